@@ -1,0 +1,1 @@
+// Placeholder: the WIA identifiers land with the acquisition filter.
