@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds every preset that can be built here and runs every test suite:
+#   host        unit tests against the host stand-in platform
+#   host-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   windows     the mingw-w64 cross build, its tests run under Wine
+# Installs what is missing first (scripts/bootstrap). Every suite runs even when an earlier
+# one fails; the run ends with each suite's own summary and exits non-zero on any failure.
+#
+# Usage: ./test.sh [--quick] [--help]
+#   --quick   the host suite only
+# Environment: JOBS (default: the number of cores). Logs go to build/test-logs/.
+set -u
+
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+quick=0
+for arg in "$@"; do
+    case "$arg" in
+        --quick) quick=1 ;;
+        -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "test.sh: unknown option '$arg' (see --help)" >&2; exit 2 ;;
+    esac
+done
+
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 4)}
+LOGS="$ROOT/build/test-logs"
+mkdir -p "$LOGS"
+export WINEDEBUG=${WINEDEBUG:--all}
+
+scripts/bootstrap || { echo "test.sh: bootstrap failed; nothing was built" >&2; exit 1; }
+
+# --- results ------------------------------------------------------------------------------
+# One line per suite or stage, printed together at the end.
+summary=()
+failed=()
+
+record() { # record NAME STATUS(0 = passed) TEXT
+    summary+=("$(printf '%-12s %s' "$1" "$3")")
+    [ "$2" = 0 ] || failed+=("$1")
+}
+
+banner() { printf '\n==== %s ====\n' "$*"; }
+
+# --- the test suites: configure, build, ctest, one preset each ----------------------------
+run_suite() { # run_suite PRESET
+    local preset=$1 dir="$ROOT/build/$1" log="$LOGS/$1.log"
+    banner "$preset: configure and build"
+    if ! cmake --preset "$preset" >"$LOGS/$preset-configure.log" 2>&1; then
+        tail -n 30 "$LOGS/$preset-configure.log"
+        record "$preset" 1 "configure failed (log: build/test-logs/$preset-configure.log)"
+        return
+    fi
+    if ! cmake --build "$dir" -j "$JOBS" >"$LOGS/$preset-build.log" 2>&1; then
+        grep -E -A5 'error|FAILED' "$LOGS/$preset-build.log" | head -n 60
+        record "$preset" 1 "build failed (log: build/test-logs/$preset-build.log)"
+        return
+    fi
+    banner "$preset: tests"
+    ctest --test-dir "$dir" -j "$JOBS" --output-on-failure 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    local line
+    line=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
+    if [ -z "$line" ]; then
+        line=$(grep -E 'No tests were found' "$log" | head -n 1)
+        line=${line:-"ctest gave no summary (exit $rc)"}
+    fi
+    record "$preset" "$rc" "$line"
+}
+
+# --- later stages -------------------------------------------------------------------------
+# Each stage is a function that runs after the suites and reports through `record NAME RC TEXT`.
+# Stages that have nothing to run yet return quietly without recording anything.
+
+# Fuzz targets for a fixed time budget each (clang with -fsanitize=fuzzer).
+stage_fuzz() {
+    :
+}
+
+# The host tests again under valgrind's memcheck.
+stage_valgrind() {
+    :
+}
+
+# Fault sweeps: every allocation and stream call made to fail in turn through the host seam.
+stage_fault_sweeps() {
+    :
+}
+
+# The figures block: benchmark ratios and other measured figures, printed after the summary.
+stage_figures() {
+    :
+}
+
+# --- run ----------------------------------------------------------------------------------
+started=$(date +%s)
+presets=(host)
+[ "$quick" = 1 ] || presets+=(host-asan windows)
+
+for preset in "${presets[@]}"; do
+    run_suite "$preset"
+done
+
+if [ "$quick" = 0 ]; then
+    stage_fuzz
+    stage_valgrind
+    stage_fault_sweeps
+fi
+
+banner "summary ($(($(date +%s) - started)) s; logs in build/test-logs/)"
+printf '%s\n' "${summary[@]}"
+[ "$quick" = 0 ] && stage_figures
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "FAILED: ${failed[*]}"
+    exit 1
+fi
+echo "all suites passed"
