@@ -1,0 +1,366 @@
+// The project's growable memory stream (see memory_stream.h).
+//
+// The bytes live in one block (`Block`) that the stream and all of its clones share; the block
+// counts its own references and goes with the last one. Each stream object has its own seek
+// position. Capacity grows by doubling, so writing N bytes in small pieces costs O(N).
+//
+// Nothing here throws: objects come from new (std::nothrow), bytes from malloc/realloc.
+#include "platform/memory_stream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#ifndef _WIN32
+#include "platform/host/fault_injection.h"
+#endif
+
+namespace {
+
+// The largest byte count (and so stream size or position) we accept: anything larger cannot
+// be one allocation, and refusing it up front keeps every size_t sum below from wrapping.
+constexpr ULONG64 kMaxBytes = static_cast<ULONG64>(std::numeric_limits<std::ptrdiff_t>::max());
+constexpr size_t kMinCapacity = 4096;
+// CopyTo moves bytes through a buffer of its own: the target may be a clone of this stream,
+// whose Write can move the shared block while we read from it.
+constexpr size_t kCopyChunk = 64 * 1024;
+
+// The operations that the host build's fault seam can fail.
+enum class Seam { Read, Write, Seek, Other };
+
+// Host build: asks the fault-injection seam whether this call must fail and with what code
+// (E_FAIL when armed with 0). Windows build: never.
+bool InjectedFailure(Seam seam, HRESULT* hr) {
+#ifndef _WIN32
+    using host_faults::Kind;
+    const Kind kind = seam == Seam::Read    ? Kind::StreamRead
+                      : seam == Seam::Write ? Kind::StreamWrite
+                      : seam == Seam::Seek  ? Kind::StreamSeek
+                                            : Kind::StreamOther;
+    int32_t code = 0;
+    if (!host_faults::ShouldFail(kind, &code))
+        return false;
+    *hr = code != 0 ? code : E_FAIL;
+    return true;
+#else
+    (void)seam;
+    (void)hr;
+    return false;
+#endif
+}
+
+// Host build: the seam may refuse any allocation or growth, and live memory is counted.
+bool AllocationRefused() {
+#ifndef _WIN32
+    return host_faults::ShouldFail(host_faults::Kind::MemoryAlloc);
+#else
+    return false;
+#endif
+}
+void Account(std::ptrdiff_t bytes) {
+#ifndef _WIN32
+    host_faults::AccountAllocation(bytes);
+#else
+    (void)bytes;
+#endif
+}
+
+// The shared bytes: [0, size) is the stream's content, [size, capacity) is spare.
+class Block {
+  public:
+    static Block* Create() {
+        if (AllocationRefused())
+            return nullptr;
+        Block* block = new (std::nothrow) Block;
+        if (block)
+            Account(sizeof(Block));
+        return block;
+    }
+
+    void AddRef() { InterlockedIncrement(&refs_); }
+    void Release() {
+        if (InterlockedDecrement(&refs_) == 0)
+            delete this;
+    }
+
+    uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+
+    // Makes the content `newSize` bytes long: new bytes are zero. False, with nothing
+    // changed, when the memory cannot be had. `newSize` must not exceed kMaxBytes.
+    bool Resize(size_t newSize) {
+        if (newSize > capacity_ && !Reserve(newSize))
+            return false;
+        if (newSize > size_)
+            std::memset(data_ + size_, 0, newSize - size_);
+        size_ = newSize;
+        return true;
+    }
+
+  private:
+    Block() = default;
+    ~Block() {
+        std::free(data_);
+        Account(-static_cast<std::ptrdiff_t>(capacity_ + sizeof(Block)));
+    }
+
+    bool Reserve(size_t needed) {
+        if (AllocationRefused())
+            return false;
+        size_t wanted = capacity_ < kMinCapacity ? kMinCapacity : capacity_;
+        while (wanted < needed && wanted <= kMaxBytes / 2)
+            wanted *= 2;
+        if (wanted < needed)
+            wanted = needed;
+        void* grown = std::realloc(data_, wanted);
+        if (!grown && wanted > needed) {  // doubling was too much: try the bare need
+            wanted = needed;
+            grown = std::realloc(data_, wanted);
+        }
+        if (!grown)
+            return false;
+        Account(static_cast<std::ptrdiff_t>(wanted - capacity_));
+        data_ = static_cast<uint8_t*>(grown);
+        capacity_ = wanted;
+        return true;
+    }
+
+    LONG volatile refs_ = 1;
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+class MemoryStream final : public IStream {
+  public:
+    // Takes over one reference on `block`.
+    MemoryStream(Block* block, ULONG64 position) : block_(block), position_(position) {
+        Account(sizeof(MemoryStream));
+    }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv)
+            return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISequentialStream) ||
+            IsEqualIID(riid, IID_IStream)) {
+            *ppv = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        return static_cast<ULONG>(InterlockedIncrement(&refs_));
+    }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG refs = InterlockedDecrement(&refs_);
+        if (refs == 0)
+            delete this;
+        return static_cast<ULONG>(refs);
+    }
+
+    // ISequentialStream
+    HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
+        if (pcbRead)
+            *pcbRead = 0;
+        HRESULT hr = S_OK;
+        if (InjectedFailure(Seam::Read, &hr))
+            return hr;
+        if (!pv && cb != 0)
+            return STG_E_INVALIDPOINTER;
+        const size_t size = block_->size();
+        ULONG count = 0;
+        if (position_ < size) {
+            const ULONG64 available = size - position_;
+            count = available < cb ? static_cast<ULONG>(available) : cb;
+            std::memcpy(pv, block_->data() + position_, count);
+            position_ += count;
+        }
+        if (pcbRead)
+            *pcbRead = count;
+        return S_OK;  // a short read at the end is still a success, as the platform's
+    }
+
+    HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
+        if (pcbWritten)
+            *pcbWritten = 0;
+        HRESULT hr = S_OK;
+        if (InjectedFailure(Seam::Write, &hr))
+            return hr;
+        if (!pv && cb != 0)
+            return STG_E_INVALIDPOINTER;
+        if (cb == 0)
+            return S_OK;
+        if (position_ > kMaxBytes - cb)
+            return STG_E_MEDIUMFULL;
+        const size_t end = static_cast<size_t>(position_ + cb);
+        if (end > block_->size() && !block_->Resize(end))
+            return STG_E_MEDIUMFULL;
+        std::memcpy(block_->data() + position_, pv, cb);
+        position_ = end;
+        if (pcbWritten)
+            *pcbWritten = cb;
+        return S_OK;
+    }
+
+    // IStream
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
+                                   ULARGE_INTEGER* newPosition) override {
+        HRESULT hr = S_OK;
+        if (InjectedFailure(Seam::Seek, &hr))
+            return hr;
+        LONG64 base = 0;
+        switch (origin) {
+            case STREAM_SEEK_SET:
+                base = 0;
+                break;
+            case STREAM_SEEK_CUR:
+                base = static_cast<LONG64>(position_);
+                break;
+            case STREAM_SEEK_END:
+                base = static_cast<LONG64>(block_->size());
+                break;
+            default:
+                return STG_E_INVALIDFUNCTION;
+        }
+        // base and kMaxBytes both fit in LONG64, so these comparisons cannot overflow.
+        const LONG64 offset = move.QuadPart;
+        if (offset < 0 && base < -offset)
+            return STG_E_INVALIDFUNCTION;
+        if (offset > 0 && static_cast<ULONG64>(offset) > kMaxBytes - static_cast<ULONG64>(base))
+            return STG_E_MEDIUMFULL;
+        position_ = static_cast<ULONG64>(base + offset);
+        if (newPosition)
+            newPosition->QuadPart = position_;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER newSize) override {
+        HRESULT hr = S_OK;
+        if (InjectedFailure(Seam::Other, &hr))
+            return hr;
+        if (newSize.QuadPart > kMaxBytes)
+            return STG_E_MEDIUMFULL;
+        return block_->Resize(static_cast<size_t>(newSize.QuadPart)) ? S_OK : E_OUTOFMEMORY;
+    }
+
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
+                                     ULARGE_INTEGER* pcbWritten) override {
+        if (pcbRead)
+            pcbRead->QuadPart = 0;
+        if (pcbWritten)
+            pcbWritten->QuadPart = 0;
+        HRESULT hr = S_OK;
+        if (InjectedFailure(Seam::Other, &hr))
+            return hr;
+        if (!target)
+            return STG_E_INVALIDPOINTER;
+
+        ULONG64 remaining = cb.QuadPart;
+        ULONG64 totalRead = 0;
+        ULONG64 totalWritten = 0;
+        uint8_t* chunk = nullptr;
+        while (remaining > 0 && position_ < block_->size()) {
+            if (!chunk) {
+                chunk = new (std::nothrow) uint8_t[kCopyChunk];
+                if (!chunk) {
+                    hr = E_OUTOFMEMORY;
+                    break;
+                }
+            }
+            const ULONG64 available = block_->size() - position_;
+            ULONG64 count = remaining < available ? remaining : available;
+            if (count > kCopyChunk)
+                count = kCopyChunk;
+            std::memcpy(chunk, block_->data() + position_, static_cast<size_t>(count));
+            position_ += count;
+            totalRead += count;
+            remaining -= count;
+            ULONG written = 0;
+            hr = target->Write(chunk, static_cast<ULONG>(count), &written);
+            totalWritten += written;
+            if (FAILED(hr))
+                break;
+        }
+        delete[] chunk;
+        if (pcbRead)
+            pcbRead->QuadPart = totalRead;
+        if (pcbWritten)
+            pcbWritten->QuadPart = totalWritten;
+        return FAILED(hr) ? hr : S_OK;
+    }
+
+    // Changes are made in place: there is nothing to commit or revert.
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+        HRESULT hr = S_OK;
+        if (InjectedFailure(Seam::Other, &hr))
+            return hr;
+        if (!stat)
+            return STG_E_INVALIDPOINTER;
+        std::memset(stat, 0, sizeof(*stat));
+        stat->pwcsName = nullptr;  // a memory stream has no name, whatever the flag asks
+        stat->type = STGTY_STREAM;
+        stat->cbSize.QuadPart = block_->size();
+        stat->grfMode = STGM_READWRITE;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Clone(IStream** clone) override {
+        if (!clone)
+            return E_POINTER;
+        *clone = nullptr;
+        HRESULT hr = S_OK;
+        if (InjectedFailure(Seam::Other, &hr))
+            return hr;
+        block_->AddRef();
+        MemoryStream* copy = new (std::nothrow) MemoryStream(block_, position_);
+        if (!copy) {
+            block_->Release();
+            return E_OUTOFMEMORY;
+        }
+        *clone = copy;
+        return S_OK;
+    }
+
+  private:
+    ~MemoryStream() {
+        block_->Release();
+        Account(-static_cast<std::ptrdiff_t>(sizeof(MemoryStream)));
+    }
+
+    LONG volatile refs_ = 1;
+    Block* block_;
+    ULONG64 position_;
+};
+
+}  // namespace
+
+HRESULT CreateMemoryStream(IStream** stream) {
+    if (!stream)
+        return E_INVALIDARG;
+    *stream = nullptr;
+    Block* block = Block::Create();
+    if (!block)
+        return E_OUTOFMEMORY;
+    MemoryStream* created = new (std::nothrow) MemoryStream(block, 0);
+    if (!created) {
+        block->Release();
+        return E_OUTOFMEMORY;
+    }
+    *stream = created;
+    return S_OK;
+}

@@ -1,0 +1,29 @@
+// Small helpers for tests that put bytes into a stream and take them out again. Both builds:
+// the streams come from CreateStreamOnHGlobal, so under Wine they are the platform's own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/com_api.h"
+#include "platform/com_ptr.h"
+
+// A new stream holding `bytes`, positioned at 0. Fails the current test (and returns an empty
+// holder) if the stream cannot be made or written.
+ComPtr<IStream> StreamWithBytes(const std::vector<uint8_t>& bytes);
+
+// An empty stream from CreateStreamOnHGlobal (null holder and a test failure if it fails).
+ComPtr<IStream> EmptyStream();
+
+// The whole content, whatever the position; the position is restored afterwards. Fails the
+// current test (and returns what it got) if a stream call fails.
+std::vector<uint8_t> StreamBytes(IStream* stream);
+
+// The byte count that Stat reports (0 and a test failure if Stat fails).
+ULONG64 StreamSize(IStream* stream);
+
+// The current seek position (0 and a test failure if Seek fails).
+ULONG64 StreamPosition(IStream* stream);
+
+// Moves the position to `offset` from the beginning; returns Seek's result.
+HRESULT SeekTo(IStream* stream, ULONG64 offset);
