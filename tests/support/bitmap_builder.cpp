@@ -1,0 +1,288 @@
+#include "tests/support/bitmap_builder.h"
+
+#include <cstring>
+#include <utility>
+
+namespace test_bitmaps {
+
+namespace {
+
+constexpr size_t kFileHeaderBytes = sizeof(BITMAPFILEHEADER);
+constexpr size_t kInfoHeaderBytes = sizeof(BITMAPINFOHEADER);
+
+void EncodePixel(uint8_t* row, LONG x, int bitCount, uint32_t value) {
+    switch (bitCount) {
+        case 1:
+        case 4: {
+            // Leftmost pixel in the most significant bits.
+            const int perByte = 8 / bitCount;
+            const int shift = (perByte - 1 - x % perByte) * bitCount;
+            const uint8_t mask = static_cast<uint8_t>(((1u << bitCount) - 1) << shift);
+            uint8_t& byte = row[x / perByte];
+            byte = static_cast<uint8_t>((byte & ~mask) | ((value << shift) & mask));
+            break;
+        }
+        case 8:
+            row[x] = static_cast<uint8_t>(value);
+            break;
+        case 16:
+            row[2 * x] = static_cast<uint8_t>(value);
+            row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
+            break;
+        case 24:
+            row[3 * x] = static_cast<uint8_t>(value);  // blue
+            row[3 * x + 1] = static_cast<uint8_t>(value >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(value >> 16);
+            break;
+        case 32:
+            for (int i = 0; i < 4; ++i)
+                row[4 * x + i] = static_cast<uint8_t>(value >> (8 * i));
+            break;
+        default:
+            break;
+    }
+}
+
+uint32_t DecodePixel(const uint8_t* row, LONG x, int bitCount) {
+    switch (bitCount) {
+        case 1:
+        case 4: {
+            const int perByte = 8 / bitCount;
+            const int shift = (perByte - 1 - x % perByte) * bitCount;
+            return (row[x / perByte] >> shift) & ((1u << bitCount) - 1);
+        }
+        case 8:
+            return row[x];
+        case 16:
+            return row[2 * x] | (row[2 * x + 1] << 8);
+        case 24:
+            return row[3 * x] | (row[3 * x + 1] << 8) |
+                   (static_cast<uint32_t>(row[3 * x + 2]) << 16);
+        case 32: {
+            uint32_t value = 0;
+            for (int i = 0; i < 4; ++i)
+                value |= static_cast<uint32_t>(row[4 * x + i]) << (8 * i);
+            return value;
+        }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+size_t StandardStride(LONG width, int bitCount) {
+    if (width <= 0 || bitCount <= 0)
+        return 0;
+    return ((static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 31) / 32) * 4;
+}
+
+std::vector<RGBQUAD> GreyPalette(int entries) {
+    std::vector<RGBQUAD> palette(entries > 0 ? entries : 0);
+    for (int i = 0; i < entries; ++i) {
+        const BYTE level = static_cast<BYTE>(entries > 1 ? i * 255 / (entries - 1) : 0);
+        palette[i] = RGBQUAD{level, level, level, 0};
+    }
+    return palette;
+}
+
+BitmapBuilder::BitmapBuilder(LONG width, LONG height, int bitCount)
+    : width_(width), height_(height), bitCount_(bitCount) {
+    if (bitCount_ <= 8)
+        palette_ = GreyPalette(1 << bitCount_);
+    if (width_ > 0 && height_ > 0)
+        pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+}
+
+BitmapBuilder& BitmapBuilder::TopDown(bool topDown) {
+    topDown_ = topDown;
+    return *this;
+}
+
+BitmapBuilder& BitmapBuilder::Palette(std::vector<RGBQUAD> palette) {
+    palette_ = std::move(palette);
+    return *this;
+}
+
+BitmapBuilder& BitmapBuilder::BitFields(DWORD red, DWORD green, DWORD blue, DWORD alpha) {
+    masks_ = {red, green, blue};
+    if (alpha != 0)
+        masks_.push_back(alpha);
+    return *this;
+}
+
+BitmapBuilder& BitmapBuilder::Resolution(LONG xPelsPerMeter, LONG yPelsPerMeter) {
+    xPelsPerMeter_ = xPelsPerMeter;
+    yPelsPerMeter_ = yPelsPerMeter;
+    return *this;
+}
+
+BitmapBuilder& BitmapBuilder::PaddingByte(uint8_t value) {
+    padding_ = value;
+    return *this;
+}
+
+BitmapBuilder& BitmapBuilder::Pixel(LONG x, LONG y, uint32_t value) {
+    if (x >= 0 && x < width_ && y >= 0 && y < height_)
+        pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] =
+            value;
+    return *this;
+}
+
+BitmapBuilder& BitmapBuilder::Fill(const std::function<uint32_t(LONG x, LONG y)>& value) {
+    for (LONG y = 0; y < height_; ++y)
+        for (LONG x = 0; x < width_; ++x)
+            Pixel(x, y, value(x, y));
+    return *this;
+}
+
+BitmapBuilder& BitmapBuilder::EditHeaders(HeaderEdit edit) {
+    edits_.push_back(std::move(edit));
+    return *this;
+}
+
+std::vector<uint8_t> BitmapBuilder::Build() const {
+    const size_t stride = Stride();
+    const size_t rows = height_ > 0 ? static_cast<size_t>(height_) : 0;
+    const size_t pixelBytes = stride * rows;
+    const size_t tableBytes = masks_.size() * 4 + palette_.size() * sizeof(RGBQUAD);
+    const size_t offBits = kFileHeaderBytes + kInfoHeaderBytes + tableBytes;
+
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfSize = static_cast<DWORD>(offBits + pixelBytes);
+    file.bfOffBits = static_cast<DWORD>(offBits);
+
+    BITMAPINFOHEADER info{};
+    info.biSize = static_cast<DWORD>(kInfoHeaderBytes);
+    info.biWidth = width_;
+    info.biHeight = topDown_ ? -height_ : height_;
+    info.biPlanes = 1;
+    info.biBitCount = static_cast<WORD>(bitCount_);
+    info.biCompression = masks_.empty() ? BI_RGB : BI_BITFIELDS;
+    info.biSizeImage = static_cast<DWORD>(pixelBytes);
+    info.biXPelsPerMeter = xPelsPerMeter_;
+    info.biYPelsPerMeter = yPelsPerMeter_;
+    info.biClrUsed = static_cast<DWORD>(palette_.size());
+    info.biClrImportant = 0;
+    for (const HeaderEdit& edit : edits_)
+        edit(file, info);
+
+    std::vector<uint8_t> bytes(offBits + pixelBytes, 0);
+    std::memcpy(bytes.data(), &file, kFileHeaderBytes);
+    std::memcpy(bytes.data() + kFileHeaderBytes, &info, kInfoHeaderBytes);
+    size_t at = kFileHeaderBytes + kInfoHeaderBytes;
+    for (DWORD mask : masks_) {
+        WriteLe32(bytes, at, mask);
+        at += 4;
+    }
+    if (!palette_.empty()) {
+        std::memcpy(bytes.data() + at, palette_.data(), palette_.size() * sizeof(RGBQUAD));
+    }
+
+    const size_t usedBytes = (static_cast<size_t>(width_ > 0 ? width_ : 0) * bitCount_ + 7) / 8;
+    for (size_t y = 0; y < rows; ++y) {
+        const size_t stored = topDown_ ? y : rows - 1 - y;
+        uint8_t* row = bytes.data() + offBits + stored * stride;
+        for (size_t i = usedBytes; i < stride; ++i)
+            row[i] = padding_;
+        for (LONG x = 0; x < width_; ++x)
+            EncodePixel(row, x, bitCount_, pixels_[y * static_cast<size_t>(width_) + x]);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> GreyBitmap(LONG width, LONG height,
+                                const std::function<uint8_t(LONG x, LONG y)>& value, bool topDown) {
+    return BitmapBuilder(width, height, 8)
+        .TopDown(topDown)
+        .Fill([&](LONG x, LONG y) { return value(x, y); })
+        .Build();
+}
+
+uint32_t ParsedBitmap::PixelAt(LONG x, LONG y) const {
+    if (x < 0 || x >= width || y < 0 || y >= height)
+        return 0;
+    return DecodePixel(rows[static_cast<size_t>(y)].data(), x, info.biBitCount);
+}
+
+bool ReadBitmap(const std::vector<uint8_t>& file, ParsedBitmap* out, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    ParsedBitmap parsed;
+    if (file.size() < kFileHeaderBytes + kInfoHeaderBytes)
+        return fail("shorter than the headers");
+    std::memcpy(&parsed.file, file.data(), kFileHeaderBytes);
+    std::memcpy(&parsed.info, file.data() + kFileHeaderBytes, kInfoHeaderBytes);
+    const BITMAPINFOHEADER& info = parsed.info;
+    if (parsed.file.bfType != 0x4D42)
+        return fail("bfType is not BM");
+    if (info.biWidth <= 0)
+        return fail("biWidth not positive");
+    if (info.biHeight == 0 || info.biHeight == INT32_MIN)
+        return fail("biHeight unusable");
+
+    parsed.width = info.biWidth;
+    parsed.topDown = info.biHeight < 0;
+    parsed.height = parsed.topDown ? -info.biHeight : info.biHeight;
+    parsed.stride = StandardStride(info.biWidth, info.biBitCount);
+    if (parsed.stride == 0)
+        return fail("biBitCount unusable");
+
+    size_t at = kFileHeaderBytes + kInfoHeaderBytes;
+    if (info.biCompression == BI_BITFIELDS) {
+        const size_t count = (parsed.file.bfOffBits >= at + 16 && info.biBitCount >= 16) ? 4 : 3;
+        if (file.size() < at + 4 * count)
+            return fail("masks past the end");
+        for (size_t i = 0; i < count; ++i)
+            parsed.masks.push_back(ReadLe32(file, at + 4 * i));
+        at += 4 * count;
+    }
+    size_t entries = info.biClrUsed;
+    if (entries == 0 && info.biBitCount <= 8)
+        entries = size_t{1} << info.biBitCount;
+    if (entries > 65536)
+        return fail("biClrUsed too large");
+    if (file.size() < at + entries * sizeof(RGBQUAD))
+        return fail("palette past the end");
+    parsed.palette.resize(entries);
+    if (entries)
+        std::memcpy(parsed.palette.data(), file.data() + at, entries * sizeof(RGBQUAD));
+
+    const size_t rows = static_cast<size_t>(parsed.height);
+    const size_t offBits = parsed.file.bfOffBits;
+    if (offBits > file.size() || (file.size() - offBits) / parsed.stride < rows)
+        return fail("pixel rows past the end");
+    parsed.rows.resize(rows);
+    for (size_t stored = 0; stored < rows; ++stored) {
+        const size_t displayed = parsed.topDown ? stored : rows - 1 - stored;
+        const uint8_t* row = file.data() + offBits + stored * parsed.stride;
+        parsed.rows[displayed].assign(row, row + parsed.stride);
+    }
+    *out = std::move(parsed);
+    return true;
+}
+
+uint32_t ReadLe32(const std::vector<uint8_t>& bytes, size_t offset) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4 && offset + i < bytes.size(); ++i)
+        value |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
+    return value;
+}
+
+uint16_t ReadLe16(const std::vector<uint8_t>& bytes, size_t offset) {
+    uint16_t value = 0;
+    for (size_t i = 0; i < 2 && offset + i < bytes.size(); ++i)
+        value = static_cast<uint16_t>(value | bytes[offset + i] << (8 * i));
+    return value;
+}
+
+void WriteLe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
+    for (size_t i = 0; i < 4 && offset + i < bytes.size(); ++i)
+        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace test_bitmaps
