@@ -7,6 +7,8 @@
 // Nothing here throws: objects come from new (std::nothrow), bytes from malloc/realloc.
 #include "platform/memory_stream.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>

@@ -4,7 +4,9 @@
 // cases are in memory_stream_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,11 @@ struct Factory {
     const char* name;
     HRESULT (*create)(IStream**);
 };
+
+// Names the source in test listings instead of dumping the record's bytes.
+void PrintTo(const Factory& factory, std::ostream* out) {
+    *out << factory.name;
+}
 
 HRESULT CreateOnHGlobal(IStream** stream) {
     return CreateStreamOnHGlobal(nullptr, TRUE, stream);
