@@ -231,7 +231,7 @@ class MemoryStream final : public IStream {
         }
         // base and kMaxBytes both fit in LONG64, so these comparisons cannot overflow.
         const LONG64 offset = move.QuadPart;
-        if (offset < 0 && base < -offset)
+        if (offset < -base)
             return STG_E_INVALIDFUNCTION;
         if (offset > 0 && static_cast<ULONG64>(offset) > kMaxBytes - static_cast<ULONG64>(base))
             return STG_E_MEDIUMFULL;

@@ -1,0 +1,97 @@
+// FaultyStream: an IStream that forwards every call to an inner stream and fails the k-th call
+// of a chosen operation (or of any operation) with a chosen HRESULT. It counts the calls of
+// each operation and its own references, so that a test can drive "a failing seek, read or
+// write at each position" and then assert that the code under test released what it took.
+//
+//     ComPtr<FaultyStream> faulty = FaultyStream::Create(StreamWithBytes(file).get());
+//     faulty->FailNth(StreamOp::Read, 2, E_FAIL);
+//     EXPECT_EQ(CodeUnderTest(faulty.get()), E_FAIL);
+//     EXPECT_EQ(faulty->References(), 1u);   // only the test's own
+//
+// A failed call does not reach the inner stream; its out-counts are set to 0 and its
+// out-pointers to null. Clone forwards to the inner stream and hands out the inner clone
+// (unwrapped). QueryInterface answers IUnknown, ISequentialStream and IStream itself.
+// Not thread-safe beyond its reference count.
+#pragma once
+
+#include <array>
+
+#include "platform/com_api.h"
+#include "platform/com_ptr.h"
+
+enum class StreamOp : int {
+    Read,
+    Write,
+    Seek,
+    SetSize,
+    CopyTo,
+    Commit,
+    Revert,
+    LockRegion,
+    UnlockRegion,
+    Stat,
+    Clone,
+    Any,  // every operation above; counts every call of them
+    Count
+};
+
+class FaultyStream final : public IStream {
+  public:
+    // A new wrapper holding its own reference on `inner` (null gives an empty holder).
+    // The returned holder owns the wrapper's only reference. Empty if memory runs out.
+    static ComPtr<FaultyStream> Create(IStream* inner);
+
+    // The k-th call (1-based, counted from now) of `op` fails with `hr`; with `sticky` every
+    // call from the k-th on fails. k = 0 disarms. One arming at a time: a new one replaces it.
+    void FailNth(StreamOp op, int k, HRESULT hr, bool sticky = false);
+    void Disarm() { FailNth(StreamOp::Any, 0, S_OK); }
+
+    // Calls of `op` since creation or ResetCounts (failed ones included).
+    int Calls(StreamOp op) const { return calls_[static_cast<size_t>(op)]; }
+    // Calls that the arming made fail so far.
+    int Failures() const { return failures_; }
+    void ResetCounts() { calls_.fill(0); }
+
+    // The current reference count (the test's own included).
+    ULONG References() const { return static_cast<ULONG>(refs_); }
+    IStream* inner() const { return inner_.get(); }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // ISequentialStream and IStream
+    HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override;
+    HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
+                                   ULARGE_INTEGER* newPosition) override;
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER newSize) override;
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
+                                     ULARGE_INTEGER* pcbWritten) override;
+    HRESULT STDMETHODCALLTYPE Commit(DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE Revert() override;
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb,
+                                         DWORD lockType) override;
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb,
+                                           DWORD lockType) override;
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE Clone(IStream** clone) override;
+
+  private:
+    explicit FaultyStream(IStream* inner);
+    ~FaultyStream() = default;
+
+    // Counts a call of `op`; true (with *hr set) when the arming makes it fail.
+    bool Fails(StreamOp op, HRESULT* hr);
+
+    LONG volatile refs_ = 1;
+    ComPtr<IStream> inner_;
+    std::array<int, static_cast<size_t>(StreamOp::Count)> calls_{};
+    StreamOp armedOp_ = StreamOp::Any;
+    int armedAt_ = 0;
+    int armedCalls_ = 0;
+    HRESULT armedCode_ = S_OK;
+    bool sticky_ = false;
+    int failures_ = 0;
+};
