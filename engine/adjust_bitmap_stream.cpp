@@ -1,0 +1,95 @@
+#include "engine/adjust_bitmap_stream.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/colour_matrix_path.h"
+#include "engine/grey_tone_path.h"
+
+namespace {
+
+constexpr LONG kInfoHeaderOffset = sizeof(BITMAPFILEHEADER);  // 14
+
+bool FitsLong(int64_t value) {
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+}  // namespace
+
+HRESULT ComputeRegion(const BITMAPINFOHEADER& header, LONG cropLeft, LONG cropTop, LONG cropWidth,
+                      LONG cropHeight, RECT* region) {
+    if (!region)
+        return E_INVALIDARG;
+    // The magnitude of INT32_MIN is 2^31: work in 64 bits and refuse what does not fit.
+    const int64_t imageWidth = header.biWidth;
+    const int64_t imageRows = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight)
+                                                  : static_cast<int64_t>(header.biHeight);
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t width = imageWidth;
+    int64_t height = imageRows;
+    if (cropWidth != 0 && cropHeight != 0) {
+        if (cropWidth < 0 || cropHeight < 0)
+            return E_INVALIDARG;
+        left = cropLeft;
+        top = cropTop;
+        width = cropWidth < imageWidth ? cropWidth : imageWidth;
+        height = cropHeight < imageRows ? cropHeight : imageRows;
+    }
+    const int64_t right = left + width;
+    const int64_t bottom = top + height;
+    if (!FitsLong(right) || !FitsLong(bottom))
+        return E_INVALIDARG;
+    region->left = static_cast<LONG>(left);
+    region->top = static_cast<LONG>(top);
+    region->right = static_cast<LONG>(right);
+    region->bottom = static_cast<LONG>(bottom);
+    return S_OK;
+}
+
+HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStream* destination,
+                           ULONG64* byteSize, LONG cropLeft, LONG cropTop, LONG cropWidth,
+                           LONG cropHeight) {
+    if (!source)
+        return E_INVALIDARG;
+
+    // Fields that a short stream does not supply stay 0; the count read is not examined.
+    BITMAPINFOHEADER header;
+    std::memset(&header, 0, sizeof(header));
+    ULONG read = 0;
+    LARGE_INTEGER infoHeaderOffset;
+    infoHeaderOffset.QuadPart = kInfoHeaderOffset;
+    HRESULT hr = source->Seek(infoHeaderOffset, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        return hr;
+    hr = source->Read(&header, sizeof(header), &read);
+    if (FAILED(hr))
+        return hr;
+
+    if (header.biBitCount != 8) {
+        RECT region;
+        hr = ComputeRegion(header, cropLeft, cropTop, cropWidth, cropHeight, &region);
+        if (FAILED(hr))
+            return hr;
+        return AdjustColourBitmap(brightness, contrast, source, destination, byteSize, region,
+                                  header);
+    }
+
+    // Every 8-bit image is grey, whatever its palette. Its header is checked before anything
+    // is allocated, so that a malformed one is told as such.
+    hr = CheckGreyHeader(header);
+    if (FAILED(hr))
+        return hr;
+    RECT region;
+    hr = ComputeRegion(header, cropLeft, cropTop, cropWidth, cropHeight, &region);
+    if (FAILED(hr))
+        return hr;
+
+    BYTE* pixels = nullptr;
+    hr = ReadAdjustedGreyPixels(source, brightness, contrast, region, &pixels);
+    if (FAILED(hr))
+        return hr;
+    hr = WriteGreyBitmap(pixels, destination, region, header, byteSize);
+    HeapFree(GetProcessHeap(), 0, pixels);
+    return hr;
+}

@@ -2,10 +2,19 @@
 // contrast (and crops, for previews) and writes a new bitmap file into `destination`.
 #pragma once
 
+#include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
 // Returns S_OK or the first failing step's HRESULT. `byteSize` receives the size of the file
 // written (only the writers set it). A crop width or height of 0 means the whole image.
+// 8-bit images take the grey tone path, every other depth the colour-matrix path.
 HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStream* destination,
                            ULONG64* byteSize, LONG cropLeft, LONG cropTop, LONG cropWidth,
                            LONG cropHeight);
+
+// The region to produce from an info header and a crop: with both crop extents non-zero, the
+// crop's left and top with its width and height limited to the image's (offsets not counted,
+// so the region may reach past the image); otherwise the whole image at 0, 0. E_INVALIDARG for
+// a negative crop extent or a region whose edges overflow 32 bits.
+HRESULT ComputeRegion(const BITMAPINFOHEADER& header, LONG cropLeft, LONG cropTop, LONG cropWidth,
+                      LONG cropHeight, RECT* region);

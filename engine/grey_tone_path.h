@@ -5,14 +5,46 @@
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
+// Where the pixels of an 8-bit source lie, worked out from its info header.
+struct GreySourceLayout {
+    DWORD width;      // biWidth, > 0
+    DWORD rows;       // abs(biHeight), > 0
+    DWORD stride;     // bytes from one stored row to the next, >= width
+    DWORD sizeImage;  // bytes of pixel data read: biSizeImage, or rows x the standard row size
+    bool topDown;     // biHeight < 0: stored row 0 is the displayed top row
+};
+
 // Refuses what the grey path cannot read safely, before anything is allocated:
-// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a malformed header, S_OK otherwise.
+// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a malformed header, S_OK otherwise. `layout`
+// (optional) receives the source's layout on success.
+HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout);
 HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header);
+
+// Refuses a region the grey path cannot produce: E_INVALIDARG for a negative width or height,
+// or one whose edges or buffer size overflow 32 bits. `width` and `height` (optional) receive
+// right - left and bottom - top.
+HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height);
+
+// Bytes of one output row: the region's width rounded up to a multiple of 4.
+inline LONG GreyOutputStride(LONG width) {
+    return (width + 3) & ~3;
+}
+
+// The work of AdjustGreyPixels with the cause of a failure told: S_OK with `*pixels` set,
+// the failing stream call's HRESULT, E_OUTOFMEMORY, E_INVALIDARG for a bad region or
+// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a malformed header; `*pixels` is null then.
+// The output row r holds displayed row top + (H - 1 - r) of the source, columns left to
+// right - 1; pixels outside the source are 0. The mean covers the whole source image.
+HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, RECT region,
+                               BYTE** pixels);
 
 // Returns a process-heap buffer of H rows of ((W + 3) & ~3) bytes, or null on any failure.
 // The caller frees it with HeapFree(GetProcessHeap(), 0, ...).
 BYTE* AdjustGreyPixels(IStream* source, LONG brightness, LONG contrast, RECT region);
 
-// Writes the buffer as a complete bitmap file from position 0 of `destination`.
+// Writes the buffer as a complete bitmap file from position 0 of `destination`, its last row
+// first under a negative biHeight. `byteSize` receives the file's size before anything is
+// written. E_INVALIDARG for a null destination, byte size or (with rows) pixel buffer, or a
+// region CheckGreyRegion refuses; otherwise the first failing stream call's HRESULT.
 HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
                         BITMAPINFOHEADER header, ULONG64* byteSize);

@@ -1,0 +1,24 @@
+// The grey tone path's arithmetic: the mean grey level of an 8-bit image, the 256-entry tone
+// table built from it, and the pass that maps pixels through the table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/com_api.h"
+
+// Sum of bytes 0..width-1 of `rows` rows that start `stride` bytes apart. Exact (64-bit).
+uint64_t SumGreyLevels(const BYTE* pixels, size_t stride, size_t width, size_t rows);
+
+// The mean grey level as the tone table wants it: the exact sum divided in double precision
+// by the pixel count (width x rows, which the caller has checked to fit a LONG, first taken
+// to single and then to double precision), rounded to single precision.
+float MeanGreyLevel(uint64_t sum, LONG pixelCount);
+
+// table[i] for grey level i: contrast is a gain of 1 + contrast/1000 about `mean`, clamped to
+// 0..255 and truncated, then brightness scales by (1000 + brightness)/1000, truncated and
+// clamped again. Single-precision steps, each rounded on its own.
+void BuildToneTable(LONG brightness, LONG contrast, float mean, BYTE table[256]);
+
+// out[j] = table[in[j]] for j in [0, count).
+void MapGreyLevels(const BYTE* in, BYTE* out, size_t count, const BYTE table[256]);
