@@ -1,0 +1,54 @@
+// ImageFilter: the filter object the acquisition service creates.
+//
+// Towards the service it is an IWiaImageFilter (its primary interface, also its IUnknown):
+// initialisation with the item and the application's callback, preview filtering. Towards the
+// driver it is an IWiaTransferCallback that stands in for the application's: it hands out a
+// filter stream per image and rewrites the byte counts of the messages it forwards. Both
+// interfaces share one reference count; a live object counts once in g_moduleRefCount.
+//
+// One object serves one transfer and one image at a time; callers must not use it from two
+// threads at once.
+#pragma once
+
+#include "filter/kb_filter_stream.h"
+#include "platform/wia_api.h"
+
+class ImageFilter final : public IWiaImageFilter, public IWiaTransferCallback {
+  public:
+    // A new object with reference count 0 (the class factory takes the first reference), or
+    // null when memory runs out.
+    static ImageFilter* Create();
+
+    // IUnknown (both interfaces). A null ppv gives E_INVALIDARG.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IWiaImageFilter (image_filter.cpp, preview_filter.cpp)
+    HRESULT STDMETHODCALLTYPE InitializeFilter(IWiaItem2* item,
+                                               IWiaTransferCallback* callback) override;
+    HRESULT STDMETHODCALLTYPE SetNewCallback(IWiaTransferCallback* callback) override;
+    HRESULT STDMETHODCALLTYPE FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT extents,
+                                                 IStream* input) override;
+    HRESULT STDMETHODCALLTYPE ApplyProperties(IWiaPropertyStorage* storage) override;
+
+    // IWiaTransferCallback (transfer_interception.cpp)
+    HRESULT STDMETHODCALLTYPE TransferCallback(LONG flags, WiaTransferParams* params) override;
+    HRESULT STDMETHODCALLTYPE GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
+                                            IStream** destination) override;
+
+    // For tests: whether a filter stream is current, and whether adjusting is stopped.
+    bool HasCurrentFilterStream() const { return m_filterStream != nullptr; }
+    bool IsStopped() const { return m_stopFiltering != 0; }
+
+  private:
+    ImageFilter() = default;
+    ~ImageFilter();
+    void DropFilterStream();
+
+    KBFilterStream* m_filterStream = nullptr;
+    IWiaItem2* m_item = nullptr;
+    IWiaTransferCallback* m_appCallback = nullptr;
+    unsigned char m_stopFiltering = 0;
+    LONG volatile m_refCount = 0;
+};

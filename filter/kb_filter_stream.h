@@ -1,0 +1,66 @@
+// KBFilterStream: the IStream that the driver writes one image into.
+//
+// Its mode is fixed when the destination is attached. Adjusting (brightness or contrast not 0):
+// every write lands in a memory buffer of its own, and ApplyAdjustments later writes the
+// adjusted bitmap file into the application's stream. Pass-through (both 0): every stream call
+// goes straight to the application's stream. Each live object counts once in
+// g_moduleRefCount.
+#pragma once
+
+#include "platform/com_api.h"
+
+class KBFilterStream final : public IStream {
+  public:
+    // Count 1, owned by the creator. Returns null when memory runs out.
+    static KBFilterStream* Create();
+
+    // IUnknown: IID_IUnknown and IID_IStream only; a null ppv gives E_POINTER.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IStream: each call goes to the wrapped stream; E_POINTER when there is none.
+    HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override;
+    HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
+                                   ULARGE_INTEGER* plibNewPosition) override;
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER libNewSize) override;
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
+                                     ULARGE_INTEGER* pcbWritten) override;
+    HRESULT STDMETHODCALLTYPE Commit(DWORD grfCommitFlags) override;
+    HRESULT STDMETHODCALLTYPE Revert() override;
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb,
+                                         DWORD dwLockType) override;
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb,
+                                           DWORD dwLockType) override;
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* pstatstg, DWORD grfStatFlag) override;
+    HRESULT STDMETHODCALLTYPE Clone(IStream** ppstm) override;
+
+    // Called once, right after creation. E_INVALIDARG for a null destination (nothing stored);
+    // E_OUTOFMEMORY when the memory buffer cannot be made (the destination stays held).
+    HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination);
+    bool HasAdjustments() const { return m_brightness != 0 || m_contrast != 0; }
+    // Adjusts the buffered bitmap file into the destination and stores the size written.
+    // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
+    HRESULT ApplyAdjustments();
+    // Copies the buffered file into the destination as the driver wrote it, storing its size
+    // as the adjusted size: the image still reaches the application when adjusting is off.
+    // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
+    HRESULT CopyBufferedImage();
+    // Gives up both streams; every later stream call answers E_POINTER.
+    HRESULT ReleaseStreams();
+
+    ULONG64 AdjustedSize() const { return m_adjustedSize; }
+
+  private:
+    KBFilterStream() = default;
+    ~KBFilterStream();
+    HRESULT RequireBuffer() const;
+
+    IStream* m_destination = nullptr;
+    IStream* m_inner = nullptr;
+    ULONG64 m_adjustedSize = 0;
+    LONG m_brightness = 0;
+    LONG m_contrast = 0;
+    LONG volatile m_refCount = 0;
+};

@@ -1,0 +1,3 @@
+#include "filter/module_count.h"
+
+LONG volatile g_moduleRefCount = 0;

@@ -1,0 +1,147 @@
+// ImageFilter::FilterPreviewImage: adjusts a preview with the child item's brightness and
+// contrast, cropped to its selected scan area, into a stream the application supplies.
+#include <cstdint>
+#include <limits>
+
+#include "engine/adjust_bitmap_stream.h"
+#include "filter/image_filter.h"
+#include "filter/item_properties.h"
+#include "platform/com_ptr.h"
+
+namespace {
+
+// Frees a BSTR at the end of its scope.
+class ScopedBstr {
+  public:
+    ScopedBstr() = default;
+    ~ScopedBstr() { SysFreeString(value_); }
+    ScopedBstr(const ScopedBstr&) = delete;
+    ScopedBstr& operator=(const ScopedBstr&) = delete;
+    BSTR* put() {
+        SysFreeString(value_);
+        value_ = nullptr;
+        return &value_;
+    }
+    BSTR get() const { return value_; }
+
+  private:
+    BSTR value_ = nullptr;
+};
+
+struct PreviewLimits {
+    LONG xResolution = 0;
+    LONG minWidth = 0;
+    LONG maxWidth = 0;
+    LONG yResolution = 0;
+    LONG minHeight = 0;
+    LONG maxHeight = 0;
+};
+
+struct PreviewArea {
+    LONG xPos = 0;
+    LONG yPos = 0;
+    LONG xExtent = 0;
+    LONG yExtent = 0;
+    LONG brightness = 0;
+    LONG contrast = 0;
+};
+
+bool ValidExtents(const RECT& extents) {
+    // A zero right or bottom edge is refused outright, whatever the left or top.
+    return extents.right != 0 && extents.bottom != 0 && extents.left < extents.right &&
+           extents.top < extents.bottom;
+}
+
+bool IsImageCategory(const GUID& category) {
+    return !IsEqualGUID(category, WIA_CATEGORY_ROOT) &&
+           !IsEqualGUID(category, WIA_CATEGORY_FINISHED_FILE) &&
+           !IsEqualGUID(category, WIA_CATEGORY_FOLDER);
+}
+
+// Sizes count thousandths of an inch and resolutions pixels per inch; the bounds are pixels.
+// Worked in 64 bits: the product of two 32-bit values cannot overflow there.
+int64_t PixelBound(LONG thousandths, LONG pixelsPerInch) {
+    return static_cast<int64_t>(thousandths) * pixelsPerInch / 1000;
+}
+
+bool WithinLimits(const RECT& extents, const PreviewLimits& limits) {
+    const int64_t width = static_cast<int64_t>(extents.right) - extents.left;
+    const int64_t height = static_cast<int64_t>(extents.bottom) - extents.top;
+    return width >= PixelBound(limits.minWidth, limits.xResolution) &&
+           width <= PixelBound(limits.maxWidth, limits.xResolution) &&
+           height >= PixelBound(limits.minHeight, limits.yResolution) &&
+           height <= PixelBound(limits.maxHeight, limits.yResolution);
+}
+
+bool FitsLong(int64_t value) {
+    return value >= std::numeric_limits<LONG>::min() && value <= std::numeric_limits<LONG>::max();
+}
+
+}  // namespace
+
+HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT extents,
+                                        IStream* input) {
+    (void)flags;
+    if (!childItem || !input || !ValidExtents(extents))
+        return E_INVALIDARG;
+    if (!m_appCallback)
+        return E_UNEXPECTED;
+
+    ComPtr<IWiaPropertyStorage> storage;
+    HRESULT hr = childItem->QueryInterface(IID_IWiaPropertyStorage, storage.put_void());
+    if (FAILED(hr))
+        return hr;
+    if (!storage)
+        return E_UNEXPECTED;
+
+    // A category that cannot be read stays all zero and counts as an image item.
+    GUID category = {};
+    ReadPropertyGuid(WIA_IPA_ITEM_CATEGORY, storage.get(), &category);
+    if (!IsImageCategory(category))
+        return E_INVALIDARG;
+
+    // Reads that fail leave 0: a missing resolution refuses every preview.
+    PreviewLimits limits;
+    ReadPropertyLong(WIA_IPS_XRES, storage.get(), &limits.xResolution);
+    ReadPropertyLong(WIA_IPS_MIN_HORIZONTAL_SIZE, storage.get(), &limits.minWidth);
+    ReadPropertyLong(WIA_IPS_MAX_HORIZONTAL_SIZE, storage.get(), &limits.maxWidth);
+    ReadPropertyLong(WIA_IPS_YRES, storage.get(), &limits.yResolution);
+    ReadPropertyLong(WIA_IPS_MIN_VERTICAL_SIZE, storage.get(), &limits.minHeight);
+    ReadPropertyLong(WIA_IPS_MAX_VERTICAL_SIZE, storage.get(), &limits.maxHeight);
+    if (!WithinLimits(extents, limits))
+        return E_INVALIDARG;
+
+    PreviewArea area;
+    ReadPropertyLong(WIA_IPS_XPOS, storage.get(), &area.xPos);
+    ReadPropertyLong(WIA_IPS_YPOS, storage.get(), &area.yPos);
+    ReadPropertyLong(WIA_IPS_XEXTENT, storage.get(), &area.xExtent);
+    ReadPropertyLong(WIA_IPS_YEXTENT, storage.get(), &area.yExtent);
+    ReadPropertyLong(WIA_IPS_BRIGHTNESS, storage.get(), &area.brightness);
+    ReadPropertyLong(WIA_IPS_CONTRAST, storage.get(), &area.contrast);
+
+    ScopedBstr itemName;
+    ScopedBstr fullItemName;
+    ReadPropertyString(WIA_IPA_ITEM_NAME, storage.get(), itemName.put());  // may stay null
+    hr = ReadPropertyString(WIA_IPA_FULL_ITEM_NAME, storage.get(), fullItemName.put());
+    if (FAILED(hr))
+        return hr;
+
+    // A scan area of negative size, or one whose offset into the preview leaves the 32-bit
+    // range, describes no crop the engine can make.
+    const int64_t cropLeft = static_cast<int64_t>(area.xPos) - extents.left;
+    const int64_t cropTop = static_cast<int64_t>(area.yPos) - extents.top;
+    if (area.xExtent < 0 || area.yExtent < 0 || !FitsLong(cropLeft) || !FitsLong(cropTop))
+        return E_INVALIDARG;
+
+    ComPtr<IStream> destination;
+    hr = m_appCallback->GetNextStream(0, itemName.get(), fullItemName.get(), destination.put());
+    if (FAILED(hr))
+        return hr;
+    if (!destination)
+        return E_UNEXPECTED;
+
+    ULONG64 byteSize = 0;  // the preview's size is not reported anywhere
+    return AdjustBitmapStream(area.brightness, area.contrast, input, destination.get(), &byteSize,
+                              static_cast<LONG>(cropLeft), static_cast<LONG>(cropTop), area.xExtent,
+                              area.yExtent);
+}

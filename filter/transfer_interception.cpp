@@ -1,0 +1,130 @@
+// ImageFilter's IWiaTransferCallback side: the driver calls it in place of the application.
+//
+// GetNextStream hands the driver a filter stream for each image (or the application's own
+// stream for finished files, folders and raw data); TransferCallback forwards every message to
+// the application and, at the end of an image's stream, has the buffered image adjusted into
+// the application's stream first.
+#include <new>
+
+#include "filter/image_filter.h"
+#include "filter/item_properties.h"
+#include "platform/com_ptr.h"
+
+namespace {
+
+// What GetNextStream needs to know about the item being transferred. Reads that fail leave
+// the defaults: no adjustment, an all-zero category and format.
+struct TransferSettings {
+    LONG brightness = 0;
+    LONG contrast = 0;
+    GUID category = {};
+    GUID format = {};
+};
+
+void ReadTransferSettings(IWiaPropertyStorage* storage, TransferSettings* settings) {
+    // The results are deliberately not examined: a value that cannot be read keeps its
+    // default.
+    ReadPropertyLong(WIA_IPS_BRIGHTNESS, storage, &settings->brightness);
+    ReadPropertyLong(WIA_IPS_CONTRAST, storage, &settings->contrast);
+    ReadPropertyGuid(WIA_IPA_ITEM_CATEGORY, storage, &settings->category);
+    ReadPropertyGuid(WIA_IPA_FORMAT, storage, &settings->format);
+}
+
+bool GoesStraightToApplication(const TransferSettings& settings) {
+    return IsEqualGUID(settings.category, WIA_CATEGORY_FINISHED_FILE) ||
+           IsEqualGUID(settings.category, WIA_CATEGORY_FOLDER) ||
+           IsEqualGUID(settings.format, WiaImgFmt_RAW);
+}
+
+}  // namespace
+
+HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
+                                   IStream** destination) {
+    (void)flags;
+    if (!itemName || !fullItemName || !destination)
+        return E_INVALIDARG;
+    // Without an item there is nothing to look the transferred item up in.
+    if (!m_appCallback || !m_item)
+        return E_UNEXPECTED;
+    *destination = nullptr;
+
+    // An earlier image whose end of stream never came: the driver's own reference, if it
+    // still has one, keeps that stream alive.
+    DropFilterStream();
+
+    ComPtr<IStream> appStream;
+    HRESULT hr = m_appCallback->GetNextStream(0, itemName, fullItemName, appStream.put());
+    if (FAILED(hr))
+        return hr;  // a stream handed out anyway goes with the holder
+    if (!appStream)
+        return E_UNEXPECTED;
+    if (hr == S_FALSE || hr == WIA_STATUS_SKIP_ITEM)
+        return hr;
+
+    ComPtr<IWiaItem2> transferred;
+    hr = m_item->FindItemByName(0, fullItemName, transferred.put());
+    if (FAILED(hr))
+        return hr;
+    if (!transferred)
+        return E_UNEXPECTED;
+
+    TransferSettings settings;
+    {
+        ComPtr<IWiaPropertyStorage> storage;
+        hr = transferred->QueryInterface(IID_IWiaPropertyStorage, storage.put_void());
+        if (FAILED(hr))
+            return hr;
+        if (!storage)
+            return E_UNEXPECTED;
+        ReadTransferSettings(storage.get(), &settings);
+    }
+
+    if (GoesStraightToApplication(settings)) {
+        *destination = appStream.detach();
+        return hr;
+    }
+
+    m_filterStream = KBFilterStream::Create();
+    if (!m_filterStream)
+        return E_OUTOFMEMORY;
+    hr = m_filterStream->AttachDestination(settings.brightness, settings.contrast, appStream.get());
+    if (FAILED(hr))
+        return hr;  // the filter stream stays current until it is dropped
+    return m_filterStream->QueryInterface(IID_IStream, reinterpret_cast<void**>(destination));
+}
+
+HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
+    if (!params)
+        return E_INVALIDARG;
+    if (!m_appCallback)
+        return E_UNEXPECTED;
+
+    HRESULT adjustment = S_OK;
+    const bool endOfStream = params->lMessage == WIA_TRANSFER_MSG_END_OF_STREAM;
+    if (m_filterStream) {
+        // A pass-through image reaches the application as the driver wrote it, so the
+        // driver's byte counts are true and go on unchanged. A buffered image has reached
+        // the application only once the end of stream has written it.
+        const bool buffered = m_filterStream->HasAdjustments();
+        if (buffered)
+            params->ulTransferredBytes = m_filterStream->AdjustedSize();
+        if (endOfStream) {
+            // Once stopped, images are no longer adjusted, but none is lost: a buffered image
+            // is handed to the application as the driver wrote it.
+            adjustment = m_stopFiltering ? m_filterStream->CopyBufferedImage()
+                                         : m_filterStream->ApplyAdjustments();
+            if (buffered)
+                params->ulTransferredBytes = m_filterStream->AdjustedSize();
+            m_filterStream->ReleaseStreams();
+        }
+    }
+
+    const HRESULT appResult = m_appCallback->TransferCallback(flags, params);
+    const HRESULT hr = FAILED(adjustment) ? adjustment : appResult;
+
+    if (m_filterStream && endOfStream)
+        DropFilterStream();
+    if (hr != S_OK)
+        m_stopFiltering = 1;
+    return hr;
+}

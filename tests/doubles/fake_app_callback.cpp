@@ -1,0 +1,85 @@
+// FakeAppCallback (see fake_app_callback.h).
+#include "tests/doubles/fake_app_callback.h"
+
+#include <new>
+
+ComPtr<FakeAppCallback> FakeAppCallback::Create() {
+    return ComPtr<FakeAppCallback>::attach(new (std::nothrow) FakeAppCallback());
+}
+
+void FakeAppCallback::AnswerGetNextStream(HRESULT code, bool withStream) {
+    streamAnswer_ = code;
+    withStream_ = withStream;
+}
+
+HRESULT FakeAppCallback::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IWiaTransferCallback))
+        return E_NOINTERFACE;
+    *ppv = static_cast<IWiaTransferCallback*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG FakeAppCallback::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&refs_));
+}
+
+ULONG FakeAppCallback::Release() {
+    const LONG count = InterlockedDecrement(&refs_);
+    if (count == 0)
+        delete this;
+    return static_cast<ULONG>(count);
+}
+
+HRESULT FakeAppCallback::TransferCallback(LONG lFlags, WiaTransferParams* pWiaTransferParams) {
+    lastCall_ = "TransferCallback";
+    if (!pWiaTransferParams)
+        return E_INVALIDARG;
+    ReceivedMessage message;
+    message.flags = lFlags;
+    message.params = *pWiaTransferParams;
+    if (IStream* latest = LastStream()) {
+        STATSTG stat = {};
+        if (SUCCEEDED(latest->Stat(&stat, STATFLAG_NONAME)))
+            message.streamSize = stat.cbSize.QuadPart;
+    }
+    const size_t index = messages_.size();
+    messages_.push_back(message);
+    auto at = answersAt_.find(index);
+    return at != answersAt_.end() ? at->second : messageAnswer_;
+}
+
+HRESULT FakeAppCallback::GetNextStream(LONG, BSTR bstrItemName, BSTR bstrFullItemName,
+                                       IStream** ppDestination) {
+    lastCall_ = "GetNextStream";
+    ++getNextStreamCalls_;
+    nullItemName_.push_back(bstrItemName == nullptr);
+    itemNames_.push_back(bstrItemName ? bstrItemName : L"");
+    fullItemNames_.push_back(bstrFullItemName ? bstrFullItemName : L"");
+    if (!ppDestination)
+        return E_INVALIDARG;
+    *ppDestination = nullptr;
+    if (withStream_) {
+        ComPtr<IStream> stream;
+        if (chosen_) {
+            stream = ComPtr<IStream>::copy(chosen_.get());
+        } else {
+            const HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
+            if (FAILED(hr))
+                return hr;
+        }
+        streams_.push_back(ComPtr<IStream>::copy(stream.get()));
+        *ppDestination = stream.detach();
+    }
+    return streamAnswer_;
+}
+
+ULONG ReferencesOf(IUnknown* object) {
+    if (!object)
+        return 0;
+    object->AddRef();
+    return object->Release();
+}
