@@ -1,0 +1,3 @@
+#include "server/module_handle.h"
+
+HINSTANCE g_moduleHandle = nullptr;
