@@ -1,0 +1,78 @@
+// Host only: the heap seam shows that the grey path allocates nothing before its checks,
+// reports a refused allocation as E_OUTOFMEMORY and frees everything on every path.
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/adjust_bitmap_stream.h"
+#include "engine/grey_tone_path.h"
+#include "platform/host/fault_injection.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/faulty_stream.h"
+#include "tests/support/stream_helpers.h"
+
+using host_faults::Kind;
+
+namespace {
+
+constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
+
+class GreyMemoryHost : public ::testing::Test {
+  protected:
+    void SetUp() override { host_faults::Reset(); }
+    void TearDown() override { host_faults::Reset(); }
+
+    std::vector<uint8_t> source_ =
+        test_bitmaps::GreyBitmap(9, 6, [](LONG x, LONG y) { return static_cast<uint8_t>(x * y); });
+};
+
+TEST_F(GreyMemoryHost, RefusedHeapBlocksGiveOutOfMemoryWithoutLeaks) {
+    for (int k : {1, 2}) {  // the source pixels, then the output buffer
+        SCOPED_TRACE(k);
+        ComPtr<IStream> in = StreamWithBytes(source_);
+        ComPtr<IStream> out = EmptyStream();
+        const size_t live = host_faults::LiveBytes();
+        host_faults::FailNth(Kind::HeapAlloc, k);
+        ULONG64 size = kSentinelSize;
+        EXPECT_EQ(AdjustBitmapStream(10, 10, in.get(), out.get(), &size, 0, 0, 0, 0),
+                  E_OUTOFMEMORY);
+        EXPECT_EQ(host_faults::LiveBytes(), live);
+        EXPECT_EQ(size, kSentinelSize);
+        EXPECT_EQ(StreamSize(out.get()), 0u);
+    }
+}
+
+TEST_F(GreyMemoryHost, CleanAndFailedRunsLeaveNoBlockBehind) {
+    ComPtr<IStream> in = StreamWithBytes(source_);
+    ComPtr<IStream> out = EmptyStream();
+    ULONG64 size = 0;
+    // The first run grows the destination; later runs overwrite it in place.
+    ASSERT_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), S_OK);
+    const size_t live = host_faults::LiveBytes();
+    ASSERT_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), S_OK);
+    EXPECT_EQ(host_faults::LiveBytes(), live);
+    EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 4);  // two blocks a run
+
+    host_faults::FailNth(Kind::StreamWrite, 5, E_FAIL);  // a row write
+    EXPECT_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), E_FAIL);
+    EXPECT_EQ(host_faults::LiveBytes(), live);
+}
+
+TEST_F(GreyMemoryHost, MalformedHeadersAllocateNothing) {
+    const std::vector<uint8_t> bad =
+        test_bitmaps::BitmapBuilder(5, 3, 8)
+            .EditHeaders([](BITMAPFILEHEADER&, BITMAPINFOHEADER& info) { info.biSizeImage = 5; })
+            .Build();
+    ComPtr<IStream> in = StreamWithBytes(bad);
+    ComPtr<IStream> out = EmptyStream();
+    host_faults::Reset();
+    ULONG64 size = kSentinelSize;
+    EXPECT_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 0, 0, 0, 0),
+              HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 0);
+    EXPECT_EQ(AdjustGreyPixels(in.get(), 0, 0, RECT{0, 0, 2, 2}), nullptr);
+    EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 0);
+}
+
+}  // namespace
