@@ -1,0 +1,202 @@
+// Whole acquisitions through the real module: class factory, a filter object, the WIA test
+// doubles as item, application and driver, ole32's streams and the platform's GDI+. Small
+// images only (the platform's colour matrix is slow under Wine). At the end the module can
+// be unloaded and every double holds only the test's own reference.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+
+#include "platform/com_ptr.h"
+#include "platform/wia_api.h"
+#include "tests/doubles/fake_app_callback.h"
+#include "tests/doubles/fake_driver.h"
+#include "tests/doubles/fake_item.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/stream_helpers.h"
+#include "tests/windows/loaded_module.h"
+
+using namespace dll_tests;
+using test_bitmaps::BitmapBuilder;
+using test_bitmaps::ParsedBitmap;
+
+namespace {
+
+const GUID kFilterId = {
+    0x3C1A0F00, 0x77AB, 0x4E21, {0x9A, 0x10, 0x5B, 0x6C, 0x7D, 0x8E, 0x9F, 0x03}};
+
+// The mean of the displayed pixel values' colour channels (palette entries for indexed files).
+double MeanLevel(const ParsedBitmap& bitmap) {
+    double sum = 0;
+    size_t count = 0;
+    for (LONG y = 0; y < bitmap.height; ++y) {
+        for (LONG x = 0; x < bitmap.width; ++x) {
+            uint32_t value = bitmap.PixelAt(x, y);
+            int bits = bitmap.info.biBitCount;
+            uint32_t rgb = value;
+            if (bits <= 8) {
+                const RGBQUAD& q = bitmap.palette.at(value);
+                rgb = (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+            }
+            sum += ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+            count += 3;
+        }
+    }
+    return count ? sum / count : 0;
+}
+
+class DllAcquisitionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(WriteFilterClassId(L"USB", ClassIdText(kFilterId)));
+        module_.reset(new LoadedModule(StageModule(L"TamoScn_USB")));
+        ASSERT_TRUE(module_->ok());
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(module_->getClassObject(kFilterId, IID_IClassFactory, factory.put_void()), S_OK);
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter_.put_void()), S_OK);
+        item_ = FakeItem::Create();
+        app_ = FakeAppCallback::Create();
+    }
+    void TearDown() override {
+        filter_.reset();
+        if (module_)
+            EXPECT_EQ(module_->canUnloadNow(), S_OK);
+        if (item_)
+            EXPECT_EQ(item_->References(), 1u);
+        if (app_)
+            EXPECT_EQ(app_->References(), 1u);
+        app_.reset();
+        item_.reset();
+        module_.reset();
+        RemoveConfig(L"USB");
+        RemoveStagedModules();
+    }
+
+    // One image from the driver double through the filter; the file the application got.
+    std::vector<uint8_t> Acquire(LONG brightness, LONG contrast, const std::vector<uint8_t>& file) {
+        item_->SetScanItem(brightness, contrast);
+        EXPECT_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
+        ComPtr<IWiaTransferCallback> driverSide;
+        EXPECT_EQ(filter_->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void()), S_OK);
+        DriverOptions options;
+        options.chunkBytes = 100;  // many writes, as a driver sends its bands
+        const DriverResult result = RunDriverTransfer(driverSide.get(), file, options);
+        EXPECT_EQ(result.getNextStream, S_OK);
+        EXPECT_EQ(result.writeFailure, S_OK);
+        EXPECT_TRUE(result.endOfStreamSent);
+        EXPECT_EQ(result.endOfStreamAnswer, S_OK);
+        if (!app_->LastStream())
+            return {};
+        std::vector<uint8_t> received = StreamBytes(app_->LastStream());
+        // The application was told the size of what it received.
+        EXPECT_FALSE(app_->Messages().empty());
+        if (!app_->Messages().empty()) {
+            const ReceivedMessage& last = app_->Messages().back();
+            EXPECT_EQ(last.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+            EXPECT_EQ(last.params.ulTransferredBytes, received.size());
+        }
+        return received;
+    }
+
+    std::unique_ptr<LoadedModule> module_;
+    ComPtr<IWiaImageFilter> filter_;
+    ComPtr<FakeItem> item_;
+    ComPtr<FakeAppCallback> app_;
+};
+
+struct DepthCase {
+    int bits;
+    uint32_t value;  // the one pixel value of the whole image
+};
+
+class DllDepthTest : public DllAcquisitionTest, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(DllDepthTest, AdjustedImageArrivesWholeAndBrighter) {
+    const DepthCase& c = GetParam();
+    const std::vector<uint8_t> file = BitmapBuilder(13, 7, c.bits)
+                                          .Fill([&](LONG x, LONG) { return (x % 2) ? c.value : 0; })
+                                          .Build();
+    ParsedBitmap in;
+    std::string error;
+    ASSERT_TRUE(test_bitmaps::ReadBitmap(file, &in, &error)) << error;
+
+    const std::vector<uint8_t> received = Acquire(300, 0, file);
+    ParsedBitmap out;
+    ASSERT_TRUE(test_bitmaps::ReadBitmap(received, &out, &error)) << error;
+    EXPECT_EQ(out.width, 13);
+    EXPECT_EQ(out.height, 7);
+    EXPECT_EQ(out.info.biBitCount, c.bits);
+    if (c.bits == 1) {
+        // Rewritten without adjustment: the same pixels.
+        for (LONG y = 0; y < 7; ++y)
+            for (LONG x = 0; x < 13; ++x)
+                EXPECT_EQ(out.PixelAt(x, y), in.PixelAt(x, y));
+    } else {
+        EXPECT_GT(MeanLevel(out), MeanLevel(in) + 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DllDepthTest,
+                         ::testing::Values(DepthCase{1, 1}, DepthCase{8, 100},
+                                           DepthCase{24, 0x646464}, DepthCase{32, 0x00646464}));
+
+TEST_F(DllAcquisitionTest, NeutralSettingsPassTheDriversBytesThrough) {
+    const std::vector<uint8_t> file =
+        BitmapBuilder(9, 5, 24).Fill([](LONG x, LONG y) { return uint32_t(x * 20 + y); }).Build();
+    EXPECT_EQ(Acquire(0, 0, file), file);
+}
+
+TEST_F(DllAcquisitionTest, TwoImagesInOneTransfer) {
+    const std::vector<uint8_t> first =
+        test_bitmaps::GreyBitmap(8, 4, [](LONG, LONG) { return 90; });
+    const std::vector<uint8_t> second =
+        test_bitmaps::GreyBitmap(6, 3, [](LONG, LONG) { return 40; });
+    ParsedBitmap out;
+    std::string error;
+    ASSERT_TRUE(test_bitmaps::ReadBitmap(Acquire(200, 100, first), &out, &error)) << error;
+    EXPECT_EQ(out.width, 8);
+    ASSERT_TRUE(test_bitmaps::ReadBitmap(Acquire(200, 100, second), &out, &error)) << error;
+    EXPECT_EQ(out.width, 6);
+    EXPECT_EQ(app_->Streams().size(), 2u);
+}
+
+TEST_F(DllAcquisitionTest, PreviewIsCroppedToTheScanAreaAndAdjusted) {
+    item_->SetScanItem(300, 0);
+    ASSERT_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
+    ComPtr<FakeItem> child = FakeItem::Create();
+    child->SetScanItem(300, 0);
+    const std::pair<PROPID, LONG> limits[] = {{WIA_IPS_XRES, 100},
+                                              {WIA_IPS_YRES, 100},
+                                              {WIA_IPS_MIN_HORIZONTAL_SIZE, 10},
+                                              {WIA_IPS_MAX_HORIZONTAL_SIZE, 8500},
+                                              {WIA_IPS_MIN_VERTICAL_SIZE, 10},
+                                              {WIA_IPS_MAX_VERTICAL_SIZE, 11000},
+                                              {WIA_IPS_XPOS, 4},
+                                              {WIA_IPS_YPOS, 2},
+                                              {WIA_IPS_XEXTENT, 8},
+                                              {WIA_IPS_YEXTENT, 6}};
+    for (const auto& [id, value] : limits)
+        child->SetLong(id, value);
+
+    const std::vector<uint8_t> preview =
+        test_bitmaps::GreyBitmap(20, 12, [](LONG, LONG) { return 100; });
+    ComPtr<IStream> input = StreamWithBytes(preview);
+    ASSERT_TRUE(input);
+    const RECT extents = {0, 0, 20, 12};
+    ASSERT_EQ(filter_->FilterPreviewImage(0, child.get(), extents, input.get()), S_OK);
+    ASSERT_NE(app_->LastStream(), nullptr);
+    ParsedBitmap out;
+    std::string error;
+    ASSERT_TRUE(test_bitmaps::ReadBitmap(StreamBytes(app_->LastStream()), &out, &error)) << error;
+    EXPECT_EQ(out.width, 8);
+    EXPECT_EQ(out.height, 6);
+    EXPECT_EQ(out.palette.at(out.PixelAt(0, 0)).rgbRed, 130);  // 100 x (1000 + 300) / 1000
+
+    // A preview larger than the item's limits is refused.
+    child->SetLong(WIA_IPS_MAX_HORIZONTAL_SIZE, 100);  // 10 pixels at 100 dpi
+    EXPECT_EQ(filter_->FilterPreviewImage(0, child.get(), extents, input.get()), E_INVALIDARG);
+    input.reset();
+    EXPECT_EQ(child->References(), 1u);
+}
+
+}  // namespace
