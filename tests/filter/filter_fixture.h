@@ -1,0 +1,80 @@
+// Shared pieces of the filter's tests: a filter object held the way the class factory leaves
+// it (one reference), the module count checked at the end of each test, and the adjusted file
+// the engine makes of a given input (the expected result of an acquisition).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/adjust_bitmap_stream.h"
+#include "filter/image_filter.h"
+#include "filter/module_count.h"
+#include "platform/com_ptr.h"
+#include "tests/doubles/fake_app_callback.h"
+#include "tests/doubles/fake_item.h"
+#include "tests/support/stream_helpers.h"
+
+// A filter object with one reference, as CreateInstance hands it out.
+inline ComPtr<ImageFilter> NewFilter() {
+    ImageFilter* filter = ImageFilter::Create();
+    if (filter)
+        filter->AddRef();
+    return ComPtr<ImageFilter>::attach(filter);
+}
+
+inline IWiaTransferCallback* AsCallback(ImageFilter* filter) {
+    return static_cast<IWiaTransferCallback*>(filter);
+}
+
+// What the engine writes for `file`: the expected content of the application's stream.
+inline std::vector<uint8_t> EngineResult(const std::vector<uint8_t>& file, LONG brightness,
+                                         LONG contrast, ULONG64* size = nullptr) {
+    ComPtr<IStream> source = StreamWithBytes(file);
+    ComPtr<IStream> destination = EmptyStream();
+    ULONG64 written = 0;
+    EXPECT_EQ(AdjustBitmapStream(brightness, contrast, source.get(), destination.get(), &written, 0,
+                                 0, 0, 0),
+              S_OK);
+    if (size)
+        *size = written;
+    return StreamBytes(destination.get());
+}
+
+// Checks at the end of each test that every object it made is gone from the module count.
+class ModuleCountTest : public ::testing::Test {
+  protected:
+    void SetUp() override { moduleCountAtStart_ = g_moduleRefCount; }
+    void TearDown() override { EXPECT_EQ(g_moduleRefCount, moduleCountAtStart_); }
+
+  private:
+    LONG moduleCountAtStart_ = 0;
+};
+
+// An initialised filter on a scan item with the given settings and a recording application.
+class AcquisitionTest : public ModuleCountTest {
+  protected:
+    void Initialise(LONG brightness, LONG contrast) {
+        item = FakeItem::Create();
+        item->SetScanItem(brightness, contrast);
+        app = FakeAppCallback::Create();
+        filter = NewFilter();
+        ASSERT_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
+    }
+    void TearDown() override {
+        filter.reset();
+        // Only the test's own references remain.
+        if (item)
+            EXPECT_EQ(item->References(), 1u);
+        if (app)
+            EXPECT_EQ(app->References(), 1u);
+        app.reset();
+        item.reset();
+        ModuleCountTest::TearDown();
+    }
+
+    ComPtr<FakeItem> item;
+    ComPtr<FakeAppCallback> app;
+    ComPtr<ImageFilter> filter;
+};
