@@ -1,8 +1,153 @@
 #include "engine/colour_matrix_path.h"
 
-// Placeholder until the colour-matrix path lands: other depths are not handled yet.
-ColourMatrixTerms ColourMatrixTermsFor(LONG, LONG) { return {1.0f, 0.00001f}; }
+#include <cstdint>
 
-HRESULT AdjustColourBitmap(LONG, LONG, IStream*, IStream*, ULONG64*, RECT, BITMAPINFOHEADER) {
-    return E_NOTIMPL;
+#include "engine/gdiplus_holders.h"
+#include "engine/gdiplus_status.h"
+#include "engine/locked_bitmap_writer.h"
+#include "platform/gdiplus_api.h"
+
+namespace {
+
+// The flat calls need the native image that the bitmap wrapper holds, but the SDKs keep it to
+// the wrapper (private in some, protected in others) and offer no accessor. Access checks do
+// not apply to the arguments of an explicit instantiation, so one names the member here.
+struct NativeImageMember {
+    using type = Gdiplus::GpImage* Gdiplus::Image::*;
+    friend type MemberPointer(NativeImageMember);
+};
+template <class Tag, typename Tag::type member>
+struct ExposeMember {
+    friend typename Tag::type MemberPointer(Tag) { return member; }
+};
+template struct ExposeMember<NativeImageMember, &Gdiplus::Image::nativeImage>;
+
+Gdiplus::GpImage* NativeImage(Gdiplus::Image* image) {
+    return image->*MemberPointer(NativeImageMember{});
+}
+
+// (setting + 1000) / 2 in 32-bit arithmetic, wrapping rather than overflowing for settings
+// far outside -1000..1000, raised to at least 1.
+int32_t HalfScale(LONG setting) {
+    const int32_t shifted =
+        static_cast<int32_t>(static_cast<uint32_t>(setting) + static_cast<uint32_t>(1000));
+    const int32_t half = shifted / 2;
+    return half < 1 ? 1 : half;
+}
+
+Gdiplus::ColorMatrix ColourMatrixFor(const ColourMatrixTerms& terms) {
+    Gdiplus::ColorMatrix matrix = {};
+    matrix.m[0][0] = terms.gain;
+    matrix.m[1][1] = terms.gain;
+    matrix.m[2][2] = terms.gain;
+    matrix.m[3][3] = 1.0f;
+    matrix.m[4][4] = 1.0f;
+    matrix.m[4][0] = terms.offset;
+    matrix.m[4][1] = terms.offset;
+    matrix.m[4][2] = terms.offset;
+    return matrix;
+}
+
+}  // namespace
+
+ColourMatrixTerms ColourMatrixTermsFor(LONG brightness, LONG contrast) {
+    const int32_t ch = HalfScale(contrast);
+    const int32_t bh = HalfScale(brightness);
+
+    // The pivot: a higher brightness lowers it, and so brightens the image.
+    float pivot = static_cast<float>(1000 - bh) / 1000.0f;
+    if (pivot > 0.95f)
+        pivot = 0.95f;
+
+    float scale = static_cast<float>(ch) / 1000.0f;
+    if (scale > 1.0f)
+        scale = 1.0f;
+
+    float gain;
+    if (scale <= 0.5f) {
+        gain = scale + scale;
+    } else {
+        if (scale == 1.0f)
+            scale = 0.9999f;  // keeps the gain finite
+        gain = 0.5f / (1.0f - scale);
+    }
+
+    // Rounded to single precision before the subtraction: a fused multiply-add would round
+    // once and give different bits on different compilers.
+    volatile float pivotTimesGain = pivot * gain;
+    float offset = 0.5f - pivotTimesGain;
+    if (offset == 0.0f)
+        offset = 0.00001f;
+    return {gain, offset};
+}
+
+HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStream* destination,
+                           ULONG64* byteSize, RECT region, BITMAPINFOHEADER header) {
+    using namespace Gdiplus::DllExports;
+
+    GdiplusSession session;
+    HRESULT hr = session.Start();
+    if (FAILED(hr))
+        return hr;
+
+    // Declared so that they go in this order at the end: the source bitmap, the destination
+    // bitmap, then the session (GdiplusShutdown).
+    BitmapHolder drawn;
+    BitmapHolder decoded;
+
+    hr = decoded.Create(source, TRUE);
+    if (!decoded)
+        return hr;  // no wrapper memory
+    const Gdiplus::PixelFormat format = decoded->GetPixelFormat();
+    const double resolution = decoded->GetHorizontalResolution();
+    if (FAILED(hr))
+        return hr;
+
+    // 1-bit images are rewritten as decoded: no crop and no colour matrix.
+    if (header.biBitCount == 1) {
+        return WriteLockedBitmap(decoded.get(), destination, header, region, format, resolution,
+                                 byteSize);
+    }
+
+    const INT width = static_cast<INT>(static_cast<int64_t>(region.right) - region.left);
+    const INT height = static_cast<INT>(static_cast<int64_t>(region.bottom) - region.top);
+    hr = drawn.Create(width, height, format);
+    if (FAILED(hr))
+        return hr;
+
+    {
+        const INT sourceWidth = static_cast<INT>(decoded->GetWidth());
+        const INT sourceHeight = static_cast<INT>(decoded->GetHeight());
+        // Declared so that the attributes go before the graphics context.
+        GraphicsHolder graphics;
+        ImageAttributesHolder attributes;
+        hr = GdiplusStatusToHresult(
+            GdipGetImageGraphicsContext(NativeImage(drawn.get()), graphics.put()));
+        // Its status is not examined here: the colour matrix step reports a missing object.
+        GdipCreateImageAttributes(attributes.put());
+        if (SUCCEEDED(hr)) {
+            // Shift the drawing so that the region's top-left pixel lands at (0, 0).
+            const Gdiplus::REAL dx = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.left));
+            const Gdiplus::REAL dy = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.top));
+            hr = GdiplusStatusToHresult(
+                GdipTranslateWorldTransform(graphics.get(), dx, dy, Gdiplus::MatrixOrderPrepend));
+        }
+        if (SUCCEEDED(hr)) {
+            const Gdiplus::ColorMatrix matrix =
+                ColourMatrixFor(ColourMatrixTermsFor(brightness, contrast));
+            hr = GdiplusStatusToHresult(GdipSetImageAttributesColorMatrix(
+                attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE, &matrix, nullptr,
+                Gdiplus::ColorMatrixFlagsDefault));
+        }
+        if (SUCCEEDED(hr)) {
+            hr = GdiplusStatusToHresult(GdipDrawImageRectRectI(
+                graphics.get(), NativeImage(decoded.get()), 0, 0, sourceWidth, sourceHeight, 0, 0,
+                sourceWidth, sourceHeight, Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
+        }
+    }
+    if (FAILED(hr))
+        return hr;
+
+    return WriteLockedBitmap(drawn.get(), destination, header, region, format, resolution,
+                             byteSize);
 }

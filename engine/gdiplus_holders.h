@@ -1,0 +1,118 @@
+// RAII holders for the GDI+ objects the colour-matrix path makes: the start-up token, the
+// bitmap wrapper, the graphics context and the image attributes. Each releases what it holds
+// when it goes, so every path out of a function cleans up in full; the order of release is
+// the reverse of the holders' declaration.
+#pragma once
+
+#include <new>
+#include <utility>
+
+#include "engine/gdiplus_status.h"
+#include "platform/gdiplus_api.h"
+
+// Holds GDI+ started; shuts it down at the end when the start-up gave a token.
+class GdiplusSession {
+  public:
+    GdiplusSession() = default;
+    ~GdiplusSession() {
+        if (token_ != 0)
+            Gdiplus::GdiplusShutdown(token_);
+    }
+    GdiplusSession(const GdiplusSession&) = delete;
+    GdiplusSession& operator=(const GdiplusSession&) = delete;
+
+    // Version 1, no debug callback, the library's own background thread and codecs.
+    HRESULT Start() {
+        Gdiplus::GdiplusStartupInput input;
+        input.GdiplusVersion = 1;
+        input.DebugEventCallback = nullptr;
+        input.SuppressBackgroundThread = FALSE;
+        input.SuppressExternalCodecs = FALSE;
+        return GdiplusStatusToHresult(Gdiplus::GdiplusStartup(&token_, &input, nullptr));
+    }
+
+  private:
+    ULONG_PTR token_ = 0;
+};
+
+// Owns one bitmap wrapper, whose memory comes from GdipAlloc and which goes through its
+// virtual deleting destructor (GdipDisposeImage, then GdipFree).
+class BitmapHolder {
+  public:
+    BitmapHolder() = default;
+    ~BitmapHolder() { reset(); }
+    BitmapHolder(const BitmapHolder&) = delete;
+    BitmapHolder& operator=(const BitmapHolder&) = delete;
+
+    // Allocates a wrapper and constructs it with `args` (a bitmap constructor's arguments).
+    // E_OUTOFMEMORY when GdipAlloc gives nothing; else the creation's mapped Status, read
+    // back from the wrapper (which resets its record to Ok).
+    template <class... Args>
+    HRESULT Create(Args&&... args) {
+        reset();
+        // The wrapper's operator new may return null, and a new-expression would construct
+        // on it: take the block first, test it, then construct in place.
+        void* block = Gdiplus::GdiplusBase::operator new(sizeof(Gdiplus::Bitmap));
+        if (!block)
+            return E_OUTOFMEMORY;
+        bitmap_ = ::new (block) Gdiplus::Bitmap(std::forward<Args>(args)...);
+        return GdiplusStatusToHresult(bitmap_->GetLastStatus());
+    }
+
+    Gdiplus::Bitmap* get() const { return bitmap_; }
+    Gdiplus::Bitmap* operator->() const { return bitmap_; }
+    explicit operator bool() const { return bitmap_ != nullptr; }
+
+    void reset() {
+        if (Gdiplus::Bitmap* bitmap = std::exchange(bitmap_, nullptr))
+            delete bitmap;
+    }
+
+  private:
+    Gdiplus::Bitmap* bitmap_ = nullptr;
+};
+
+// Owns a graphics context (GdipDeleteGraphics).
+class GraphicsHolder {
+  public:
+    GraphicsHolder() = default;
+    ~GraphicsHolder() { reset(); }
+    GraphicsHolder(const GraphicsHolder&) = delete;
+    GraphicsHolder& operator=(const GraphicsHolder&) = delete;
+
+    Gdiplus::GpGraphics* get() const { return graphics_; }
+    // Releases what is held before handing out the address for an out-parameter.
+    Gdiplus::GpGraphics** put() {
+        reset();
+        return &graphics_;
+    }
+    void reset() {
+        if (Gdiplus::GpGraphics* graphics = std::exchange(graphics_, nullptr))
+            Gdiplus::DllExports::GdipDeleteGraphics(graphics);
+    }
+
+  private:
+    Gdiplus::GpGraphics* graphics_ = nullptr;
+};
+
+// Owns an image-attributes object (GdipDisposeImageAttributes).
+class ImageAttributesHolder {
+  public:
+    ImageAttributesHolder() = default;
+    ~ImageAttributesHolder() { reset(); }
+    ImageAttributesHolder(const ImageAttributesHolder&) = delete;
+    ImageAttributesHolder& operator=(const ImageAttributesHolder&) = delete;
+
+    Gdiplus::GpImageAttributes* get() const { return attributes_; }
+    Gdiplus::GpImageAttributes** put() {
+        reset();
+        return &attributes_;
+    }
+    void reset() {
+        if (Gdiplus::GpImageAttributes* attributes = std::exchange(attributes_, nullptr))
+            Gdiplus::DllExports::GdipDisposeImageAttributes(attributes);
+    }
+
+  private:
+    Gdiplus::GpImageAttributes* attributes_ = nullptr;
+};

@@ -1,0 +1,254 @@
+// Host GDI+ stand-in: bitmaps (creation, copy, disposal, queries) and the pixel lock.
+// Pixels live in one zero-filled block per bitmap, top row first, rows padded to 4 bytes;
+// a lock in the bitmap's own format hands out that block itself, without a copy.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/host/fault_injection.h"
+#include "platform/host/gdiplus_flat.h"
+#include "platform/host/gdiplus_objects.h"
+
+namespace host_gdiplus {
+namespace {
+
+constexpr uint32_t kBitmapMagic = 0x474D4250;  // "PBMG"
+constexpr uint32_t kDeadMagic = 0xDEADBEEF;
+// Far beyond any scanned page (an A4 page at 1200 dpi, 32 bits, is about 560 MB); keeps a
+// hostile size from reaching the allocator.
+constexpr uint64_t kMaxBitmapBytes = uint64_t{4} << 30;
+
+}  // namespace
+
+int BitsPerPixel(PixelFormat format) {
+    switch (format) {
+        case PixelFormat1bppIndexed:
+            return 1;
+        case PixelFormat4bppIndexed:
+            return 4;
+        case PixelFormat8bppIndexed:
+            return 8;
+        case PixelFormat16bppRGB555:
+        case PixelFormat16bppRGB565:
+            return 16;
+        case PixelFormat24bppRGB:
+            return 24;
+        case PixelFormat32bppRGB:
+        case PixelFormat32bppARGB:
+            return 32;
+        default:
+            return 0;
+    }
+}
+
+bool IsIndexed(PixelFormat format) {
+    return (format & PixelFormatIndexed) != 0;
+}
+
+BitmapObject* AsBitmap(Gdiplus::GpImage* image) {
+    auto* bitmap = static_cast<BitmapObject*>(static_cast<Gdiplus::GpBitmap*>(image));
+    return bitmap && bitmap->magic == kBitmapMagic ? bitmap : nullptr;
+}
+
+Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** out) {
+    *out = nullptr;
+    const int bits = BitsPerPixel(format);
+    if (bits == 0 || width <= 0 || height <= 0)
+        return Gdiplus::InvalidParameter;
+    // 64-bit arithmetic: width * bits cannot overflow, and the caps below bound the rest.
+    const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+    if (stride > static_cast<uint64_t>(INT32_MAX))
+        return Gdiplus::OutOfMemory;
+    const uint64_t bytes = stride * static_cast<uint64_t>(height);
+    if (bytes > kMaxBitmapBytes)
+        return Gdiplus::OutOfMemory;
+
+    auto* bitmap = new (std::nothrow) BitmapObject;
+    if (!bitmap)
+        return Gdiplus::OutOfMemory;
+    bitmap->pixels = static_cast<BYTE*>(std::calloc(static_cast<size_t>(bytes), 1));
+    if (!bitmap->pixels) {
+        delete bitmap;
+        return Gdiplus::OutOfMemory;
+    }
+    bitmap->magic = kBitmapMagic;
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->format = format;
+    bitmap->stride = static_cast<INT>(stride);
+    bitmap->bytes = static_cast<size_t>(bytes);
+    if (IsIndexed(format)) {
+        // A grey ramp until a decoder sets the file's own colours.
+        bitmap->paletteCount = 1u << bits;
+        const UINT last = bitmap->paletteCount - 1;
+        for (UINT i = 0; i <= last; ++i) {
+            const uint32_t level = i * 255 / last;
+            bitmap->palette[i] = 0xFF000000u | level << 16 | level << 8 | level;
+        }
+    }
+    host_faults::AccountAllocation(static_cast<std::ptrdiff_t>(bitmap->bytes + sizeof(*bitmap)));
+    ++g_liveImages;
+    *out = bitmap;
+    return Gdiplus::Ok;
+}
+
+void FreeBitmap(BitmapObject* bitmap) {
+    if (!bitmap)
+        return;
+    if (bitmap->locked)
+        --g_liveLocks;
+    host_faults::AccountAllocation(-static_cast<std::ptrdiff_t>(bitmap->bytes + sizeof(*bitmap)));
+    --g_liveImages;
+    bitmap->magic = kDeadMagic;
+    std::free(bitmap->pixels);
+    delete bitmap;
+}
+
+}  // namespace host_gdiplus
+
+namespace Gdiplus {
+namespace DllExports {
+
+using host_gdiplus::AsBitmap;
+using host_gdiplus::BitmapObject;
+using host_gdiplus::Enter;
+
+GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format,
+                                   BYTE* scan0, GpBitmap** bitmap) {
+    if (Status status = Enter("GdipCreateBitmapFromScan0"); status != Ok)
+        return status;
+    if (!bitmap)
+        return InvalidParameter;
+    *bitmap = nullptr;
+    // Only bitmaps whose memory the library owns; the engine never lends its own.
+    if (scan0)
+        return NotImplemented;
+    BitmapObject* made = nullptr;
+    const Status status = host_gdiplus::NewBitmap(width, height, format, &made);
+    *bitmap = made;
+    return status;
+}
+
+GpStatus GdipCloneImage(GpImage* image, GpImage** clone) {
+    if (Status status = Enter("GdipCloneImage"); status != Ok)
+        return status;
+    BitmapObject* source = AsBitmap(image);
+    if (!source || !clone)
+        return InvalidParameter;
+    *clone = nullptr;
+    if (source->locked)
+        return WrongState;
+    BitmapObject* copy = nullptr;
+    const Status status =
+        host_gdiplus::NewBitmap(source->width, source->height, source->format, &copy);
+    if (status != Ok)
+        return status;
+    std::memcpy(copy->pixels, source->pixels, source->bytes);
+    std::memcpy(copy->palette, source->palette, sizeof(copy->palette));
+    copy->paletteCount = source->paletteCount;
+    copy->dpiX = source->dpiX;
+    copy->dpiY = source->dpiY;
+    *clone = copy;
+    return Ok;
+}
+
+GpStatus GdipDisposeImage(GpImage* image) {
+    host_gdiplus::Note("GdipDisposeImage");
+    BitmapObject* bitmap = AsBitmap(image);
+    if (!bitmap)
+        return InvalidParameter;
+    host_gdiplus::FreeBitmap(bitmap);
+    return Ok;
+}
+
+GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
+    if (Status status = Enter("GdipGetImagePixelFormat"); status != Ok)
+        return status;
+    BitmapObject* bitmap = AsBitmap(image);
+    if (!bitmap || !format)
+        return InvalidParameter;
+    *format = bitmap->format;
+    return Ok;
+}
+
+GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* resolution) {
+    if (Status status = Enter("GdipGetImageHorizontalResolution"); status != Ok)
+        return status;
+    BitmapObject* bitmap = AsBitmap(image);
+    if (!bitmap || !resolution)
+        return InvalidParameter;
+    *resolution = bitmap->dpiX;
+    return Ok;
+}
+
+GpStatus GdipGetImageWidth(GpImage* image, UINT* width) {
+    if (Status status = Enter("GdipGetImageWidth"); status != Ok)
+        return status;
+    BitmapObject* bitmap = AsBitmap(image);
+    if (!bitmap || !width)
+        return InvalidParameter;
+    *width = static_cast<UINT>(bitmap->width);
+    return Ok;
+}
+
+GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
+    if (Status status = Enter("GdipGetImageHeight"); status != Ok)
+        return status;
+    BitmapObject* bitmap = AsBitmap(image);
+    if (!bitmap || !height)
+        return InvalidParameter;
+    *height = static_cast<UINT>(bitmap->height);
+    return Ok;
+}
+
+GpStatus GdipBitmapLockBits(GpBitmap* handle, const GpRect* rect, UINT flags, PixelFormat format,
+                            BitmapData* data) {
+    if (Status status = Enter("GdipBitmapLockBits"); status != Ok)
+        return status;
+    BitmapObject* bitmap = AsBitmap(handle);
+    if (!bitmap || !data)
+        return InvalidParameter;
+    const Rect area = rect ? *rect : Rect(0, 0, bitmap->width, bitmap->height);
+    if (area.X < 0 || area.Y < 0 || area.Width <= 0 || area.Height <= 0 ||
+        static_cast<int64_t>(area.X) + area.Width > bitmap->width ||
+        static_cast<int64_t>(area.Y) + area.Height > bitmap->height)
+        return InvalidParameter;
+    if ((flags & (ImageLockModeRead | ImageLockModeWrite)) == 0)
+        return InvalidParameter;
+    if (flags & ImageLockModeUserInputBuf)
+        return NotImplemented;
+    // Locking in another format would need a converted copy; the engine locks in the
+    // bitmap's own format.
+    if (format != bitmap->format)
+        return NotImplemented;
+    if (bitmap->locked)
+        return WrongState;
+    const int64_t bitOffset = static_cast<int64_t>(area.X) * host_gdiplus::BitsPerPixel(format);
+    if (bitOffset % 8 != 0)
+        return InvalidParameter;
+
+    data->Width = static_cast<UINT>(area.Width);
+    data->Height = static_cast<UINT>(area.Height);
+    data->Stride = bitmap->stride;
+    data->PixelFormat = format;
+    data->Scan0 = bitmap->pixels + static_cast<size_t>(area.Y) * bitmap->stride + bitOffset / 8;
+    data->Reserved = 0;
+    bitmap->locked = true;
+    ++host_gdiplus::g_liveLocks;
+    return Ok;
+}
+
+GpStatus GdipBitmapUnlockBits(GpBitmap* handle, BitmapData* data) {
+    host_gdiplus::Note("GdipBitmapUnlockBits");
+    BitmapObject* bitmap = AsBitmap(handle);
+    if (!bitmap || !data)
+        return InvalidParameter;
+    if (!bitmap->locked)
+        return WrongState;
+    bitmap->locked = false;
+    --host_gdiplus::g_liveLocks;
+    return Ok;
+}
+
+}  // namespace DllExports
+}  // namespace Gdiplus

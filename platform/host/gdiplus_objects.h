@@ -1,0 +1,69 @@
+// The host GDI+ stand-in's own objects behind the opaque handles, shared by its source files.
+// Nothing outside platform/host/gdiplus_*.cpp includes this header.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/host/gdiplus_types.h"
+
+namespace host_gdiplus {
+
+using Gdiplus::PixelFormat;
+using Gdiplus::Status;
+
+// Counts the call in the test log, asks the seam, and refuses calls made while the library
+// is not started. Ok when the call may go on.
+Status Enter(const char* name);
+// Records a call that never fails (releases) in the test log.
+void Note(const char* name);
+
+struct BitmapObject : Gdiplus::GpBitmap {
+    uint32_t magic = 0;
+    INT width = 0;
+    INT height = 0;
+    PixelFormat format = PixelFormatUndefined;
+    INT stride = 0;  // positive, rows padded to 4 bytes, row 0 the top row
+    BYTE* pixels = nullptr;
+    size_t bytes = 0;
+    uint32_t palette[256] = {};  // ARGB, indexed formats only
+    UINT paletteCount = 0;
+    Gdiplus::REAL dpiX = 0.0f;
+    Gdiplus::REAL dpiY = 0.0f;
+    bool locked = false;
+};
+
+struct GraphicsObject : Gdiplus::GpGraphics {
+    uint32_t magic = 0;
+    BitmapObject* target = nullptr;
+    double dx = 0.0;  // world translation
+    double dy = 0.0;
+};
+
+struct AttributesObject : Gdiplus::GpImageAttributes {
+    uint32_t magic = 0;
+    bool hasMatrix = false;
+    Gdiplus::ColorMatrix matrix{};
+};
+
+// Bits per pixel of a format the stand-in supports, 0 for any other.
+int BitsPerPixel(PixelFormat format);
+bool IsIndexed(PixelFormat format);
+
+// A live bitmap behind `image`, or null.
+BitmapObject* AsBitmap(Gdiplus::GpImage* image);
+GraphicsObject* AsGraphics(Gdiplus::GpGraphics* graphics);
+const AttributesObject* AsAttributes(const Gdiplus::GpImageAttributes* attributes);
+
+// A zero-filled bitmap (InvalidParameter for a bad size or format, OutOfMemory).
+Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** bitmap);
+void FreeBitmap(BitmapObject* bitmap);
+
+// Live-object counters, moved by the files that make and release each kind.
+extern std::atomic<int> g_liveImages;
+extern std::atomic<int> g_liveGraphics;
+extern std::atomic<int> g_liveAttributes;
+extern std::atomic<int> g_liveLocks;
+
+}  // namespace host_gdiplus
