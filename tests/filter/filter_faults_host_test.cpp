@@ -1,0 +1,104 @@
+// Host-only: the filter when memory runs out or the buffer stream fails, with the host's fault
+// seam; nothing is lost, leaked or reported as success.
+#include <gtest/gtest.h>
+
+#include "platform/host/fault_injection.h"
+#include "tests/doubles/fake_driver.h"
+#include "tests/filter/filter_fixture.h"
+#include "tests/support/bitmap_builder.h"
+
+namespace {
+
+using host_faults::Kind;
+using test_bitmaps::GreyBitmap;
+
+class FilterFaultsHostTest : public AcquisitionTest {
+  protected:
+    void SetUp() override {
+        AcquisitionTest::SetUp();
+        host_faults::Reset();
+        liveAtStart_ = host_faults::LiveBytes();
+    }
+    void TearDown() override {
+        host_faults::Reset();
+        AcquisitionTest::TearDown();
+        EXPECT_EQ(host_faults::LiveBytes(), liveAtStart_) << "memory left behind";
+    }
+    IWiaTransferCallback* Filter() { return AsCallback(filter.get()); }
+
+  private:
+    size_t liveAtStart_ = 0;
+};
+
+std::vector<uint8_t> Page() {
+    return GreyBitmap(64, 32, [](LONG x, LONG y) { return static_cast<uint8_t>(x + y); });
+}
+
+}  // namespace
+
+TEST_F(FilterFaultsHostTest, BufferThatCannotBeMadeIsOutOfMemory) {
+    Initialise(100, 0);
+    // The application's stream comes first; the filter's buffer is the second memory stream.
+    host_faults::FailNth(Kind::MemoryAlloc, 2);
+    DriverResult run = RunDriverTransfer(Filter(), Page());
+    EXPECT_EQ(run.getNextStream, E_OUTOFMEMORY);
+    EXPECT_FALSE(run.gotStream);
+    // The failed filter stream stays current until the next image drops it.
+    EXPECT_TRUE(filter->HasCurrentFilterStream());
+    WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, 10, S_OK};
+    EXPECT_EQ(Filter()->TransferCallback(0, &end), E_UNEXPECTED);  // nothing buffered to adjust
+    EXPECT_FALSE(filter->HasCurrentFilterStream());
+    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, 0u);
+
+    // The next image goes through whole.
+    ASSERT_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
+    EXPECT_EQ(RunDriverTransfer(Filter(), Page()).endOfStreamAnswer, S_OK);
+    EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(Page(), 100, 0));
+}
+
+TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {
+    Initialise(100, 0);
+    DriverOptions options;
+    options.chunkBytes = 1000;
+    // The buffer's first growth past its initial capacity fails.
+    host_faults::FailNth(Kind::MemoryAlloc, 3);
+    DriverResult run = RunDriverTransfer(
+        Filter(), GreyBitmap(300, 100, [](LONG, LONG) { return uint8_t(1); }), options);
+    EXPECT_EQ(run.getNextStream, S_OK);
+    EXPECT_TRUE(FAILED(run.writeFailure));
+    EXPECT_TRUE(run.endOfStreamSent);
+}
+
+TEST_F(FilterFaultsHostTest, FailingBufferReadsFailTheAdjustment) {
+    const Kind kinds[] = {Kind::StreamRead, Kind::StreamSeek};
+    for (Kind kind : kinds) {
+        Initialise(100, 0);
+        DriverOptions options;
+        options.skipEndOfStream = true;
+        ASSERT_EQ(RunDriverTransfer(Filter(), Page(), options).getNextStream, S_OK);
+        host_faults::FailNth(kind, 1, STG_E_INVALIDFUNCTION);
+        WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, Page().size(), S_OK};
+        EXPECT_EQ(Filter()->TransferCallback(0, &end), STG_E_INVALIDFUNCTION);
+        host_faults::Reset();
+        EXPECT_EQ(app->Messages().back().params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+        EXPECT_TRUE(filter->IsStopped());
+    }
+}
+
+TEST_F(FilterFaultsHostTest, PreviewNamesThatCannotBeCopied) {
+    Initialise(100, 0);
+    ComPtr<FakeItem> child = FakeItem::Create();
+    child->SetScanItem(0, 0);
+    child->SetLong(WIA_IPS_XRES, 100);
+    child->SetLong(WIA_IPS_YRES, 100);
+    child->SetLong(WIA_IPS_MAX_HORIZONTAL_SIZE, 8500);
+    child->SetLong(WIA_IPS_MAX_VERTICAL_SIZE, 11700);
+    ComPtr<IStream> input = StreamWithBytes(Page());
+    // Allocation 1 is the item's own value of the full name; 2 the reader's copy. Item name
+    // copies come before: 1 and 2 are the item name's, 3 and 4 the full name's.
+    host_faults::FailNth(Kind::SysAllocString, 4);
+    EXPECT_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 64, 32}, input.get()),
+              E_OUTOFMEMORY);
+    EXPECT_EQ(app->GetNextStreamCalls(), 0);
+    EXPECT_EQ(child->References(), 1u);
+}
