@@ -1,0 +1,61 @@
+// Helpers for the tests of the colour-matrix path and the locked-pixel writer: GDI+ started
+// for the test's length, bitmaps decoded from files in memory, and the expected colour of a
+// level drawn through the matrix.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/colour_matrix_path.h"
+#include "engine/gdiplus_holders.h"
+#include "platform/com_ptr.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/stream_helpers.h"
+
+namespace colour_tests {
+
+// Starts GDI+ before each test and shuts it down after.
+class GdiplusStarted : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(session_.Start(), S_OK); }
+    GdiplusSession session_;
+};
+
+// A bitmap decoded from a file, with the stream it came from (the platform may read the
+// stream lazily, so the stream lives as long as the bitmap).
+struct Decoded {
+    ComPtr<IStream> stream;
+    BitmapHolder bitmap;
+    BITMAPINFOHEADER header{};
+    HRESULT hr = E_FAIL;
+};
+
+inline void Decode(const std::vector<uint8_t>& file, Decoded* out) {
+    out->stream = StreamWithBytes(file);
+    std::memcpy(&out->header, file.data() + 14, sizeof(out->header));
+    out->hr = out->bitmap.Create(out->stream.get(), TRUE);
+}
+
+inline BITMAPINFOHEADER InfoHeaderOf(const std::vector<uint8_t>& file) {
+    BITMAPINFOHEADER header{};
+    std::memcpy(&header, file.data() + 14, sizeof(header));
+    return header;
+}
+
+// The level `value` comes out as, through gain and offset: clamped to 0..1, to the nearest.
+inline int ExpectedLevel(int value, ColourMatrixTerms terms) {
+    float x = terms.gain * (static_cast<float>(value) / 255.0f) + terms.offset;
+    if (!(x > 0.0f))
+        x = 0.0f;
+    if (x > 1.0f)
+        x = 1.0f;
+    return static_cast<int>(x * 255.0f + 0.5f);
+}
+
+inline RECT Region(LONG left, LONG top, LONG width, LONG height) {
+    return RECT{left, top, left + width, top + height};
+}
+
+}  // namespace colour_tests

@@ -1,0 +1,316 @@
+// The locked-pixel writer's file: header fields, palette, masks, rows bottom row first, the
+// cropped 1-bit layout, and what a failing write leaves. Both builds (the real GDI+ under
+// Wine); nothing here depends on one platform's rounding.
+#include <gtest/gtest.h>
+
+#include "engine/locked_bitmap_writer.h"
+#include "tests/engine/colour_test_helpers.h"
+#include "tests/support/faulty_stream.h"
+
+using namespace colour_tests;
+using namespace test_bitmaps;
+
+namespace {
+
+class LockedWriter : public GdiplusStarted {
+  protected:
+    // A 24-bit bitmap of `width` x `height` whose every byte of row y is y + 1.
+    void MakeRowNumbered(INT width, INT height) {
+        ASSERT_EQ(bitmap_.Create(width, height, PixelFormat24bppRGB), S_OK);
+        Gdiplus::Rect whole(0, 0, width, height);
+        Gdiplus::BitmapData data{};
+        ASSERT_EQ(
+            bitmap_->LockBits(&whole, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &data),
+            Gdiplus::Ok);
+        for (INT y = 0; y < height; ++y)
+            std::memset(static_cast<BYTE*>(data.Scan0) + y * data.Stride, y + 1, 3 * width);
+        ASSERT_EQ(bitmap_->UnlockBits(&data), Gdiplus::Ok);
+    }
+
+    static BITMAPINFOHEADER Header(WORD bits, DWORD colorsUsed = 0) {
+        BITMAPINFOHEADER header{};
+        header.biSize = 40;
+        header.biPlanes = 1;
+        header.biBitCount = bits;
+        header.biClrUsed = colorsUsed;
+        header.biXPelsPerMeter = 1111;
+        header.biYPelsPerMeter = 2222;
+        return header;
+    }
+
+    BitmapHolder bitmap_;
+};
+
+TEST_F(LockedWriter, Stride304ThreeRowsBottomRowFirst) {
+    MakeRowNumbered(101, 3);  // 101 * 3 bytes padded to 304
+    ComPtr<IStream> out = EmptyStream();
+    ULONG64 size = 12345;
+    ASSERT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 101, 3),
+                                PixelFormat24bppRGB, 96.0, &size),
+              S_OK);
+    const std::vector<uint8_t> file = StreamBytes(out.get());
+    ASSERT_EQ(file.size(), 966u);
+    EXPECT_EQ(size, 966u);
+    EXPECT_EQ(ReadLe16(file, 0), 0x4D42);
+    EXPECT_EQ(ReadLe32(file, 2), 966u);   // bfSize
+    EXPECT_EQ(ReadLe32(file, 6), 0u);     // reserved
+    EXPECT_EQ(ReadLe32(file, 10), 54u);   // bfOffBits
+    EXPECT_EQ(ReadLe32(file, 18), 101u);  // biWidth
+    EXPECT_EQ(ReadLe32(file, 22), 3u);    // biHeight, bottom-up
+    EXPECT_EQ(ReadLe32(file, 34), 912u);  // biSizeImage
+    // Horizontal resolution in both fields, whatever the source's vertical one was.
+    EXPECT_EQ(ReadLe32(file, 38), 3780u);
+    EXPECT_EQ(ReadLe32(file, 42), 3780u);
+    EXPECT_EQ(file[54], 3);  // bottom row first
+    EXPECT_EQ(file[54 + 304], 2);
+    EXPECT_EQ(file[54 + 608], 1);
+    EXPECT_EQ(StreamPosition(out.get()), 966u);
+}
+
+TEST(PelsPerMetre, DotsPerInchToTheNearestPelPerMetre) {
+    const struct {
+        double dpi;
+        LONG pels;
+    } cases[] = {{300.0, 11811},
+                 {96.0, 3780},
+                 {72.0, 2835},
+                 {600.0, 23622},
+                 {0.0, 0},
+                 // No 32-bit value holds these: 0 rather than an undefined conversion.
+                 {1e12, 0},
+                 {-1e12, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PelsPerMetreFor(c.dpi), c.pels) << c.dpi;
+}
+
+TEST_F(LockedWriter, NullArgumentsAndOversizedPaletteTouchNothing) {
+    MakeRowNumbered(4, 2);
+    ComPtr<IStream> out = EmptyStream();
+    ULONG64 size = 777;
+    const RECT region = Region(0, 0, 4, 2);
+    EXPECT_EQ(
+        WriteLockedBitmap(nullptr, out.get(), Header(24), region, PixelFormat24bppRGB, 96, &size),
+        E_INVALIDARG);
+    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), nullptr, Header(24), region, PixelFormat24bppRGB, 96,
+                                &size),
+              E_INVALIDARG);
+    // More entries than any palette holds would be read past the table.
+    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24, 257), region,
+                                PixelFormat24bppRGB, 96, &size),
+              E_INVALIDARG);
+    EXPECT_EQ(size, 777u);
+    EXPECT_EQ(StreamSize(out.get()), 0u);
+    // The bitmap was never left locked.
+    Gdiplus::Rect whole(0, 0, 4, 2);
+    Gdiplus::BitmapData data{};
+    ASSERT_EQ(bitmap_->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data),
+              Gdiplus::Ok);
+    bitmap_->UnlockBits(&data);
+}
+
+TEST_F(LockedWriter, NullByteSizeIsAccepted) {
+    MakeRowNumbered(4, 2);
+    ComPtr<IStream> out = EmptyStream();
+    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 4, 2),
+                                PixelFormat24bppRGB, 96, nullptr),
+              S_OK);
+    EXPECT_EQ(StreamSize(out.get()), 54u + 2 * 12);
+}
+
+TEST_F(LockedWriter, FailedWriteAfterTheHeaderKeepsTheFullSizeAndUnlocks) {
+    MakeRowNumbered(101, 3);
+    ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(out);
+    out->FailNth(StreamOp::Write, 2, STG_E_MEDIUMFULL);  // the info header
+    ULONG64 size = 0;
+    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 101, 3),
+                                PixelFormat24bppRGB, 96, &size),
+              STG_E_MEDIUMFULL);
+    EXPECT_EQ(size, 966u);
+    EXPECT_EQ(out->Calls(StreamOp::Write), 2);  // nothing after the failure
+    EXPECT_EQ(StreamSize(out->inner()), 14u);   // the file header stays
+    Gdiplus::Rect whole(0, 0, 101, 3);
+    Gdiplus::BitmapData data{};
+    ASSERT_EQ(bitmap_->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data),
+              Gdiplus::Ok);
+    bitmap_->UnlockBits(&data);
+}
+
+TEST_F(LockedWriter, FailedLastRowReportsItsHresult) {
+    MakeRowNumbered(8, 3);
+    ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(out);
+    out->FailNth(StreamOp::Write, 6, E_ACCESSDENIED);  // file, info, palette, row, row, row
+    ULONG64 size = 0;
+    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 8, 3),
+                                PixelFormat24bppRGB, 96, &size),
+              E_ACCESSDENIED);
+    EXPECT_EQ(size, 54u + 3 * 24);
+}
+
+// 1-bit files: the black and white palette, the source's resolution fields.
+class LockedWriterOneBit : public LockedWriter {
+  protected:
+    static std::vector<uint8_t> Checkerboard(LONG width, LONG height) {
+        return BitmapBuilder(width, height, 1)
+            .Palette({RGBQUAD{0, 0, 255, 0}, RGBQUAD{255, 0, 0, 0}})  // red, blue
+            .Resolution(1234, 5678)
+            .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x * 7 + y * 3) % 5 < 2); })
+            .Build();
+    }
+};
+
+TEST_F(LockedWriterOneBit, WritesBlackAndWhiteWhateverThePaletteHeld) {
+    const std::vector<uint8_t> source = Checkerboard(21, 9);
+    Decoded decoded;
+    Decode(source, &decoded);
+    ASSERT_EQ(decoded.hr, S_OK);
+    ComPtr<IStream> out = EmptyStream();
+    ULONG64 size = 0;
+    ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
+                                Region(0, 0, 21, 9), PixelFormat1bppIndexed, 300.0, &size),
+              S_OK);
+    const std::vector<uint8_t> file = StreamBytes(out.get());
+    EXPECT_EQ(ReadLe32(file, 10), 62u);
+    const std::vector<uint8_t> palette(file.begin() + 54, file.begin() + 62);
+    EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}));
+    EXPECT_EQ(ReadLe32(file, 38), 1234u);  // the source's own, not 300 dpi
+    EXPECT_EQ(ReadLe32(file, 42), 5678u);
+    EXPECT_EQ(ReadLe32(file, 34), 4u * 9);
+    EXPECT_EQ(size, 62u + 36);
+    ParsedBitmap parsed, original;
+    std::string error;
+    ASSERT_TRUE(ReadBitmap(file, &parsed, &error)) << error;
+    ASSERT_TRUE(ReadBitmap(source, &original, &error)) << error;
+    for (LONG y = 0; y < 9; ++y)
+        for (LONG x = 0; x < 21; ++x)
+            EXPECT_EQ(parsed.PixelAt(x, y), original.PixelAt(x, y)) << x << "," << y;
+}
+
+TEST_F(LockedWriterOneBit, EntriesBeyondTheSecondAreZero) {
+    Decoded decoded;
+    Decode(Checkerboard(8, 2), &decoded);
+    ASSERT_EQ(decoded.hr, S_OK);
+    BITMAPINFOHEADER header = decoded.header;
+    header.biClrUsed = 4;
+    ComPtr<IStream> out = EmptyStream();
+    ULONG64 size = 0;
+    ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), header, Region(0, 0, 8, 2),
+                                PixelFormat1bppIndexed, 0.0, &size),
+              S_OK);
+    const std::vector<uint8_t> file = StreamBytes(out.get());
+    EXPECT_EQ(ReadLe32(file, 10), 70u);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 70),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(size, 70u + 8);
+}
+
+struct CropCase {
+    const char* name;
+    RECT region;
+};
+
+class LockedWriterOneBitCrop : public LockedWriterOneBit,
+                               public ::testing::WithParamInterface<CropCase> {};
+
+TEST_P(LockedWriterOneBitCrop, WritesTheRegionBitForBit) {
+    const CropCase c = GetParam();
+    const std::vector<uint8_t> source = Checkerboard(21, 9);
+    Decoded decoded;
+    Decode(source, &decoded);
+    ASSERT_EQ(decoded.hr, S_OK);
+    ComPtr<IStream> out = EmptyStream();
+    ULONG64 size = 0;
+    ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header, c.region,
+                                PixelFormat1bppIndexed, 0.0, &size),
+              S_OK);
+    const std::vector<uint8_t> file = StreamBytes(out.get());
+    const LONG w = c.region.right - c.region.left;
+    const LONG h = c.region.bottom - c.region.top;
+    const size_t stride = StandardStride(w, 1);
+    EXPECT_EQ(ReadLe32(file, 34), stride * h);
+    EXPECT_EQ(size, 62u + stride * h);
+    ASSERT_EQ(file.size(), size);
+    ParsedBitmap parsed, original;
+    std::string error;
+    ASSERT_TRUE(ReadBitmap(file, &parsed, &error)) << error;
+    ASSERT_TRUE(ReadBitmap(source, &original, &error)) << error;
+    ASSERT_EQ(parsed.width, w);
+    ASSERT_EQ(parsed.height, h);
+    for (LONG y = 0; y < h; ++y) {
+        for (LONG x = 0; x < w; ++x) {
+            const LONG sx = c.region.left + x, sy = c.region.top + y;
+            const bool inside = sx >= 0 && sx < 21 && sy >= 0 && sy < 9;
+            EXPECT_EQ(parsed.PixelAt(x, y), inside ? original.PixelAt(sx, sy) : 0u)
+                << x << "," << y;
+        }
+        // The padding past W bits is zero.
+        for (size_t bit = static_cast<size_t>(w); bit < stride * 8; ++bit)
+            EXPECT_EQ(parsed.rows[y][bit / 8] >> (7 - bit % 8) & 1, 0) << "row " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, LockedWriterOneBitCrop,
+                         ::testing::Values(CropCase{"Inside", Region(3, 2, 13, 5)},
+                                           CropCase{"ByteAligned", Region(8, 1, 8, 4)},
+                                           CropCase{"PastRightAndBottom", Region(15, 6, 10, 5)},
+                                           CropCase{"BeforeLeftAndTop", Region(-3, -2, 9, 4)},
+                                           CropCase{"WiderThanAWord", Region(1, 0, 20, 9)},
+                                           CropCase{"EntirelyOutside", Region(30, 20, 5, 2)}),
+                         [](const ::testing::TestParamInfo<CropCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Bit-field files keep BI_BITFIELDS, so the masks of the locked pixels follow the header.
+struct MaskCase {
+    const char* name;
+    int bits;
+    DWORD red, green, blue;
+    Gdiplus::PixelFormat format;
+};
+
+class LockedWriterBitFields : public LockedWriter,
+                              public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(LockedWriterBitFields, MasksFollowTheHeaderAndThePixelsReadBack) {
+    const MaskCase c = GetParam();
+    const uint32_t top = c.bits == 16 ? 0xFFFF : 0x00FFFFFF;
+    const std::vector<uint8_t> source =
+        BitmapBuilder(5, 3, c.bits)
+            .BitFields(c.red, c.green, c.blue)
+            .Fill([&](LONG x, LONG y) {
+                return (static_cast<uint32_t>(x) * 0x9E3779B1u + y * 0x85EBCA77u) & top &
+                       (c.red | c.green | c.blue);
+            })
+            .Build();
+    Decoded decoded;
+    Decode(source, &decoded);
+    ASSERT_EQ(decoded.hr, S_OK);
+    ASSERT_EQ(decoded.bitmap->GetPixelFormat(), c.format);
+    ComPtr<IStream> out = EmptyStream();
+    ULONG64 size = 0;
+    ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header, Region(0, 0, 5, 3),
+                                c.format, 96.0, &size),
+              S_OK);
+    const std::vector<uint8_t> file = StreamBytes(out.get());
+    EXPECT_EQ(ReadLe32(file, 30), BI_BITFIELDS);
+    EXPECT_EQ(ReadLe32(file, 10), 66u);
+    EXPECT_EQ(size, file.size());
+    ParsedBitmap parsed, original;
+    std::string error;
+    ASSERT_TRUE(ReadBitmap(file, &parsed, &error)) << error;
+    ASSERT_TRUE(ReadBitmap(source, &original, &error)) << error;
+    EXPECT_EQ(parsed.masks, (std::vector<DWORD>{c.red, c.green, c.blue}));
+    for (LONG y = 0; y < 3; ++y)
+        for (LONG x = 0; x < 5; ++x)
+            EXPECT_EQ(parsed.PixelAt(x, y) & top, original.PixelAt(x, y)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, LockedWriterBitFields,
+    ::testing::Values(MaskCase{"Rgb565", 16, 0xF800, 0x07E0, 0x001F, PixelFormat16bppRGB565},
+                      MaskCase{"Rgb555", 16, 0x7C00, 0x03E0, 0x001F, PixelFormat16bppRGB555},
+                      MaskCase{"Rgb888", 32, 0xFF0000, 0xFF00, 0xFF, PixelFormat32bppRGB}),
+    [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
