@@ -1,0 +1,62 @@
+// AdjustBitmapStream on arbitrary bytes. The input is a 25-byte prefix (flags, brightness,
+// contrast, crop left, top, width, height) followed by the source bitmap file; the depth in
+// the file's header picks the grey or the colour-matrix path, the host GDI+ stand-in decodes.
+//
+// Checked after every call: a success leaves a whole file of the reported size; a failure
+// leaves the caller's byte size alone unless a writer ran; every GDI+ object and every byte
+// of memory taken during the call is given back.
+#include <cstdint>
+
+#include "engine/adjust_bitmap_stream.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/host/fault_injection.h"
+
+namespace {
+
+constexpr ULONG64 kUntouched = 0xDEADBEEFCAFEF00Dull;
+
+void AdjustOnce(FuzzInput& input) {
+    const uint8_t flags = input.Byte();
+    LONG brightness = input.Long();
+    LONG contrast = input.Long();
+    const LONG cropLeft = input.Long();
+    const LONG cropTop = input.Long();
+    const LONG cropWidth = input.Long();
+    const LONG cropHeight = input.Long();
+    // Most settings are in the item's own range; bit 0 lets the raw 32-bit values through.
+    if (!(flags & 1)) {
+        brightness %= 1001;
+        contrast %= 1001;
+    }
+    const bool crop = (flags & 2) != 0;
+
+    ComPtr<IStream> source = FuzzStreamWith(input.Rest());
+    ComPtr<IStream> destination = FuzzStreamWith({});
+    if (!source || !destination)
+        return;
+    ULONG64 byteSize = kUntouched;
+    const HRESULT hr = AdjustBitmapStream(brightness, contrast, source.get(), destination.get(),
+                                          &byteSize, crop ? cropLeft : 0, crop ? cropTop : 0,
+                                          crop ? cropWidth : 0, crop ? cropHeight : 0);
+    FUZZ_CHECK(hr == S_OK || FAILED(hr));  // no other success code is defined
+    if (hr == S_OK)
+        FUZZ_CHECK(byteSize != kUntouched);
+    if (hr == S_OK)
+        FuzzCheckWrittenBitmap(destination.get(), byteSize);
+    else if (byteSize == kUntouched)
+        FUZZ_CHECK(FuzzStreamSize(destination.get()) == 0);  // no writer ran: nothing written
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const size_t liveBefore = host_faults::LiveBytes();
+    {
+        FuzzInput input(data, size);
+        AdjustOnce(input);
+    }
+    FuzzCheckNothingLive();
+    FUZZ_CHECK(host_faults::LiveBytes() == liveBefore);
+    return 0;
+}
