@@ -1,0 +1,160 @@
+#include "tools/tamoscn-scan/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+const char kScanUsage[] =
+    "Usage: tamoscn-scan [options] INPUT.bmp OUTPUT\n"
+    "Plays the acquisition service, the scanner's driver and the application around the\n"
+    "filter module: loads it, creates a filter for the configured class id, sends INPUT.bmp\n"
+    "through it as the driver does and saves what the application received as OUTPUT.\n"
+    "\n"
+    "  --module PATH          the module file (default: TAMOSCN_ImageFilter beside the tool)\n"
+    "  --clsid ID             the class id to request (default: the configured one)\n"
+    "  --write-config ID      write ID into the module's variant configuration file first\n"
+    "  --config-folder DIR    the common application-data folder (host build: the module\n"
+    "                         reads its configuration there; Windows: where the tool writes\n"
+    "                         and reads, the module always using the platform's folder)\n"
+    "  --brightness N         item brightness, -1000..1000 (default 0)\n"
+    "  --contrast N           item contrast, -1000..1000 (default 0)\n"
+    "  --format raw|bmp       item transfer format (default bmp)\n"
+    "  --category image|finished-file|folder   item category (default image)\n"
+    "  --chunk-size BYTES     the driver's write size (default 65536)\n"
+    "  --preview              filter INPUT.bmp as a preview instead of a transfer\n"
+    "  --extents L,T,R,B      the rectangle the preview covers (default: the whole image)\n"
+    "  --scan-area X,Y,W,H    the item's selected area (default: the extents)\n"
+    "  --resolution DPI       the item's resolution (default 300)\n"
+    "  --size-limits MINW,MINH,MAXW,MAXH   item size limits in 1/1000 inch\n"
+    "                         (default 0,0,8500,14000)\n"
+    "  --help                 this text\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 bad usage.\n";
+
+namespace {
+
+bool ParseLong(const char* text, LONG* value) {
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (errno || end == text || *end || parsed < -2147483647LL - 1 || parsed > 2147483647LL)
+        return false;
+    *value = static_cast<LONG>(parsed);
+    return true;
+}
+
+bool ParseList(const char* text, LONG* values, int count) {
+    std::string rest(text);
+    for (int i = 0; i < count; ++i) {
+        const size_t comma = rest.find(',');
+        if ((comma == std::string::npos) != (i == count - 1))
+            return false;
+        if (!ParseLong(rest.substr(0, comma).c_str(), &values[i]))
+            return false;
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseScanOptions(int argc, char** argv, ScanOptions* o, std::string* error) {
+    std::string positional[2];
+    int positionals = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char** out) {
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value";
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (arg == "--help" || arg == "-h") {
+            o->help = true;
+            return true;
+        } else if (arg == "--preview") {
+            o->preview = true;
+        } else if (arg == "--module" || arg == "--clsid" || arg == "--write-config" ||
+                   arg == "--config-folder" || arg == "--format" || arg == "--category") {
+            if (!value(&v))
+                return false;
+            if (arg == "--module")
+                o->module = v;
+            if (arg == "--clsid")
+                o->clsid = v;
+            if (arg == "--write-config")
+                o->writeConfig = v;
+            if (arg == "--config-folder")
+                o->configFolder = v;
+            if (arg == "--category")
+                o->category = v;
+            if (arg == "--format") {
+                if (std::strcmp(v, "raw") && std::strcmp(v, "bmp")) {
+                    *error = "--format takes raw or bmp";
+                    return false;
+                }
+                o->raw = std::strcmp(v, "raw") == 0;
+            }
+            if (arg == "--category" && o->category != "image" && o->category != "finished-file" &&
+                o->category != "folder") {
+                *error = "--category takes image, finished-file or folder";
+                return false;
+            }
+        } else if (arg == "--brightness" || arg == "--contrast" || arg == "--resolution" ||
+                   arg == "--chunk-size") {
+            LONG number = 0;
+            if (!value(&v) || !ParseLong(v, &number)) {
+                if (error->empty())
+                    *error = arg + " takes a number";
+                return false;
+            }
+            if (arg == "--brightness")
+                o->brightness = number;
+            if (arg == "--contrast")
+                o->contrast = number;
+            if (arg == "--resolution")
+                o->resolution = number;
+            if (arg == "--chunk-size") {
+                if (number <= 0) {
+                    *error = "--chunk-size must be positive";
+                    return false;
+                }
+                o->chunkSize = static_cast<size_t>(number);
+            }
+        } else if (arg == "--extents" || arg == "--scan-area" || arg == "--size-limits") {
+            LONG values[4];
+            if (!value(&v) || !ParseList(v, values, 4)) {
+                if (error->empty())
+                    *error = arg + " takes four comma-separated numbers";
+                return false;
+            }
+            if (arg == "--extents") {
+                o->extents = {values[0], values[1], values[2], values[3]};
+                o->haveExtents = true;
+            } else {
+                LONG* target = arg == "--scan-area" ? o->scanArea : o->sizeLimits;
+                for (int k = 0; k < 4; ++k)
+                    target[k] = values[k];
+                o->haveScanArea = o->haveScanArea || arg == "--scan-area";
+            }
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            *error = "unknown option " + arg;
+            return false;
+        } else if (positionals < 2) {
+            positional[positionals++] = arg;
+        } else {
+            *error = "too many arguments";
+            return false;
+        }
+    }
+    if (positionals != 2) {
+        *error = "INPUT.bmp and OUTPUT are needed";
+        return false;
+    }
+    o->input = positional[0];
+    o->output = positional[1];
+    return true;
+}

@@ -1,0 +1,34 @@
+// The command line of tamoscn-scan.
+#pragma once
+
+#include <string>
+
+#include "platform/com_api.h"
+
+struct ScanOptions {
+    std::string input;
+    std::string output;
+    std::string module;        // empty: TAMOSCN_ImageFilter beside the tool
+    std::string clsid;         // empty: read from the configuration file
+    std::string writeConfig;   // class id text to write before loading
+    std::string configFolder;  // empty: the platform's common application-data folder
+    LONG brightness = 0;
+    LONG contrast = 0;
+    bool raw = false;
+    std::string category = "image";
+    size_t chunkSize = 64 * 1024;
+    bool preview = false;
+    RECT extents = {0, 0, 0, 0};
+    bool haveExtents = false;
+    LONG scanArea[4] = {0, 0, 0, 0};  // x, y, width, height in pixels
+    bool haveScanArea = false;
+    LONG resolution = 300;
+    // thousandths of an inch: minimum width, minimum height, maximum width, maximum height
+    LONG sizeLimits[4] = {0, 0, 8500, 14000};
+    bool help = false;
+};
+
+// Fills `options`; false with a message in `error` for bad usage.
+bool ParseScanOptions(int argc, char** argv, ScanOptions* options, std::string* error);
+
+extern const char kScanUsage[];

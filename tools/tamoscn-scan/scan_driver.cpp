@@ -1,0 +1,76 @@
+#include "tools/tamoscn-scan/scan_driver.h"
+
+#include <algorithm>
+
+#include "platform/com_ptr.h"
+
+namespace {
+
+// BSTR holder for the names the driver passes.
+struct Bstr {
+    explicit Bstr(const std::wstring& text) : value(SysAllocString(text.c_str())) {}
+    ~Bstr() { SysFreeString(value); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR value;
+};
+
+}  // namespace
+
+DriverRun RunScanDriver(IWiaTransferCallback* callback, const std::vector<uint8_t>& file,
+                        size_t chunkBytes, const std::wstring& itemName,
+                        const std::wstring& fullItemName) {
+    DriverRun run;
+    Bstr name(itemName);
+    Bstr fullName(fullItemName);
+    if (!name.value || !fullName.value) {
+        run.hr = E_OUTOFMEMORY;
+        run.failedStep = "SysAllocString";
+        return run;
+    }
+    ComPtr<IStream> stream;
+    HRESULT hr = callback->GetNextStream(0, name.value, fullName.value, stream.put());
+    if (hr == S_FALSE || hr == WIA_STATUS_SKIP_ITEM) {
+        run.skipped = true;
+        return run;
+    }
+    if (FAILED(hr) || !stream) {
+        run.hr = FAILED(hr) ? hr : E_POINTER;
+        run.failedStep = "GetNextStream";
+        return run;
+    }
+
+    size_t written = 0;
+    while (written < file.size()) {
+        const size_t piece = std::min(chunkBytes, file.size() - written);
+        hr = stream->Write(file.data() + written, static_cast<ULONG>(piece), nullptr);
+        if (FAILED(hr)) {
+            run.hr = hr;
+            run.failedStep = "IStream::Write";
+            return run;
+        }
+        written += piece;
+        WiaTransferParams status = {};
+        status.lMessage = WIA_TRANSFER_MSG_STATUS;
+        status.lPercentComplete = static_cast<LONG>(written * 100 / file.size());
+        status.ulTransferredBytes = written;
+        status.hrErrorStatus = S_OK;
+        hr = callback->TransferCallback(0, &status);
+        if (hr != S_OK) {  // a driver stops the image at anything but S_OK
+            run.hr = FAILED(hr) ? hr : S_OK;
+            run.failedStep = "TransferCallback (progress)";
+            return run;
+        }
+    }
+    WiaTransferParams end = {};
+    end.lMessage = WIA_TRANSFER_MSG_END_OF_STREAM;
+    end.lPercentComplete = 100;
+    end.ulTransferredBytes = written;
+    end.hrErrorStatus = S_OK;
+    hr = callback->TransferCallback(0, &end);
+    if (FAILED(hr)) {
+        run.hr = hr;
+        run.failedStep = "TransferCallback (end of stream)";
+    }
+    return run;
+}

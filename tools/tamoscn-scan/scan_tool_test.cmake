@@ -1,0 +1,112 @@
+# The tool end to end: cmake -DSCAN=<tool> -DMODULE=<module> -DWORK=<dir> -DWINDOWS=<0|1>
+#   [-DEMULATOR=<wine runner>] -P scan_tool_test.cmake
+# The module is copied into package folders whose paths name the variants. On the host the
+# configuration lives in a folder of the test's own (--config-folder); under Wine the module
+# reads the prefix's C:\ProgramData, so the files written there are removed at the end.
+cmake_minimum_required(VERSION 3.25)
+get_filename_component(DATA "${CMAKE_CURRENT_LIST_DIR}/testdata" ABSOLUTE)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/pkg/TamoScn_USB" "${WORK}/pkg/TamoScn_NET" "${WORK}/pkg/plain")
+get_filename_component(MODULE_NAME "${MODULE}" NAME)
+foreach(dir TamoScn_USB TamoScn_NET plain)
+  file(COPY "${MODULE}" DESTINATION "${WORK}/pkg/${dir}")
+endforeach()
+file(COPY "${DATA}/grey6x4.bmp" "${DATA}/colour5x3.bmp" DESTINATION "${WORK}")
+file(WRITE "${WORK}/not-a-bitmap.bmp" "this is text, not a bitmap file\n")
+
+set(ID "A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6")
+set(OTHER "00000001-0000-0000-0000-000000000000")
+if(WINDOWS)
+  set(CONFIG_ARGS "")
+  if(DEFINED ENV{WINEPREFIX})
+    set(prefix "$ENV{WINEPREFIX}")
+  else()
+    set(prefix "$ENV{HOME}/.wine")
+  endif()
+  set(CONFIG_ROOT "${prefix}/drive_c/ProgramData/Tamo")
+else()
+  set(CONFIG_ARGS --config-folder "${WORK}/appdata")
+  set(CONFIG_ROOT "${WORK}/appdata/Tamo")
+endif()
+file(REMOVE "${CONFIG_ROOT}/TamoScn_USB/TAMOSCN_ConfigMain.ini"
+     "${CONFIG_ROOT}/TamoScn_NET/TAMOSCN_ConfigMain.ini")
+
+set(failures 0)
+# scan(NAME EXPECTED_RC EXPECTED_TEXT args...): runs the tool in WORK, checks its exit status
+# and that EXPECTED_TEXT (a regular expression; "" for none) appears in its output.
+function(scan name rc text)
+  execute_process(COMMAND ${EMULATOR} "${SCAN}" ${ARGN} WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE got OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(all "${out}${err}")
+  if(NOT got STREQUAL "${rc}")
+    message(SEND_ERROR "${name}: exit ${got}, expected ${rc}\n${all}")
+    math(EXPR failures "${failures} + 1")
+  elseif(text AND NOT all MATCHES "${text}")
+    message(SEND_ERROR "${name}: output lacks '${text}'\n${all}")
+    math(EXPR failures "${failures} + 1")
+  else()
+    message(STATUS "ok: ${name}")
+  endif()
+  set(failures ${failures} PARENT_SCOPE)
+  set(last_output "${all}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same name a b)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/${a}" "${WORK}/${b}"
+                  RESULT_VARIABLE differ)
+  if(differ)
+    message(SEND_ERROR "${name}: ${a} and ${b} differ")
+    math(EXPR failures "${failures} + 1")
+    set(failures ${failures} PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(USB --module pkg/TamoScn_USB/${MODULE_NAME} ${CONFIG_ARGS})
+set(NET --module pkg/TamoScn_NET/${MODULE_NAME} ${CONFIG_ARGS})
+
+scan("help" 0 "Usage: tamoscn-scan" --help)
+scan("bad usage" 2 "unknown option" --frobnicate grey6x4.bmp out.bmp)
+scan("bad number" 2 "takes a number" --brightness lots grey6x4.bmp out.bmp)
+scan("missing module" 1 "module not found" --module pkg/none/${MODULE_NAME} grey6x4.bmp out.bmp)
+scan("missing input" 1 "cannot read input" ${USB} missing.bmp out.bmp)
+scan("malformed input" 1 "not a bitmap file" ${USB} not-a-bitmap.bmp out.bmp)
+scan("no configuration" 1 "no class id configured" ${USB} grey6x4.bmp out.bmp)
+scan("no configuration, id given" 1 "E_FAIL" ${USB} --clsid ${ID} grey6x4.bmp out.bmp)
+scan("bad class id option" 1 "--write-config needs" ${USB} --write-config nonsense grey6x4.bmp out.bmp)
+
+scan("USB variant, adjusted grey" 0 "USB variant.*end-of-stream.*saved"
+     ${USB} --write-config ${ID} --brightness 300 --contrast 200 --chunk-size 100
+     grey6x4.bmp grey-adjusted.bmp)
+if(NOT EXISTS "${CONFIG_ROOT}/TamoScn_USB/TAMOSCN_ConfigMain.ini")
+  message(SEND_ERROR "--write-config wrote no USB configuration file")
+  math(EXPR failures "${failures} + 1")
+endif()
+if(NOT EXISTS "${WORK}/grey-adjusted.bmp" OR EXISTS "${WORK}/grey-adjusted.bmp.partial")
+  message(SEND_ERROR "the adjusted image was not saved whole")
+  math(EXPR failures "${failures} + 1")
+endif()
+scan("a class id that does not match" 1 "CLASS_E_CLASSNOTAVAILABLE" ${USB} --clsid ${OTHER}
+     grey6x4.bmp out.bmp)
+scan("network module reads the network file" 1 "network variant.*no class id configured"
+     ${NET} grey6x4.bmp out.bmp)
+scan("no marker: network" 1 "network variant"
+     --module pkg/plain/${MODULE_NAME} ${CONFIG_ARGS} grey6x4.bmp out.bmp)
+
+scan("neutral settings pass through" 0 "saved" ${USB} colour5x3.bmp colour-same.bmp)
+expect_same("neutral settings pass through" colour5x3.bmp colour-same.bmp)
+scan("raw format is not filtered" 0 "saved" ${USB} --format raw --brightness 500 grey6x4.bmp raw.bmp)
+expect_same("raw format is not filtered" grey6x4.bmp raw.bmp)
+scan("finished file: no filter" 0 "takes no part" ${USB} --category finished-file --brightness 500
+     grey6x4.bmp finished.bmp)
+expect_same("finished file: no filter" grey6x4.bmp finished.bmp)
+scan("preview" 0 "FilterPreviewImage: 0x00000000.*saved" ${USB} --preview --brightness 200
+     --extents 0,0,6,4 --scan-area 1,1,4,2 --resolution 100 --size-limits 10,10,8500,11000
+     grey6x4.bmp preview.bmp)
+scan("preview beyond the size limits" 1 "0x80070057" ${USB} --preview --resolution 100
+     --size-limits 10,10,20,20 grey6x4.bmp preview2.bmp)
+
+file(REMOVE "${CONFIG_ROOT}/TamoScn_USB/TAMOSCN_ConfigMain.ini"
+     "${CONFIG_ROOT}/TamoScn_NET/TAMOSCN_ConfigMain.ini")
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} tamoscn-scan check(s) failed")
+endif()
