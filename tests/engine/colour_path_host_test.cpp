@@ -1,0 +1,242 @@
+// Host only: the colour-matrix path against the host GDI+ stand-in's exact pixels, the order
+// of its GDI+ calls, and each GDI+ call failing in turn (through the host seam) with the
+// mapped HRESULT, a full clean-up and nothing left alive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "engine/colour_matrix_path.h"
+#include "platform/host/fault_injection.h"
+#include "platform/host/gdiplus_host.h"
+#include "tests/engine/colour_test_helpers.h"
+
+using namespace colour_tests;
+using namespace test_bitmaps;
+using host_faults::Kind;
+
+namespace {
+
+uint32_t Rgb(LONG x, LONG y) {
+    return static_cast<uint32_t>((x * 40 + y) % 256) << 16 |
+           static_cast<uint32_t>((y * 50 + x) % 256) << 8 | static_cast<uint32_t>(x * y % 256);
+}
+
+class ColourPathHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host_faults::Reset();
+        baseline_ = host_faults::LiveBytes();
+    }
+    void TearDown() override { host_faults::Reset(); }
+
+    HRESULT Run(const std::vector<uint8_t>& file, RECT region, LONG brightness = 100,
+                LONG contrast = 200) {
+        ComPtr<IStream> in = StreamWithBytes(file);
+        out_ = EmptyStream();
+        size_ = 0xABCD;
+        // The driver leaves the source positioned after the info header.
+        SeekTo(in.get(), 54);
+        return AdjustColourBitmap(brightness, contrast, in.get(), out_.get(), &size_, region,
+                                  InfoHeaderOf(file));
+    }
+
+    // Releases the output stream first: streams count in the live memory too.
+    void ExpectNothingAlive(const std::string& where) {
+        out_.reset();
+        const host_gdiplus::LiveObjects live = host_gdiplus::Live();
+        EXPECT_EQ(live.startups, 0) << where;
+        EXPECT_EQ(live.images, 0) << where;
+        EXPECT_EQ(live.graphics, 0) << where;
+        EXPECT_EQ(live.attributes, 0) << where;
+        EXPECT_EQ(live.locks, 0) << where;
+        EXPECT_EQ(live.allocations, 0) << where;
+        EXPECT_EQ(host_faults::LiveBytes(), baseline_) << where;
+    }
+
+    ComPtr<IStream> out_;
+    ULONG64 size_ = 0;
+    size_t baseline_ = 0;
+};
+
+TEST_F(ColourPathHost, PixelsAreExactlyTheTableLevels) {
+    const std::vector<uint8_t> file = BitmapBuilder(11, 4, 24).Fill(Rgb).Build();
+    ASSERT_EQ(Run(file, Region(0, 0, 11, 4)), S_OK);
+    ParsedBitmap parsed;
+    std::string error;
+    ASSERT_TRUE(ReadBitmap(StreamBytes(out_.get()), &parsed, &error)) << error;
+    const ColourMatrixTerms terms = ColourMatrixTermsFor(100, 200);
+    for (LONG y = 0; y < 4; ++y) {
+        for (LONG x = 0; x < 11; ++x) {
+            const uint32_t in = Rgb(x, y), got = parsed.PixelAt(x, y);
+            for (int shift : {16, 8, 0})
+                EXPECT_EQ(static_cast<int>(got >> shift & 0xFF),
+                          ExpectedLevel(static_cast<int>(in >> shift & 0xFF), terms));
+        }
+    }
+    ExpectNothingAlive("success");
+}
+
+TEST_F(ColourPathHost, CallsGdiplusInOrderAndReleasesSourceBeforeDestination) {
+    const std::vector<uint8_t> file = BitmapBuilder(5, 3, 24).Fill(Rgb).Build();
+    host_gdiplus::StartCallLog();
+    ASSERT_EQ(Run(file, Region(1, 1, 3, 2)), S_OK);
+    const std::vector<std::string> expected = {
+        "GdiplusStartup", "GdipAlloc", "GdipCreateBitmapFromStreamICM", "GdipGetImagePixelFormat",
+        "GdipGetImageHorizontalResolution", "GdipAlloc", "GdipCreateBitmapFromScan0",
+        "GdipGetImageWidth", "GdipGetImageHeight", "GdipGetImageGraphicsContext",
+        "GdipCreateImageAttributes", "GdipTranslateWorldTransform",
+        "GdipSetImageAttributesColorMatrix", "GdipDrawImageRectRectI", "GdipDisposeImageAttributes",
+        "GdipDeleteGraphics",
+        // the writer
+        "GdipGetImageHeight", "GdipGetImageWidth", "GdipBitmapLockBits", "GdipBitmapUnlockBits",
+        // the source, then the destination, then the shutdown
+        "GdipDisposeImage", "GdipFree", "GdipDisposeImage", "GdipFree", "GdiplusShutdown"};
+    EXPECT_EQ(host_gdiplus::TakeCallLog(), expected);
+    ExpectNothingAlive("success");
+}
+
+// What each GDI+ call's failure (armed Status: Aborted) makes of the path. Calls whose
+// status the path does not examine fail later, or not at all.
+const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
+    static const std::map<std::string, HRESULT> colour = {
+        {"GdiplusStartup", E_ABORT},
+        {"GdipCreateBitmapFromStreamICM", E_ABORT},
+        {"GdipGetImagePixelFormat", E_INVALIDARG},  // format 0: no destination bitmap
+        {"GdipGetImageHorizontalResolution", S_OK},
+        {"GdipCreateBitmapFromScan0", E_ABORT},
+        {"GdipGetImageWidth", S_OK},   // step 8's or the writer's: see the test
+        {"GdipGetImageHeight", S_OK},  // likewise
+        {"GdipGetImageGraphicsContext", E_ABORT},
+        {"GdipCreateImageAttributes", E_INVALIDARG},  // reported by the matrix step
+        {"GdipTranslateWorldTransform", E_ABORT},
+        {"GdipSetImageAttributesColorMatrix", E_ABORT},
+        {"GdipDrawImageRectRectI", E_ABORT},
+        {"GdipBitmapLockBits", E_ABORT},
+    };
+    static const std::map<std::string, HRESULT> mono = {
+        {"GdiplusStartup", E_ABORT},
+        {"GdipCreateBitmapFromStreamICM", E_ABORT},
+        {"GdipGetImagePixelFormat", E_NOTIMPL},  // locked in format 0: refused
+        {"GdipGetImageHorizontalResolution", S_OK},
+        {"GdipGetImageWidth", E_INVALIDARG},  // an empty lock rectangle
+        {"GdipGetImageHeight", E_INVALIDARG},
+        {"GdipBitmapLockBits", E_ABORT},
+    };
+    return oneBit ? mono : colour;
+}
+
+class ColourPathEachCallFailing : public ColourPathHost,
+                                  public ::testing::WithParamInterface<int> {};
+
+TEST_P(ColourPathEachCallFailing, MapsTheStatusAndCleansUpInFull) {
+    const int bits = GetParam();
+    const std::vector<uint8_t> file =
+        BitmapBuilder(6, 4, bits)
+            .Fill([&](LONG x, LONG y) { return bits == 1 ? (x + y) & 1u : Rgb(x, y); })
+            .Build();
+    const RECT region = Region(0, 0, 6, 4);
+    host_gdiplus::StartCallLog();
+    ASSERT_EQ(Run(file, region), S_OK);
+    const std::vector<std::string> calls = host_gdiplus::TakeCallLog();
+    ExpectNothingAlive("clean run");
+
+    // The calls the seam can fail, in order: everything but allocation and release.
+    std::vector<std::string> failable;
+    for (const std::string& call : calls)
+        if (call != "GdipAlloc" && call != "GdipFree" && call != "GdipDisposeImage" &&
+            call != "GdipDisposeImageAttributes" && call != "GdipDeleteGraphics" &&
+            call != "GdipBitmapUnlockBits" && call != "GdiplusShutdown")
+            failable.push_back(call);
+    ASSERT_FALSE(failable.empty());
+    // The calls from this position on are the writer's (a failed pixel format read shows
+    // only at the 1-bit writer's lock).
+    const auto draw = std::find(failable.begin(), failable.end(), "GdipDrawImageRectRectI");
+    const size_t writerFrom = bits == 1 ? 2 : static_cast<size_t>(draw - failable.begin()) + 1;
+
+    for (size_t k = 1; k <= failable.size(); ++k) {
+        const std::string& call = failable[k - 1];
+        const std::string where = "call " + std::to_string(k) + " " + call;
+        host_faults::FailNth(Kind::GdiplusCall, static_cast<int>(k), Gdiplus::Aborted);
+        const HRESULT hr = Run(file, region);
+        host_faults::Reset();
+        const auto& table = ExpectedWhenFailing(bits == 1);
+        const auto expected = table.find(call);
+        ASSERT_NE(expected, table.end()) << where;
+        // A failed width or height read before the drawing only narrows what is drawn; in
+        // the writer it empties the lock rectangle. The writer reports 0 bytes on a failed
+        // lock; before it, the byte size is not touched.
+        const bool writerRan = k > writerFrom;
+        const bool sizeRead = call == "GdipGetImageWidth" || call == "GdipGetImageHeight";
+        EXPECT_EQ(hr, writerRan && sizeRead ? E_INVALIDARG : expected->second) << where;
+        if (FAILED(hr)) {
+            EXPECT_EQ(size_, writerRan ? 0u : 0xABCDu) << where;
+            EXPECT_EQ(StreamSize(out_.get()), 0u) << where;
+        }
+        ExpectNothingAlive(where);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ColourPathEachCallFailing, ::testing::Values(24, 1));
+
+TEST_F(ColourPathHost, NoWrapperMemoryGivesOutOfMemoryAndCleansUp) {
+    const std::vector<uint8_t> file = BitmapBuilder(4, 4, 24).Fill(Rgb).Build();
+    for (int k : {1, 2}) {
+        host_faults::FailNth(Kind::GdipAlloc, k);
+        EXPECT_EQ(Run(file, Region(0, 0, 4, 4)), E_OUTOFMEMORY) << k;
+        host_faults::Reset();
+        EXPECT_EQ(StreamSize(out_.get()), 0u);
+        ExpectNothingAlive("GdipAlloc " + std::to_string(k));
+    }
+}
+
+TEST_F(ColourPathHost, Win32ErrorWithoutALastErrorIsAFailure) {
+    const std::vector<uint8_t> file = BitmapBuilder(4, 4, 24).Fill(Rgb).Build();
+    // The drawing is the 12th call the seam counts.
+    SetLastError(0);
+    host_faults::FailNth(Kind::GdiplusCall, 12, Gdiplus::Win32Error);
+    host_gdiplus::StartCallLog();
+    EXPECT_EQ(Run(file, Region(0, 0, 4, 4)), E_FAIL);
+    host_faults::Reset();
+    const std::vector<std::string> calls = host_gdiplus::TakeCallLog();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "GdipDrawImageRectRectI"), calls.end());
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "GdipBitmapLockBits"), calls.end());
+    EXPECT_EQ(StreamSize(out_.get()), 0u);
+    ExpectNothingAlive("Win32Error");
+    SetLastError(0);
+}
+
+TEST_F(ColourPathHost, IndexedImagesGetNoGraphicsContextHere) {
+    const std::vector<uint8_t> file =
+        BitmapBuilder(5, 3, 4).Fill([](LONG x, LONG y) { return (x + y) % 16u; }).Build();
+    EXPECT_EQ(Run(file, Region(0, 0, 5, 3)), E_OUTOFMEMORY);
+    EXPECT_EQ(StreamSize(out_.get()), 0u);
+    ExpectNothingAlive("4-bit");
+}
+
+TEST_F(ColourPathHost, ThirtyTwoBitsAndSixteenBitsDrawExactly) {
+    for (int bits : {32, 16}) {
+        const std::vector<uint8_t> file =
+            BitmapBuilder(3, 2, bits)
+                .Fill([&](LONG x, LONG y) {
+                    return bits == 32 ? Rgb(x, y)
+                                      : static_cast<uint32_t>(x * 1000 + y * 77) & 0x7FFF;
+                })
+                .Build();
+        ASSERT_EQ(Run(file, Region(0, 0, 3, 2), 0, 0), S_OK) << bits;
+        ParsedBitmap parsed;
+        std::string error;
+        ASSERT_TRUE(ReadBitmap(StreamBytes(out_.get()), &parsed, &error)) << error;
+        // Neutral settings (gain 1, offset 0.00001) leave every level as it was.
+        for (LONG y = 0; y < 2; ++y)
+            for (LONG x = 0; x < 3; ++x)
+                EXPECT_EQ(
+                    parsed.PixelAt(x, y) & (bits == 32 ? 0xFFFFFFu : 0x7FFFu),
+                    bits == 32 ? Rgb(x, y) : static_cast<uint32_t>(x * 1000 + y * 77) & 0x7FFF)
+                    << bits << " at " << x << "," << y;
+        ExpectNothingAlive(std::to_string(bits));
+    }
+}
+
+}  // namespace

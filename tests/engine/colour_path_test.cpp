@@ -1,0 +1,193 @@
+// The colour-matrix path through the engine's entry: 16-, 24- and 32-bit images drawn through
+// the brightness and contrast matrix, crops inside and past the edge, top-down sources, and
+// 1-bit images rewritten unchanged. Both builds: under Wine the platform's own GDI+ draws, so
+// colours are compared within a small tolerance.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/adjust_bitmap_stream.h"
+#include "tests/engine/colour_test_helpers.h"
+
+using namespace colour_tests;
+using namespace test_bitmaps;
+
+namespace {
+
+constexpr int kTolerance = 2;  // 8-bit levels; the platform's rounding is not fixed
+
+// A pixel colour that varies across the whole range in every channel.
+uint32_t Rgb(LONG x, LONG y) {
+    const uint32_t r = (x * 37 + y * 11) % 256, g = (x * 5 + y * 71) % 256,
+                   b = (255 - x * 29 - y * 3 + 512) % 256;
+    return r << 16 | g << 8 | b;
+}
+
+struct AdjustRun {
+    HRESULT hr = E_FAIL;
+    ULONG64 size = 0;
+    std::vector<uint8_t> file;
+    ParsedBitmap parsed;
+};
+
+void Adjust(const std::vector<uint8_t>& source, LONG brightness, LONG contrast, RECT crop,
+            AdjustRun* run) {
+    ComPtr<IStream> in = StreamWithBytes(source);
+    ComPtr<IStream> out = EmptyStream();
+    run->hr = AdjustBitmapStream(brightness, contrast, in.get(), out.get(), &run->size, crop.left,
+                                 crop.top, crop.right - crop.left, crop.bottom - crop.top);
+    if (FAILED(run->hr))
+        return;
+    run->file = StreamBytes(out.get());
+    std::string error;
+    ASSERT_TRUE(ReadBitmap(run->file, &run->parsed, &error)) << error;
+    EXPECT_EQ(run->size, run->file.size());
+    EXPECT_FALSE(run->parsed.topDown);
+}
+
+int Channel(uint32_t rgb, int shift) {
+    return static_cast<int>(rgb >> shift & 0xFF);
+}
+
+void ExpectAdjusted(uint32_t got, uint32_t source, ColourMatrixTerms terms, const char* where) {
+    for (int shift : {16, 8, 0}) {
+        EXPECT_LE(std::abs(Channel(got, shift) - ExpectedLevel(Channel(source, shift), terms)),
+                  kTolerance)
+            << where << " channel at bit " << shift << ": source " << Channel(source, shift);
+    }
+}
+
+struct SettingsCase {
+    LONG brightness;
+    LONG contrast;
+};
+
+struct DepthCase {
+    int bits;
+    bool topDown;
+};
+
+class ColourPathDepths : public ::testing::TestWithParam<std::tuple<DepthCase, SettingsCase>> {};
+
+TEST_P(ColourPathDepths, EveryPixelGoesThroughTheMatrix) {
+    const DepthCase depth = std::get<0>(GetParam());
+    const SettingsCase s = std::get<1>(GetParam());
+    const LONG width = 7, height = 5;
+    const std::vector<uint8_t> source = BitmapBuilder(width, height, depth.bits)
+                                            .TopDown(depth.topDown)
+                                            .Resolution(11811, 11811)
+                                            .Fill(Rgb)
+                                            .Build();
+    AdjustRun run;
+    Adjust(source, s.brightness, s.contrast, RECT{0, 0, 0, 0}, &run);
+    ASSERT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.parsed.info.biBitCount, depth.bits);
+    EXPECT_EQ(run.parsed.width, width);
+    EXPECT_EQ(run.parsed.height, height);
+    EXPECT_NEAR(run.parsed.info.biXPelsPerMeter, 11811, 1);
+    const ColourMatrixTerms terms = ColourMatrixTermsFor(s.brightness, s.contrast);
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x)
+            ExpectAdjusted(run.parsed.PixelAt(x, y) & 0xFFFFFF, Rgb(x, y), terms, "pixel");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DepthsAndSettings, ColourPathDepths,
+    ::testing::Combine(::testing::Values(DepthCase{24, false}, DepthCase{24, true},
+                                         DepthCase{32, false}),
+                       ::testing::Values(SettingsCase{0, 0}, SettingsCase{0, 500},
+                                         SettingsCase{300, -200}, SettingsCase{-1000, 1000})));
+
+TEST(ColourPath, SixteenBitImagesKeepTheirFormat) {
+    // 5-bit channels: the drawn level is compared after it is cut back to 5 bits.
+    for (bool masks565 : {false, true}) {
+        BitmapBuilder builder(6, 4, 16);
+        if (masks565)
+            builder.BitFields(0xF800, 0x07E0, 0x001F);
+        const auto value = [](LONG x, LONG y) {
+            return static_cast<uint32_t>((x * 0x1357 + y * 0x2468) & 0x7FFF);
+        };
+        const std::vector<uint8_t> source = builder.Fill(value).Build();
+        AdjustRun run;
+        Adjust(source, 200, 300, RECT{0, 0, 0, 0}, &run);
+        ASSERT_EQ(run.hr, S_OK) << masks565;
+        EXPECT_EQ(run.parsed.info.biCompression, masks565 ? BI_BITFIELDS : BI_RGB);
+        if (masks565)
+            EXPECT_EQ(run.parsed.masks, (std::vector<DWORD>{0xF800, 0x07E0, 0x001F}));
+        const ColourMatrixTerms terms = ColourMatrixTermsFor(200, 300);
+        for (LONG y = 0; y < 4; ++y) {
+            for (LONG x = 0; x < 6; ++x) {
+                const uint32_t in = value(x, y) & (masks565 ? 0xFFFF : 0x7FFF);
+                const uint32_t out = run.parsed.PixelAt(x, y);
+                // Blue is the low 5 bits in both layouts.
+                const int blueIn = static_cast<int>(in & 31);
+                const int expected = ExpectedLevel(blueIn << 3 | blueIn >> 2, terms) >> 3;
+                EXPECT_LE(std::abs(static_cast<int>(out & 31) - expected), 1)
+                    << masks565 << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ColourPath, CropInsideTakesTheRegionFromTheDisplayedTop) {
+    for (bool topDown : {false, true}) {
+        const std::vector<uint8_t> source =
+            BitmapBuilder(9, 7, 24).TopDown(topDown).Fill(Rgb).Build();
+        AdjustRun run;
+        Adjust(source, 0, 0, Region(2, 1, 4, 3), &run);
+        ASSERT_EQ(run.hr, S_OK);
+        ASSERT_EQ(run.parsed.width, 4);
+        ASSERT_EQ(run.parsed.height, 3);
+        const ColourMatrixTerms terms = ColourMatrixTermsFor(0, 0);
+        for (LONG y = 0; y < 3; ++y)
+            for (LONG x = 0; x < 4; ++x)
+                ExpectAdjusted(run.parsed.PixelAt(x, y), Rgb(2 + x, 1 + y), terms, "cropped");
+    }
+}
+
+TEST(ColourPath, CropPastTheEdgeLeavesTheUndrawnPartZero) {
+    const std::vector<uint8_t> source = BitmapBuilder(7, 5, 24).Fill(Rgb).Build();
+    AdjustRun run;
+    // The driver keeps the crop's size (capped to the image's) but not its offset.
+    Adjust(source, 0, 0, Region(5, 3, 4, 4), &run);
+    ASSERT_EQ(run.hr, S_OK);
+    ASSERT_EQ(run.parsed.width, 4);
+    ASSERT_EQ(run.parsed.height, 4);
+    const ColourMatrixTerms terms = ColourMatrixTermsFor(0, 0);
+    for (LONG y = 0; y < 4; ++y) {
+        for (LONG x = 0; x < 4; ++x) {
+            if (5 + x < 7 && 3 + y < 5)
+                ExpectAdjusted(run.parsed.PixelAt(x, y), Rgb(5 + x, 3 + y), terms, "drawn");
+            else
+                EXPECT_EQ(run.parsed.PixelAt(x, y), 0u) << x << "," << y;
+        }
+    }
+}
+
+TEST(ColourPath, OneBitImagesAreRewrittenUnadjusted) {
+    const auto value = [](LONG x, LONG y) { return static_cast<uint32_t>((x ^ y) & 1); };
+    const std::vector<uint8_t> source =
+        BitmapBuilder(13, 6, 1).Resolution(2835, 3780).Fill(value).Build();
+    AdjustRun run;
+    Adjust(source, 800, -900, RECT{0, 0, 0, 0}, &run);
+    ASSERT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.parsed.info.biXPelsPerMeter, 2835);
+    EXPECT_EQ(run.parsed.info.biYPelsPerMeter, 3780);
+    EXPECT_EQ(run.size, 62u + 4 * 6);
+    for (LONG y = 0; y < 6; ++y)
+        for (LONG x = 0; x < 13; ++x)
+            EXPECT_EQ(run.parsed.PixelAt(x, y), value(x, y));
+}
+
+TEST(ColourPath, AnUndecodableSourceWritesNothing) {
+    std::vector<uint8_t> source = BitmapBuilder(4, 4, 24).Fill(Rgb).Build();
+    source[0] = 'X';  // not a bitmap file
+    ComPtr<IStream> in = StreamWithBytes(source);
+    ComPtr<IStream> out = EmptyStream();
+    ULONG64 size = 4242;
+    EXPECT_TRUE(FAILED(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 0, 0, 0, 0)));
+    EXPECT_EQ(size, 4242u);
+    EXPECT_EQ(StreamSize(out.get()), 0u);
+}
+
+}  // namespace
