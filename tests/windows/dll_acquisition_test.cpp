@@ -59,12 +59,15 @@ class DllAcquisitionTest : public ::testing::Test {
     }
     void TearDown() override {
         filter_.reset();
-        if (module_)
+        if (module_) {
             EXPECT_EQ(module_->canUnloadNow(), S_OK);
-        if (item_)
+        }
+        if (item_) {
             EXPECT_EQ(item_->References(), 1u);
-        if (app_)
+        }
+        if (app_) {
             EXPECT_EQ(app_->References(), 1u);
+        }
         app_.reset();
         item_.reset();
         module_.reset();

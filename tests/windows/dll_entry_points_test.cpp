@@ -107,8 +107,9 @@ TEST_F(DllEntryTest, ConfigurationProblemsGiveFailAndLeaveTheOutPointer) {
     };
     for (const Case& c : cases) {
         RemoveConfig(L"NET");
-        if (c.section)
+        if (c.section) {
             ASSERT_TRUE(WriteConfigValue(L"NET", c.section, c.key, c.value)) << c.name;
+        }
         EXPECT_EQ(Get(kNetId, IID_IClassFactory, nullptr), E_INVALIDARG) << c.name;
         void* out = kSentinel;
         EXPECT_EQ(Get(kNetId, IID_IClassFactory, &out), E_FAIL) << c.name;

@@ -86,10 +86,14 @@ LoadedModule::LoadedModule(const std::wstring& path) {
     module_ = LoadLibraryW(path.c_str());
     if (!module_)
         return;
-    getClassObject =
-        reinterpret_cast<GetClassObjectFn>(GetProcAddress(module_, "DllGetClassObject"));
-    canUnloadNow = reinterpret_cast<CanUnloadNowFn>(GetProcAddress(module_, "DllCanUnloadNow"));
-    dllMain = reinterpret_cast<DllMainFn>(GetProcAddress(module_, "DllMain"));
+    getClassObject = reinterpret_cast<GetClassObjectFn>(Export("DllGetClassObject"));
+    canUnloadNow = reinterpret_cast<CanUnloadNowFn>(Export("DllCanUnloadNow"));
+    dllMain = reinterpret_cast<DllMainFn>(Export("DllMain"));
+}
+
+// Through the generic function type, which converts to any other without a warning.
+void (*LoadedModule::Export(const char* name) const)() {
+    return reinterpret_cast<void (*)()>(GetProcAddress(module_, name));
 }
 
 LoadedModule::~LoadedModule() {

@@ -41,6 +41,7 @@ class LoadedModule {
     DllMainFn dllMain = nullptr;
 
   private:
+    void (*Export(const char* name) const)();
     HMODULE module_ = nullptr;
 };
 
