@@ -1,0 +1,396 @@
+// Fault sweeps of whole acquisitions and previews through the filter object: every platform
+// call of every kind (allocations, stream operations, GDI+ calls), every property read and
+// every answer of the application made to fail in turn.
+//
+// For every fault point: the run reports a failure or delivers the whole correct image; the
+// application was told the size its stream holds (or, after a failed adjustment, at least
+// what it holds, which is then the start of the image); every reference on the item, the
+// application's callback and the streams is given back; g_moduleRefCount, the live memory and
+// the GDI+ objects are back to where they were. Under host-asan, LeakSanitizer checks too.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "filter/image_filter.h"
+#include "filter/module_count.h"
+#include "platform/com_ptr.h"
+#include "platform/host/gdiplus_host.h"
+#include "tests/doubles/fake_app_callback.h"
+#include "tests/doubles/fake_driver.h"
+#include "tests/doubles/fake_item.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/stream_helpers.h"
+#include "tests/sweeps/sweep_harness.h"
+
+namespace {
+
+using test_bitmaps::BitmapBuilder;
+
+bool IsPrefix(const std::vector<uint8_t>& part, const std::vector<uint8_t>& whole) {
+    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// The colour-matrix path goes on without looking at the Status of these calls: the pixel
+// format and resolution reads, the source width and height reads and the creation of the
+// image attributes. A failure there may change the image but is not reported; what arrives
+// must still be one whole bitmap file of the size the application was told.
+bool IsUnexaminedCall(const char* kind, int k) {
+    if (std::string(kind) != "GdiplusCall")
+        return false;
+    const std::string name = GdiplusCallName(k);
+    return name == "GdipGetImagePixelFormat" || name == "GdipGetImageHorizontalResolution" ||
+           name == "GdipGetImageWidth" || name == "GdipGetImageHeight" ||
+           name == "GdipCreateImageAttributes";
+}
+
+// A whole bitmap file: 'BM', bfSize the file's size, pixels inside it.
+void ExpectWholeBitmap(const std::vector<uint8_t>& file) {
+    ASSERT_GE(file.size(), 54u);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(test_bitmaps::ReadLe32(file, 2), file.size());
+    EXPECT_LE(test_bitmaps::ReadLe32(file, 10), file.size());
+}
+
+void ExpectNothingLive() {
+    const host_gdiplus::LiveObjects live = host_gdiplus::Live();
+    EXPECT_EQ(live.startups, 0);
+    EXPECT_EQ(live.images, 0);
+    EXPECT_EQ(live.graphics, 0);
+    EXPECT_EQ(live.attributes, 0);
+    EXPECT_EQ(live.locks, 0);
+    EXPECT_EQ(live.allocations, 0);
+}
+
+struct AcquisitionCase {
+    const char* name;
+    std::vector<uint8_t> file;
+    LONG brightness;
+    LONG contrast;
+};
+
+std::vector<AcquisitionCase> AcquisitionCases() {
+    auto pattern = [](LONG x, LONG y) { return static_cast<uint32_t>(x * 40 + y * 13); };
+    return {
+        {"grey", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 200, 150},
+        {"colour",
+         BitmapBuilder(7, 5, 24)
+             .Fill(
+                 [](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x231507 + y * 0x0B3311); })
+             .Build(),
+         -120, 300},
+        {"one_bit",
+         BitmapBuilder(11, 4, 1)
+             .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x + y) & 1); })
+             .Build(),
+         100, 100},
+        {"pass_through", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 0, 0},
+    };
+}
+
+// One acquisition and what it left behind, observed with the faults disarmed.
+class AcquisitionRun {
+  public:
+    explicit AcquisitionRun(const AcquisitionCase& c) : case_(c) {}
+
+    // Applied to the item (before arming) in every run of a sweep.
+    std::function<void(FakeItem*, FakeAppCallback*)> setUp;
+
+    void Run() {
+        moduleBefore_ = g_moduleRefCount;
+        liveBefore_ = host_faults::LiveBytes();
+        item_ = FakeItem::Create();
+        app_ = FakeAppCallback::Create();
+        item_->SetScanItem(case_.brightness, case_.contrast);
+        if (setUp)
+            setUp(item_.get(), app_.get());
+        driver_ = DriverResult();
+        DriverOptions options;
+        options.chunkBytes = 50;  // several writes and progress messages per image
+        ImageFilter* filter = ImageFilter::Create();
+        init_ = E_OUTOFMEMORY;
+        if (filter) {
+            filter->AddRef();
+            init_ = filter->InitializeFilter(item_.get(), app_.get());
+            if (SUCCEEDED(init_))
+                driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter), case_.file,
+                                            options);
+            filter->Release();
+        }
+    }
+
+    bool AllSucceeded() const {
+        if (init_ != S_OK || driver_.getNextStream != S_OK || driver_.writeFailure != S_OK ||
+            !driver_.endOfStreamSent || driver_.endOfStreamAnswer != S_OK)
+            return false;
+        for (HRESULT answer : driver_.statusAnswers)
+            if (answer != S_OK)
+                return false;
+        return true;
+    }
+
+    // Observes, releases everything and checks the invariants. `expected` is what the
+    // application's stream holds after a run without faults (empty: record it instead).
+    void Check(const std::string& where, std::vector<uint8_t>* expected, bool unexamined = false) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(item_->References(), 1u);
+        EXPECT_EQ(app_->References(), 1u);
+        const bool ok = AllSucceeded();
+        std::vector<uint8_t> received;
+        if (app_->LastStream())
+            received = StreamBytes(app_->LastStream());
+        const ReceivedMessage* end = nullptr;
+        for (const ReceivedMessage& message : app_->Messages())
+            if (message.params.lMessage == WIA_TRANSFER_MSG_END_OF_STREAM)
+                end = &message;
+
+        if (expected->empty()) {
+            ASSERT_TRUE(ok) << "the run without faults must succeed";
+            *expected = received;
+        }
+        if (ok && unexamined) {
+            ExpectWholeBitmap(received);
+            ASSERT_NE(end, nullptr);
+            EXPECT_EQ(end->params.ulTransferredBytes, received.size());
+        } else if (ok) {
+            // Nothing went wrong as far as anyone was told: the whole image must be there.
+            EXPECT_EQ(received, *expected);
+            ASSERT_NE(end, nullptr);
+            EXPECT_EQ(end->params.ulTransferredBytes, expected->size());
+        } else if (end) {
+            const ULONG64 told = end->params.ulTransferredBytes;
+            if (driver_.endOfStreamAnswer == S_OK || driver_.writeFailure != S_OK) {
+                EXPECT_EQ(told, received.size());
+            } else {
+                // A failed adjustment may leave the start of a file whose full size was set.
+                EXPECT_LE(received.size(), told);
+            }
+            // What arrived is the start of the adjusted image or of the driver's own file
+            // (once adjusting has stopped, a buffered image is handed on unadjusted).
+            if (driver_.writeFailure == S_OK)
+                EXPECT_TRUE(IsPrefix(received, *expected) || IsPrefix(received, case_.file))
+                    << received.size() << " bytes that begin neither image";
+        }
+
+        app_->ForgetStreams();
+        item_.reset();
+        app_.reset();
+        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
+        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
+        ExpectNothingLive();
+    }
+
+  private:
+    const AcquisitionCase& case_;
+    ComPtr<FakeItem> item_;
+    ComPtr<FakeAppCallback> app_;
+    HRESULT init_ = E_FAIL;
+    DriverResult driver_;
+    LONG moduleBefore_ = 0;
+    size_t liveBefore_ = 0;
+};
+
+class AcquisitionSweepHostTest : public ::testing::TestWithParam<AcquisitionCase> {};
+
+TEST_P(AcquisitionSweepHostTest, EveryPlatformCallFailingInTurn) {
+    AcquisitionRun run(GetParam());
+    std::vector<uint8_t> expected;
+    const int points = SweepEveryCall(
+        [&] { run.Run(); },
+        [&](const char* kind, int k) {
+            run.Check(std::string(kind) + " #" + std::to_string(k) + " " + GdiplusCallName(k),
+                      &expected, IsUnexaminedCall(kind, k));
+        });
+    CountSweepPoints(std::string("acquisition ") + GetParam().name, points);
+    EXPECT_GT(points, 0);
+}
+
+// A property read that fails counts as the property missing: the filter goes on with the
+// default, or the run reports the failure.
+TEST_P(AcquisitionSweepHostTest, EveryPropertyReadFailingInTurn) {
+    const PROPID read[] = {WIA_IPS_BRIGHTNESS, WIA_IPS_CONTRAST, WIA_IPA_ITEM_CATEGORY,
+                           WIA_IPA_FORMAT};
+    int points = 0;
+    for (PROPID id : read) {
+        AcquisitionRun missing(GetParam());
+        missing.setUp = [id](FakeItem* item, FakeAppCallback*) { item->RemoveProperty(id); };
+        std::vector<uint8_t> expected;
+        missing.Run();
+        missing.Check("property " + std::to_string(id) + " missing", &expected);
+        for (HRESULT code : {E_FAIL, E_OUTOFMEMORY, E_ACCESSDENIED}) {
+            AcquisitionRun failing(GetParam());
+            failing.setUp = [id, code](FakeItem* item, FakeAppCallback*) {
+                item->FailProperty(id, code);
+            };
+            failing.Run();
+            failing.Check("property " + std::to_string(id) + " failing", &expected);
+            ++points;
+        }
+    }
+    CountSweepPoints(std::string("properties ") + GetParam().name, points);
+}
+
+// Every answer of the application failing in turn: its GetNextStream and each message.
+TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
+    std::vector<uint8_t> expected;
+    AcquisitionRun clean(GetParam());
+    clean.Run();
+    clean.Check("no failure", &expected);
+    int points = 0;
+    const struct {
+        HRESULT code;
+        bool withStream;
+    } streamAnswers[] = {{E_FAIL, false},
+                         {E_ABORT, true},
+                         {S_FALSE, true},
+                         {WIA_STATUS_SKIP_ITEM, true},
+                         {S_OK, false}};
+    for (const auto& answer : streamAnswers) {
+        AcquisitionRun run(GetParam());
+        run.setUp = [answer](FakeItem*, FakeAppCallback* app) {
+            app->AnswerGetNextStream(answer.code, answer.withStream);
+        };
+        run.Run();
+        run.Check("GetNextStream answer " + std::to_string(answer.code), &expected);
+        ++points;
+    }
+    const size_t messages = GetParam().file.size() / 50 + 2;
+    for (size_t index = 0; index < messages; ++index) {
+        for (HRESULT code : {E_ABORT, S_FALSE, E_FAIL}) {
+            AcquisitionRun run(GetParam());
+            run.setUp = [index, code](FakeItem*, FakeAppCallback* app) {
+                app->AnswerMessageAt(index, code);
+            };
+            run.Run();
+            run.Check("message " + std::to_string(index) + " answered " + std::to_string(code),
+                      &expected);
+            ++points;
+        }
+    }
+    CountSweepPoints(std::string("application ") + GetParam().name, points);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, AcquisitionSweepHostTest, ::testing::ValuesIn(AcquisitionCases()),
+                         [](const ::testing::TestParamInfo<AcquisitionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- preview ------------------------------------------------------------------------------
+
+struct PreviewCase {
+    const char* name;
+    std::vector<uint8_t> file;
+};
+
+class PreviewRun {
+  public:
+    explicit PreviewRun(const PreviewCase& c) : case_(c) {}
+
+    void Run() {
+        moduleBefore_ = g_moduleRefCount;
+        liveBefore_ = host_faults::LiveBytes();
+        item_ = FakeItem::Create();
+        app_ = FakeAppCallback::Create();
+        item_->SetScanItem(150, -200);
+        const LONG limits[][2] = {{WIA_IPS_XRES, 100},
+                                  {WIA_IPS_YRES, 100},
+                                  {WIA_IPS_MIN_HORIZONTAL_SIZE, 10},
+                                  {WIA_IPS_MAX_HORIZONTAL_SIZE, 8500},
+                                  {WIA_IPS_MIN_VERTICAL_SIZE, 10},
+                                  {WIA_IPS_MAX_VERTICAL_SIZE, 11000},
+                                  {WIA_IPS_XPOS, 2},
+                                  {WIA_IPS_YPOS, 1},
+                                  {WIA_IPS_XEXTENT, 4},
+                                  {WIA_IPS_YEXTENT, 3}};
+        for (const auto& entry : limits)
+            item_->SetLong(static_cast<PROPID>(entry[0]), entry[1]);
+        hr_ = E_FAIL;
+        ImageFilter* filter = ImageFilter::Create();
+        if (!filter) {
+            hr_ = E_OUTOFMEMORY;
+            return;
+        }
+        filter->AddRef();
+        if (SUCCEEDED(filter->InitializeFilter(item_.get(), app_.get()))) {
+            RECT extents = {0, 0, 9, 6};
+            hr_ = filter->FilterPreviewImage(0, item_.get(), extents, input_.get());
+        }
+        filter->Release();
+    }
+
+    // The input is made once, unarmed: the sweep is of the preview, not of the test's setup.
+    // The preview only reads it.
+    void MakeInput() { input_ = StreamWithBytes(case_.file); }
+
+    void Check(const std::string& where, std::vector<uint8_t>* expected, bool unexamined) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(item_->References(), 1u);
+        EXPECT_EQ(app_->References(), 1u);
+        EXPECT_EQ(ReferencesOf(input_.get()), 1u);
+        std::vector<uint8_t> received;
+        if (app_->LastStream())
+            received = StreamBytes(app_->LastStream());
+        if (expected->empty()) {
+            ASSERT_EQ(hr_, S_OK) << "the run without faults must succeed";
+            *expected = received;
+        }
+        if (hr_ == S_OK && unexamined)
+            ExpectWholeBitmap(received);
+        else if (hr_ == S_OK)
+            EXPECT_EQ(received, *expected);
+        else
+            EXPECT_TRUE(IsPrefix(received, *expected)) << received.size() << " bytes";
+        EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << hr_;
+
+        app_->ForgetStreams();
+        item_.reset();
+        app_.reset();
+        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
+        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
+        ExpectNothingLive();
+    }
+
+  private:
+    const PreviewCase& case_;
+    ComPtr<FakeItem> item_;
+    ComPtr<FakeAppCallback> app_;
+    ComPtr<IStream> input_;
+    HRESULT hr_ = E_FAIL;
+    LONG moduleBefore_ = 0;
+    size_t liveBefore_ = 0;
+};
+
+class PreviewSweepHostTest : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(PreviewSweepHostTest, EveryPlatformCallFailingInTurn) {
+    PreviewRun run(GetParam());
+    run.MakeInput();
+    std::vector<uint8_t> expected;
+    const int points = SweepEveryCall(
+        [&] { run.Run(); },
+        [&](const char* kind, int k) {
+            run.Check(std::string(kind) + " #" + std::to_string(k) + " " + GdiplusCallName(k),
+                      &expected, IsUnexaminedCall(kind, k));
+        });
+    CountSweepPoints(std::string("preview ") + GetParam().name, points);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, PreviewSweepHostTest,
+    ::testing::Values(PreviewCase{"grey", BitmapBuilder(9, 6, 8)
+                                              .Fill([](LONG x, LONG y) {
+                                                  return static_cast<uint32_t>(x * 29 + y * 7);
+                                              })
+                                              .Build()},
+                      PreviewCase{"colour", BitmapBuilder(9, 6, 24)
+                                                .Fill([](LONG x, LONG y) {
+                                                    return static_cast<uint32_t>(x * 0x10203 +
+                                                                                 y * 0x302010);
+                                                })
+                                                .Build()}),
+    [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
