@@ -1,9 +1,11 @@
 // Host GDI+ stand-in: bitmaps (creation, copy, disposal, queries) and the pixel lock.
 // Pixels live in one zero-filled block per bitmap, top row first, rows padded to 4 bytes;
 // a lock in the bitmap's own format hands out that block itself, without a copy.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_flat.h"
@@ -17,6 +19,66 @@ constexpr uint32_t kDeadMagic = 0xDEADBEEF;
 // Far beyond any scanned page (an A4 page at 1200 dpi, 32 bits, is about 560 MB); keeps a
 // hostile size from reaching the allocator.
 constexpr uint64_t kMaxBitmapBytes = uint64_t{4} << 30;
+
+// Freed pixel blocks of a page's size are kept for the next bitmap: a scanned page makes two
+// bitmaps of about 100 MB per call, and fresh memory of that size costs more in page faults
+// than the drawing itself. A few blocks at most; small ones go straight back.
+constexpr size_t kReusedBlockMinimum = size_t{1} << 20;
+constexpr int kReusedBlocks = 2;
+struct FreeBlock {
+    BYTE* memory = nullptr;
+    size_t capacity = 0;
+};
+FreeBlock g_freeBlocks[kReusedBlocks];
+std::atomic_flag g_freeBlocksBusy = ATOMIC_FLAG_INIT;
+
+class FreeBlocksLock {
+  public:
+    FreeBlocksLock() {
+        while (g_freeBlocksBusy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~FreeBlocksLock() { g_freeBlocksBusy.clear(std::memory_order_release); }
+};
+
+// A block of at least `bytes`: a kept one not more than twice as large, else a new one.
+BYTE* TakeBlock(size_t bytes, bool zeroFill, size_t* capacity) {
+    if (bytes >= kReusedBlockMinimum) {
+        FreeBlocksLock lock;
+        for (FreeBlock& block : g_freeBlocks) {
+            if (block.memory && block.capacity >= bytes && block.capacity / 2 <= bytes) {
+                BYTE* memory = std::exchange(block.memory, nullptr);
+                *capacity = block.capacity;
+                if (zeroFill)
+                    std::memset(memory, 0, bytes);
+                return memory;
+            }
+        }
+    }
+    *capacity = bytes;
+    return static_cast<BYTE*>(zeroFill ? std::calloc(bytes, 1) : std::malloc(bytes));
+}
+
+void GiveBlock(BYTE* memory, size_t capacity) {
+    if (memory && capacity >= kReusedBlockMinimum) {
+        FreeBlocksLock lock;
+        for (FreeBlock& block : g_freeBlocks) {
+            if (!block.memory) {
+                block.memory = memory;
+                block.capacity = capacity;
+                return;
+            }
+        }
+        // All kept: replace the smallest if this one is larger.
+        FreeBlock* smallest = &g_freeBlocks[0];
+        for (FreeBlock& block : g_freeBlocks)
+            if (block.capacity < smallest->capacity)
+                smallest = &block;
+        if (smallest->capacity < capacity)
+            std::swap(memory, smallest->memory), std::swap(capacity, smallest->capacity);
+    }
+    std::free(memory);
+}
 
 }  // namespace
 
@@ -50,7 +112,7 @@ BitmapObject* AsBitmap(Gdiplus::GpImage* image) {
     return bitmap && bitmap->magic == kBitmapMagic ? bitmap : nullptr;
 }
 
-Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** out) {
+Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** out, bool zeroFill) {
     *out = nullptr;
     const int bits = BitsPerPixel(format);
     if (bits == 0 || width <= 0 || height <= 0)
@@ -66,7 +128,7 @@ Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** out) 
     auto* bitmap = new (std::nothrow) BitmapObject;
     if (!bitmap)
         return Gdiplus::OutOfMemory;
-    bitmap->pixels = static_cast<BYTE*>(std::calloc(static_cast<size_t>(bytes), 1));
+    bitmap->pixels = TakeBlock(static_cast<size_t>(bytes), zeroFill, &bitmap->capacity);
     if (!bitmap->pixels) {
         delete bitmap;
         return Gdiplus::OutOfMemory;
@@ -100,7 +162,7 @@ void FreeBitmap(BitmapObject* bitmap) {
     host_faults::AccountAllocation(-static_cast<std::ptrdiff_t>(bitmap->bytes + sizeof(*bitmap)));
     --g_liveImages;
     bitmap->magic = kDeadMagic;
-    std::free(bitmap->pixels);
+    GiveBlock(bitmap->pixels, bitmap->capacity);
     delete bitmap;
 }
 

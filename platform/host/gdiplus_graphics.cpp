@@ -140,6 +140,21 @@ Colour ApplyMatrix(const Gdiplus::ColorMatrix& m, Colour c) {
     return {out[0], out[1], out[2], out[3]};
 }
 
+// out[i] = table[in[i]], eight bytes per load and store.
+void MapBytes(const BYTE* table, const BYTE* in, BYTE* out, size_t bytes) {
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        uint64_t mapped = 0;
+        for (int b = 0; b < 8; ++b)
+            mapped |= static_cast<uint64_t>(table[word >> (8 * b) & 0xFF]) << (8 * b);
+        std::memcpy(out + i, &mapped, 8);
+    }
+    for (; i < bytes; ++i)
+        out[i] = table[in[i]];
+}
+
 // One row span of `count` pixels, source pixel `sx` to destination pixel `dx`.
 void DrawSpan(const BitmapObject& src, const BYTE* srcRow, INT sx, const BitmapObject& dst,
               BYTE* dstRow, INT dx, INT count, const Tables* tables,
@@ -151,9 +166,7 @@ void DrawSpan(const BitmapObject& src, const BYTE* srcRow, INT sx, const BitmapO
             BYTE* out = dstRow + 3 * static_cast<size_t>(dx);
             const size_t bytes = 3 * static_cast<size_t>(count);
             if (std::memcmp(t[0], t[1], 256) == 0 && std::memcmp(t[0], t[2], 256) == 0) {
-                const BYTE* table = t[0];
-                for (size_t i = 0; i < bytes; ++i)
-                    out[i] = table[in[i]];
+                MapBytes(t[0], in, out, bytes);
             } else {
                 for (size_t i = 0; i < bytes; i += 3) {
                     out[i] = t[2][in[i]];

@@ -27,6 +27,7 @@ struct BitmapObject : Gdiplus::GpBitmap {
     INT stride = 0;  // positive, rows padded to 4 bytes, row 0 the top row
     BYTE* pixels = nullptr;
     size_t bytes = 0;
+    size_t capacity = 0;         // of the pixel block, which may be a reused larger one
     uint32_t palette[256] = {};  // ARGB, indexed formats only
     UINT paletteCount = 0;
     Gdiplus::REAL dpiX = 0.0f;
@@ -56,8 +57,10 @@ BitmapObject* AsBitmap(Gdiplus::GpImage* image);
 GraphicsObject* AsGraphics(Gdiplus::GpGraphics* graphics);
 const AttributesObject* AsAttributes(const Gdiplus::GpImageAttributes* attributes);
 
-// A zero-filled bitmap (InvalidParameter for a bad size or format, OutOfMemory).
-Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** bitmap);
+// A zero-filled bitmap (InvalidParameter for a bad size or format, OutOfMemory). A decoder
+// that overwrites every byte may ask for one whose pixels are not cleared.
+Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** bitmap,
+                 bool zeroFill = true);
 void FreeBitmap(BitmapObject* bitmap);
 
 // Live-object counters, moved by the files that make and release each kind.
