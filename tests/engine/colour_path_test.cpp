@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "engine/adjust_bitmap_stream.h"
 #include "tests/engine/colour_test_helpers.h"
@@ -43,6 +44,16 @@ void Adjust(const std::vector<uint8_t>& source, LONG brightness, LONG contrast, 
     ASSERT_TRUE(ReadBitmap(run->file, &run->parsed, &error)) << error;
     EXPECT_EQ(run->size, run->file.size());
     EXPECT_FALSE(run->parsed.topDown);
+}
+
+// Whether the platform decodes `file` into `format`.
+bool DecodesAs(const std::vector<uint8_t>& file, Gdiplus::PixelFormat format) {
+    GdiplusSession session;
+    if (FAILED(session.Start()))
+        return false;
+    Decoded decoded;
+    Decode(file, &decoded);
+    return SUCCEEDED(decoded.hr) && decoded.bitmap->GetPixelFormat() == format;
 }
 
 int Channel(uint32_t rgb, int shift) {
@@ -108,6 +119,12 @@ TEST(ColourPath, SixteenBitImagesKeepTheirFormat) {
             return static_cast<uint32_t>((x * 0x1357 + y * 0x2468) & 0x7FFF);
         };
         const std::vector<uint8_t> source = builder.Fill(value).Build();
+        if (!DecodesAs(source, masks565 ? PixelFormat16bppRGB565 : PixelFormat16bppRGB555)) {
+            // Written with the source's depth, pixels of another format would not read back.
+            std::cout << "[ SKIPPED  ] this platform decodes " << (masks565 ? "565" : "555")
+                      << " pixels into another format\n";
+            continue;
+        }
         AdjustRun run;
         Adjust(source, 200, 300, RECT{0, 0, 0, 0}, &run);
         ASSERT_EQ(run.hr, S_OK) << masks565;
