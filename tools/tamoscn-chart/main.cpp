@@ -1,0 +1,11 @@
+// tamoscn-chart: sample charts for the filter and before-and-after pictures of its results.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/tamoscn-chart/chart_cli.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return chart::RunChartTool(args, std::cout, std::cerr);
+}
