@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# The main job: sample pages through the filter, results in out/.
+#
+#   1. installs what is missing (scripts/bootstrap) and builds the host preset
+#   2. draws the sample pages (tamoscn-chart): an 8-bit grey page and a 24-bit colour page
+#   3. adjusts each page with the engine alone (tamoscn-adjust)
+#   4. scans each page through the filter module as the acquisition service would, when the
+#      scan tool is built (tamoscn-scan): through TAMOSCN_ImageFilter.so on the host, and
+#      through the real TAMOSCN_ImageFilter.dll under Wine (windows preset)
+#   5. writes a before-and-after PNG per page (and per route in out/compare/)
+#
+# Usage: ./run.sh [--brightness N] [--contrast N] [--no-windows] [--help]
+#   defaults: brightness 150, contrast 300 (1000 is full scale); --no-windows skips the Wine
+#   route. Exit status: 0 when every step that ran succeeded, 1 otherwise, 2 bad usage.
+set -u
+
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+brightness=150
+contrast=300
+windows=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --brightness | --contrast)
+            [ $# -ge 2 ] && [[ "$2" =~ ^-?[0-9]+$ ]] ||
+                { echo "run.sh: $1 takes a whole number" >&2; exit 2; }
+            if [ "$1" = --brightness ]; then brightness=$2; else contrast=$2; fi
+            shift 2
+            ;;
+        --no-windows) windows=0; shift ;;
+        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "run.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
+    esac
+done
+
+OUT="$ROOT/out"
+LOGS="$OUT/logs"
+HOST="$ROOT/build/host"
+WIN="$ROOT/build/windows"
+PAGES=(grey colour)
+# The class id that the sample driver package names in its configuration file.
+CLASS_ID="5D1C2A9E-7B3F-4E60-9A1D-0C8E2F4B6A73"
+export WINEDEBUG=${WINEDEBUG:--all}
+
+failures=()
+step() { printf '\n== %s\n' "$*"; }
+note() { printf '   %s\n' "$*"; }
+failed() {
+    failures+=("$1")
+    note "FAILED: $1${2:+ (log: ${2#"$ROOT"/})}"
+}
+
+# Runs a command with its output in a log; shows the log's tail when it fails.
+logged() { # logged LOG command...
+    local log=$1
+    shift
+    if "$@" >"$log" 2>&1; then
+        return 0
+    fi
+    tail -n 15 "$log" | sed 's/^/   | /'
+    return 1
+}
+
+# --- 1. set-up and host build -------------------------------------------------------------
+step "installing what is missing"
+scripts/bootstrap || { echo "run.sh: bootstrap failed" >&2; exit 1; }
+rm -rf "$OUT"
+mkdir -p "$OUT/pages" "$LOGS"
+
+step "building the host preset (build/host)"
+if ! logged "$LOGS/host-configure.log" cmake --preset host ||
+    ! logged "$LOGS/host-build.log" cmake --build "$HOST" -j "$(nproc)"; then
+    echo "run.sh: the host build failed (logs in out/logs/)" >&2
+    exit 1
+fi
+CHART="$HOST/tools/tamoscn-chart/tamoscn-chart"
+ADJUST="$HOST/tools/tamoscn-adjust/tamoscn-adjust"
+[ -x "$CHART" ] || { echo "run.sh: $CHART was not built" >&2; exit 1; }
+
+# --- 2. the sample pages ------------------------------------------------------------------
+step "drawing the sample pages (letter size at 100 dpi)"
+for page in "${PAGES[@]}"; do
+    if logged "$LOGS/chart-$page.log" "$CHART" "$page" "$OUT/pages/$page.bmp" --size 850x1100 \
+        --dpi 100; then
+        note "$(sed 's/^wrote //; s|'"$ROOT"'/||' "$LOGS/chart-$page.log")"
+    else
+        failed "drawing the $page page" "$LOGS/chart-$page.log"
+    fi
+done
+
+# Each route records the folder of its results; the last one that ran gives the pictures.
+routes=()
+
+# --- 3. the engine alone ------------------------------------------------------------------
+route_adjust() {
+    if [ ! -x "$ADJUST" ]; then
+        note "tamoscn-adjust is not built yet; skipped"
+        return
+    fi
+    step "adjusting with the engine alone (tamoscn-adjust, brightness $brightness, contrast $contrast)"
+    mkdir -p "$OUT/adjust"
+    local page ok=1
+    for page in "${PAGES[@]}"; do
+        if logged "$LOGS/adjust-$page.log" "$ADJUST" --brightness "$brightness" \
+            --contrast "$contrast" "$OUT/pages/$page.bmp" "$OUT/adjust/$page.bmp"; then
+            note "$page: out/adjust/$page.bmp ($(stat -c %s "$OUT/adjust/$page.bmp") bytes)"
+        else
+            failed "tamoscn-adjust on the $page page" "$LOGS/adjust-$page.log"
+            ok=0
+        fi
+    done
+    [ "$ok" = 0 ] || routes+=(adjust)
+}
+
+# --- 4. simulated scans through the module ------------------------------------------------
+# scan_pages NAME RUNNER... : one transfer per page and a preview of the grey page, through
+# the scan tool given by RUNNER (the tool, or Wine and the tool, with its module options).
+scan_pages() {
+    local name=$1
+    shift
+    mkdir -p "$OUT/$name"
+    local page ok=1 config=(--write-config "$CLASS_ID")
+    for page in "${PAGES[@]}"; do
+        if "$@" "${config[@]}" --brightness "$brightness" --contrast "$contrast" \
+            --resolution 100 "$OUT/pages/$page.bmp" "$OUT/$name/$page.bmp" \
+            >"$LOGS/$name-$page.log" 2>&1; then
+            note "$page: out/$name/$page.bmp; what the application saw:"
+            grep -E 'message|status|end-of-stream|saved' "$LOGS/$name-$page.log" |
+                tr '\r' '\n' | grep -v '^$' | tail -n 4 | sed 's/^/     /'
+        else
+            tail -n 15 "$LOGS/$name-$page.log" | sed 's/^/   | /'
+            failed "$name scan of the $page page" "$LOGS/$name-$page.log"
+            ok=0
+        fi
+    done
+    # A preview of the page's upper left quarter, as a scanning application asks for one.
+    if "$@" --preview --brightness "$brightness" --contrast "$contrast" --resolution 100 \
+        --scan-area 0,0,425,550 "$OUT/pages/grey.bmp" "$OUT/$name/grey-preview.bmp" \
+        >"$LOGS/$name-preview.log" 2>&1; then
+        note "preview of the grey page's upper left quarter: out/$name/grey-preview.bmp"
+    else
+        tail -n 15 "$LOGS/$name-preview.log" | sed 's/^/   | /'
+        failed "$name preview" "$LOGS/$name-preview.log"
+        ok=0
+    fi
+    [ "$ok" = 0 ] || routes+=("$name")
+}
+
+route_scan_host() {
+    local scan="$HOST/tools/tamoscn-scan/tamoscn-scan" module="$HOST/server/TAMOSCN_ImageFilter.so"
+    if [ ! -x "$scan" ] || [ ! -f "$module" ]; then
+        note "the host scan tool or module is not built yet; host scan skipped"
+        return
+    fi
+    step "scanning through the filter module, host build (TAMOSCN_ImageFilter.so)"
+    # The module finds its package variant from its folder and its class id in that
+    # variant's configuration file, here under a folder of the run's own.
+    local package="$OUT/package/TamoScn_USB"
+    mkdir -p "$package" "$OUT/appdata"
+    cp "$module" "$package/"
+    scan_pages scan-host "$scan" --module "$package/TAMOSCN_ImageFilter.so" \
+        --config-folder "$OUT/appdata"
+}
+
+route_scan_windows() {
+    if [ "$windows" = 0 ]; then
+        note "Windows route skipped (--no-windows)"
+        return
+    fi
+    if [ ! -f tools/tamoscn-scan/CMakeLists.txt ]; then
+        note "the scan tool is not written yet; Windows scan skipped"
+        return
+    fi
+    step "building the Windows scan tool and module (build/windows, mingw-w64)"
+    if ! logged "$LOGS/windows-configure.log" cmake --preset windows ||
+        ! logged "$LOGS/windows-build.log" cmake --build "$WIN" -j "$(nproc)" --target tamoscn-scan; then
+        failed "the Windows build" "$LOGS/windows-build.log"
+        return
+    fi
+    local scan="$WIN/tools/tamoscn-scan/tamoscn-scan.exe" module="$WIN/server/TAMOSCN_ImageFilter.dll"
+    if [ ! -f "$scan" ] || [ ! -f "$module" ]; then
+        failed "the Windows build gave no tamoscn-scan.exe or TAMOSCN_ImageFilter.dll"
+        return
+    fi
+    step "scanning through the real DLL under Wine (TAMOSCN_ImageFilter.dll)"
+    local package="$OUT/package-windows/TamoScn_USB"
+    mkdir -p "$package"
+    cp "$module" "$package/"
+    # Under Wine the module reads the prefix's common application-data folder; the
+    # configuration file written there for this run is removed afterwards unless it was there.
+    local prefix="${WINEPREFIX:-$HOME/.wine}"
+    local ini="$prefix/drive_c/ProgramData/Tamo/TamoScn_USB/TAMOSCN_ConfigMain.ini" had_ini=0
+    [ -f "$ini" ] && had_ini=1
+    scan_pages scan-windows cmake/wine-run.sh "$scan" --module "$package/TAMOSCN_ImageFilter.dll"
+    [ "$had_ini" = 1 ] || rm -f "$ini"
+}
+
+route_adjust
+route_scan_host
+route_scan_windows
+
+# --- 5. before and after ------------------------------------------------------------------
+step "before-and-after pictures"
+if [ ${#routes[@]} -eq 0 ]; then
+    failed "no route produced adjusted pages"
+else
+    mkdir -p "$OUT/compare"
+    for route in "${routes[@]}"; do
+        for page in "${PAGES[@]}"; do
+            logged "$LOGS/compare-$route-$page.log" "$CHART" compare "$OUT/pages/$page.bmp" \
+                "$OUT/$route/$page.bmp" "$OUT/compare/$page-$route.png" ||
+                failed "comparing the $page page ($route)" "$LOGS/compare-$route-$page.log"
+        done
+    done
+    main_route=${routes[${#routes[@]} - 1]}
+    for page in "${PAGES[@]}"; do
+        if [ -f "$OUT/compare/$page-$main_route.png" ]; then
+            cp "$OUT/compare/$page-$main_route.png" "$OUT/$page-before-after.png"
+            note "out/$page-before-after.png (left: the page, right: $main_route)"
+        fi
+    done
+    # The grey path is exact arithmetic: every route must give the same bytes for it.
+    for route in "${routes[@]}"; do
+        [ "$route" = "${routes[0]}" ] && continue
+        if cmp -s "$OUT/${routes[0]}/grey.bmp" "$OUT/$route/grey.bmp"; then
+            note "grey page: $route identical to ${routes[0]}"
+        else
+            note "grey page: $route DIFFERS from ${routes[0]}"
+            failures+=("grey page $route differs from ${routes[0]}")
+        fi
+    done
+fi
+
+step "done"
+note "sample pages:   out/pages/"
+for route in "${routes[@]}"; do note "results:        out/$route/"; done
+note "side by side:   out/*-before-after.png, out/compare/"
+note "logs:           out/logs/"
+if [ ${#failures[@]} -gt 0 ]; then
+    printf '\nrun.sh: %d step(s) failed:\n' "${#failures[@]}"
+    printf '  - %s\n' "${failures[@]}"
+    exit 1
+fi
