@@ -6,8 +6,10 @@
 # Installs what is missing first (scripts/bootstrap). Every suite runs even when an earlier
 # one fails; the run ends with each suite's own summary and exits non-zero on any failure.
 #
-# Usage: ./test.sh [--quick] [--help]
-#   --quick   the host suite only
+# Usage: ./test.sh [--quick] [--valgrind] [--help]
+#   --quick      the host suite only
+#   --valgrind   also run the host unit tests under valgrind's memcheck (scripts/valgrind-tests)
+# Fuzzing time per target: TAMOSCN_FUZZ_SECONDS (default 30).
 # Environment: JOBS (default: the number of cores). Logs go to build/test-logs/.
 set -u
 
@@ -15,10 +17,12 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 quick=0
+valgrind=0
 for arg in "$@"; do
     case "$arg" in
         --quick) quick=1 ;;
-        -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --valgrind) valgrind=1 ;;
+        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "test.sh: unknown option '$arg' (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -73,23 +77,68 @@ run_suite() { # run_suite PRESET
 # Stages that have nothing to run yet return quietly without recording anything.
 
 # Fuzz targets for a fixed time budget each (clang with -fsanitize=fuzzer).
+fuzz_inputs=0
+fuzz_crashes=0
 stage_fuzz() {
-    :
+    banner "fuzz: ${TAMOSCN_FUZZ_SECONDS:-30} s per target"
+    local t0 rc
+    t0=$(date +%s)
+    scripts/fuzz-run 2>&1 | tee "$LOGS/fuzz.log"
+    rc=${PIPESTATUS[0]}
+    if [ -s "$LOGS/fuzz-figures.txt" ]; then
+        fuzz_inputs=$(awk '{n += $2} END {print n + 0}' "$LOGS/fuzz-figures.txt")
+        fuzz_crashes=$(awk '{n += $3} END {print n + 0}' "$LOGS/fuzz-figures.txt")
+    fi
+    stage_seconds+=("fuzz $(($(date +%s) - t0))")
+    record fuzz "$rc" "$fuzz_inputs inputs, $fuzz_crashes targets with a finding (log: build/test-logs/fuzz.log)"
 }
 
 # The host tests again under valgrind's memcheck.
+valgrind_status=""
 stage_valgrind() {
-    :
+    [ "$valgrind" = 1 ] || return 0
+    banner "valgrind: host unit tests under memcheck"
+    local t0 rc
+    t0=$(date +%s)
+    scripts/valgrind-tests 2>&1 | tee "$LOGS/valgrind.log"
+    rc=${PIPESTATUS[0]}
+    valgrind_status=$([ "$rc" = 0 ] && echo clean || echo "errors (build/test-logs/valgrind.log)")
+    stage_seconds+=("valgrind $(($(date +%s) - t0))")
+    record valgrind "$rc" "$(grep -c ': clean' "$LOGS/valgrind.log") programs clean"
 }
 
 # Fault sweeps: every allocation and stream call made to fail in turn through the host seam.
+sweep_points=0
 stage_fault_sweeps() {
-    :
+    local program="$ROOT/build/host-asan/tests/tamoscn_sweeps_tests"
+    [ -x "$program" ] || return 0
+    banner "fault sweeps (host-asan)"
+    local t0 rc
+    t0=$(date +%s)
+    "$program" --gtest_brief=1 >"$LOGS/sweeps.log" 2>&1
+    rc=$?
+    grep -E '^fault' "$LOGS/sweeps.log"
+    sweep_points=$(sed -n 's/^fault-sweep points run: \([0-9]*\).*/\1/p' "$LOGS/sweeps.log")
+    sweep_points=${sweep_points:-0}
+    stage_seconds+=("sweeps $(($(date +%s) - t0))")
+    record sweeps "$rc" "$sweep_points fault points, every one checked for leaks and references"
 }
 
 # The figures block: benchmark ratios and other measured figures, printed after the summary.
+stage_seconds=()
 stage_figures() {
-    :
+    banner "figures"
+    printf '%-34s %s\n' "inputs tried by the fuzzers" "$fuzz_inputs"
+    printf '%-34s %s\n' "fault-sweep points run" "$sweep_points"
+    printf '%-34s %s\n' "crashes" "$fuzz_crashes"
+    local leaks
+    leaks=$(grep -lE 'LeakSanitizer: detected|definitely lost: [1-9]' "$LOGS"/*.log 2>/dev/null | wc -l)
+    printf '%-34s %s\n' "logs with a leak report" "$leaks"
+    [ -n "$valgrind_status" ] && printf '%-34s %s\n' "valgrind" "$valgrind_status"
+    local entry
+    for entry in "${stage_seconds[@]}"; do
+        printf '%-34s %s s\n' "stage ${entry% *}" "${entry##* }"
+    done
 }
 
 # --- run ----------------------------------------------------------------------------------

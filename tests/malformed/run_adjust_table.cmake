@@ -1,6 +1,6 @@
 # Runs every file of the malformed-bitmap table through tamoscn-adjust.
 #   -DGENERATOR=make_corpus program  -DADJUST=tamoscn-adjust  -DEMULATOR=(empty or Wine)
-#   -DWORK=scratch folder
+#   -DWORK=scratch folder  -DSHARD=i -DSHARDS=n (optional: every n-th file from the i-th)
 # Expectation `error`: exit 1, a message with the HRESULT in hex, no output file.
 # Expectation `any`: exit 0 with a bitmap file written, or as for `error`; never anything else.
 file(REMOVE_RECURSE "${WORK}")
@@ -14,6 +14,21 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the table's files could not be written (${rc})")
 endif()
 file(STRINGS "${WORK}/in/table.txt" rows)
+
+if(NOT DEFINED SHARDS)
+  set(SHARD 0)
+  set(SHARDS 1)
+endif()
+set(mine)
+set(index 0)
+foreach(row IN LISTS rows)
+  math(EXPR slot "${index} % ${SHARDS}")
+  if(slot EQUAL SHARD)
+    list(APPEND mine "${row}")
+  endif()
+  math(EXPR index "${index} + 1")
+endforeach()
+set(rows ${mine})
 
 set(failures 0)
 set(refused 0)
