@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -137,22 +138,32 @@ inline uint32_t Le32(const std::vector<uint8_t>& bytes, size_t offset) {
 
 // S_OK when the file holds its 54 bytes of headers and, from bfOffBits, the pixel bytes its
 // info header declares (biSizeImage, or rows of the standard row size when that is 0);
-// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
-inline HRESULT CheckInputLength(const std::vector<uint8_t>& file) {
+// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise. From the file's first `headBytes` bytes
+// (54 are enough) and its length, or from the whole file.
+inline HRESULT CheckInputLength(const uint8_t* head, size_t headBytes, uint64_t fileBytes) {
     const HRESULT invalid = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-    if (file.size() < 54)
+    if (headBytes < 54 || fileBytes < 54)
         return invalid;
-    const uint64_t offBits = Le32(file, 10);
-    const int64_t width = static_cast<int32_t>(Le32(file, 18));
-    const int64_t height = static_cast<int32_t>(Le32(file, 22));
-    const int64_t bitCount = file[28] | (file[29] << 8);
-    const uint64_t sizeImage = Le32(file, 34);
+    auto le32 = [head](size_t at) {
+        return static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
+               static_cast<uint32_t>(head[at + 2]) << 16 |
+               static_cast<uint32_t>(head[at + 3]) << 24;
+    };
+    const uint64_t offBits = le32(10);
+    const int64_t width = static_cast<int32_t>(le32(18));
+    const int64_t height = static_cast<int32_t>(le32(22));
+    const int64_t bitCount = head[28] | (head[29] << 8);
+    const uint64_t sizeImage = le32(34);
     uint64_t pixelBytes = sizeImage;
     if (pixelBytes == 0 && width > 0) {
         const uint64_t row = static_cast<uint64_t>((width * bitCount + 31) / 32 * 4);
         pixelBytes = row * static_cast<uint64_t>(height < 0 ? -height : height);
     }
-    return file.size() < offBits + pixelBytes ? invalid : S_OK;
+    return fileBytes < offBits + pixelBytes ? invalid : S_OK;
+}
+
+inline HRESULT CheckInputLength(const std::vector<uint8_t>& file) {
+    return CheckInputLength(file.data(), file.size(), file.size());
 }
 
 // A readable name for the failures the engine reports.
@@ -198,7 +209,8 @@ inline bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) 
 
 // Writes `bytes` to a temporary name beside `path`, then renames it into place, so that
 // `path` appears only whole. Nothing is left behind on failure.
-inline bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes,
+// `write` fills the open temporary file and answers whether it succeeded.
+inline bool WriteFileWhole(const std::string& path, const std::function<bool(std::FILE*)>& write,
                            std::string* error) {
     std::random_device seed;
     const std::string temporary = path + ".tmp" + std::to_string(seed() % 1000000u);
@@ -207,8 +219,7 @@ inline bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& 
         *error = "cannot create " + temporary;
         return false;
     }
-    const bool written =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool written = write(file);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         std::remove(temporary.c_str());
@@ -225,6 +236,17 @@ inline bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& 
         }
     }
     return true;
+}
+
+inline bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes,
+                           std::string* error) {
+    return WriteFileWhole(
+        path,
+        [&bytes](std::FILE* file) {
+            return bytes.empty() ||
+                   std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        },
+        error);
 }
 
 }  // namespace adjust_tool

@@ -1,0 +1,148 @@
+// The filter stream as the driver meets it, on an A4 page at 600 dpi written in 64 KiB
+// chunks:
+//   - pass-through against writing the same chunks straight into the application's stream,
+//     the two interleaved in every iteration (x_direct = pass-through / direct);
+//   - adjusting mode for a whole page (buffer the chunks, adjust at the end of the stream into
+//     a new application stream), against the same chunks written straight into a new
+//     application stream (x_direct) and against the bare table pass over the page (x_table).
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_pages.h"
+#include "filter/kb_filter_stream.h"
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+bool WriteChunks(IStream* stream, const std::vector<uint8_t>& file) {
+    for (size_t done = 0; done < file.size(); done += kChunk) {
+        const size_t count = std::min(kChunk, file.size() - done);
+        if (FAILED(stream->Write(file.data() + done, static_cast<ULONG>(count), nullptr)))
+            return false;
+    }
+    return true;
+}
+
+bool Rewind(IStream* stream) {
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    return SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr));
+}
+
+// A pass-through filter stream on `destination`, with its creator's reference.
+ComPtr<IStream> PassThrough(IStream* destination) {
+    KBFilterStream* filter = KBFilterStream::Create();
+    if (!filter)
+        return {};
+    ComPtr<IStream> held = ComPtr<IStream>::attach(filter);
+    if (FAILED(filter->AttachDestination(0, 0, destination)))
+        return {};
+    return held;
+}
+
+// Both variants overwrite one application stream that was written once before, so that they
+// differ by the filter stream's forwarding alone, not by the destination's growth.
+void BM_PassThroughAgainstDirect(benchmark::State& state, int bits) {
+    const bench_pages::PageSize page = bench_pages::PageSizes()[6];  // A4/600
+    const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
+    ComPtr<IStream> destination = bench_pages::StreamHolding(file.data(), file.size());
+    ComPtr<IStream> filter = destination ? PassThrough(destination.get()) : ComPtr<IStream>();
+    if (!filter) {
+        state.SkipWithError("no stream");
+        return;
+    }
+    double direct = 0, through = 0;
+    bool directFirst = true;
+    for (auto _ : state) {
+        double times[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const bool viaFilter = (k == 0) != directFirst;
+            if (!Rewind(destination.get())) {
+                state.SkipWithError("seek failed");
+                return;
+            }
+            const auto start = bench_pages::Clock::now();
+            const bool ok = WriteChunks(viaFilter ? filter.get() : destination.get(), file);
+            times[viaFilter ? 1 : 0] = bench_pages::SecondsSince(start);
+            if (!ok) {
+                state.SkipWithError("write failed");
+                return;
+            }
+        }
+        directFirst = !directFirst;  // neither variant always goes first
+        state.SetIterationTime(times[1]);
+        direct += times[0];
+        through += times[1];
+    }
+    state.counters["x_direct"] = through / direct;
+    state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+
+void BM_AdjustingWholePage(benchmark::State& state, int bits) {
+    const bench_pages::PageSize page = bench_pages::PageSizes()[6];  // A4/600
+    const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
+    const size_t offset = bench_pages::PixelOffset(file);
+    bench_pages::References refs(file.data() + offset, file.size() - offset);
+    double adjusting = 0, direct = 0, table = 0;
+    for (auto _ : state) {
+        // The same chunks straight into a new application stream.
+        {
+            ComPtr<IStream> app;
+            const auto start = bench_pages::Clock::now();
+            if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, app.put())) ||
+                !WriteChunks(app.get(), file)) {
+                state.SkipWithError("direct write failed");
+                return;
+            }
+            direct += bench_pages::SecondsSince(start);
+        }
+        // Through a filter stream in adjusting mode, adjusted at the end of the stream.
+        {
+            const auto start = bench_pages::Clock::now();
+            ComPtr<IStream> app;
+            KBFilterStream* filter = KBFilterStream::Create();
+            ComPtr<IStream> held = ComPtr<IStream>::attach(filter);
+            if (!filter || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, app.put())) ||
+                FAILED(filter->AttachDestination(150, 300, app.get())) ||
+                !WriteChunks(filter, file) || FAILED(filter->ApplyAdjustments())) {
+                state.SkipWithError("adjusting transfer failed");
+                return;
+            }
+            filter->ReleaseStreams();
+            held.reset();
+            app.reset();
+            const double seconds = bench_pages::SecondsSince(start);
+            state.SetIterationTime(seconds);
+            adjusting += seconds;
+        }
+        table += refs.TimeTablePass();
+    }
+    state.counters["x_direct"] = adjusting / direct;
+    state.counters["x_table"] = adjusting / table;
+    state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+
+BENCHMARK_CAPTURE(BM_PassThroughAgainstDirect, grey_A4_600, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_PassThroughAgainstDirect, rgb24_A4_600, 24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AdjustingWholePage, grey_A4_600, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(0.5);
+BENCHMARK_CAPTURE(BM_AdjustingWholePage, rgb24_A4_600, 24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(0.5);
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The filter's own live memory at its peak during one whole acquisition in adjusting mode
+// (the driver writes the page in 64 KiB chunks through the filter, which adjusts it at the
+// end of the stream into the application's stream), counted by the host platform layer's
+// allocation accounting: the memory buffer stream, the engine's pixel buffers, the GDI+
+// bitmaps and the application's destination stream. Reported as peak_x, a multiple of the
+// bitmap file's size; the application's stream is still held when the peak is read.
+//
+// Each benchmark runs one acquisition: the figure is a count, not a time.
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_pages.h"
+#include "filter/image_filter.h"
+#include "platform/host/fault_injection.h"
+#include "tests/doubles/fake_app_callback.h"
+#include "tests/doubles/fake_driver.h"
+#include "tests/doubles/fake_item.h"
+
+namespace {
+
+using bench_pages::PageSize;
+
+void AcquirePage(benchmark::State& state, const PageSize& page, int bits) {
+    const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
+    for (auto _ : state) {
+        ComPtr<FakeItem> item = FakeItem::Create();
+        item->SetScanItem(150, 300);
+        ComPtr<FakeAppCallback> app = FakeAppCallback::Create();
+        ImageFilter* created = ImageFilter::Create();
+        if (!created) {
+            state.SkipWithError("no filter");
+            return;
+        }
+        created->AddRef();
+        ComPtr<ImageFilter> filter = ComPtr<ImageFilter>::attach(created);
+        if (FAILED(filter->InitializeFilter(item.get(), app.get()))) {
+            state.SkipWithError("InitializeFilter failed");
+            return;
+        }
+
+        const size_t liveBefore = host_faults::LiveBytes();
+        host_faults::ResetPeak();
+        const DriverResult run =
+            RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter.get()), file);
+        const size_t peak = host_faults::PeakBytes() - liveBefore;
+        const size_t held = host_faults::LiveBytes() - liveBefore;
+        if (run.endOfStreamAnswer != S_OK || !app->LastStream()) {
+            state.SkipWithError("acquisition failed");
+            return;
+        }
+        state.counters["peak_x"] = static_cast<double>(peak) / static_cast<double>(file.size());
+        state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+        state.counters["after_x"] = static_cast<double>(held) / static_cast<double>(file.size());
+        state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
+    }
+}
+
+const bool kRegistered = [] {
+    const struct {
+        const char* name;
+        int bits;
+    } depths[] = {{"grey", 8}, {"rgb24", 24}, {"rgb32", 32}};
+    for (const auto& depth : depths) {
+        for (const PageSize& page : bench_pages::PageSizes()) {
+            const int bits = depth.bits;
+            benchmark::RegisterBenchmark(
+                (std::string("MemoryPeak/") + depth.name + "/" + page.name).c_str(),
+                [page, bits](benchmark::State& state) { AcquirePage(state, page, bits); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+        }
+    }
+    return true;
+}();
+
+}  // namespace

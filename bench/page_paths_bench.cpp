@@ -1,0 +1,67 @@
+// The engine's two paths on whole pages from A6 to A3 at 300 and 600 dpi, memory stream to
+// memory stream, each iteration interleaved with a memcpy and a bare table pass over the
+// page's pixel bytes, so that the ratios (x_table, x_memcpy) come from the same run and the
+// same moment. ns_px shows whether the cost per pixel stays flat as the page grows.
+//
+// The destination is written once before timing, so the timed runs overwrite it in place;
+// the source stream holds the whole file, as the filter's buffer does at the end of a page.
+#include <cstdint>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_pages.h"
+#include "engine/adjust_bitmap_stream.h"
+
+namespace {
+
+using bench_pages::PageSize;
+
+constexpr LONG kBrightness = 150;
+constexpr LONG kContrast = 300;
+
+void AdjustPage(benchmark::State& state, const PageSize& page, int bits) {
+    const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
+    ComPtr<IStream> source = bench_pages::StreamHolding(file.data(), file.size());
+    ComPtr<IStream> destination;
+    if (!source || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, destination.put()))) {
+        state.SkipWithError("no stream");
+        return;
+    }
+    ULONG64 size = 0;
+    auto pass = [&] {
+        return AdjustBitmapStream(kBrightness, kContrast, source.get(), destination.get(), &size, 0,
+                                  0, 0, 0) == S_OK;
+    };
+    if (!pass()) {
+        state.SkipWithError("adjustment failed");
+        return;
+    }
+    const size_t offset = bench_pages::PixelOffset(file);
+    bench_pages::References refs(file.data() + offset, file.size() - offset);
+    bench_pages::MeasureAgainstReferences(
+        state, refs, file.size() - offset,
+        static_cast<size_t>(page.width) * static_cast<size_t>(page.height), pass);
+}
+
+// One benchmark per depth and page size: Page/grey/A4/600, Page/rgb24/..., Page/rgb32/...
+const bool kRegistered = [] {
+    const struct {
+        const char* name;
+        int bits;
+    } depths[] = {{"grey", 8}, {"rgb24", 24}, {"rgb32", 32}};
+    for (const auto& depth : depths) {
+        for (const PageSize& page : bench_pages::PageSizes()) {
+            const int bits = depth.bits;
+            benchmark::RegisterBenchmark(
+                (std::string("Page/") + depth.name + "/" + page.name).c_str(),
+                [page, bits](benchmark::State& state) { AdjustPage(state, page, bits); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->MinTime(0.5);
+        }
+    }
+    return true;
+}();
+
+}  // namespace
