@@ -115,9 +115,17 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     if (FAILED(hr))
         return hr;
 
+    // The source's size is examined: a failed read would draw nothing and pass an empty
+    // image off as the adjusted one.
+    UINT sourceWidth = 0;
+    UINT sourceHeight = 0;
+    hr = GdiplusStatusToHresult(GdipGetImageWidth(NativeImage(decoded.get()), &sourceWidth));
+    if (SUCCEEDED(hr))
+        hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(decoded.get()), &sourceHeight));
+    if (FAILED(hr))
+        return hr;
+
     {
-        const INT sourceWidth = static_cast<INT>(decoded->GetWidth());
-        const INT sourceHeight = static_cast<INT>(decoded->GetHeight());
         // Declared so that the attributes go before the graphics context.
         GraphicsHolder graphics;
         ImageAttributesHolder attributes;
@@ -141,8 +149,9 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
         }
         if (SUCCEEDED(hr)) {
             hr = GdiplusStatusToHresult(GdipDrawImageRectRectI(
-                graphics.get(), NativeImage(decoded.get()), 0, 0, sourceWidth, sourceHeight, 0, 0,
-                sourceWidth, sourceHeight, Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
+                graphics.get(), NativeImage(decoded.get()), 0, 0, static_cast<INT>(sourceWidth),
+                static_cast<INT>(sourceHeight), 0, 0, static_cast<INT>(sourceWidth),
+                static_cast<INT>(sourceHeight), Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
         }
     }
     if (FAILED(hr))

@@ -106,8 +106,8 @@ const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
         {"GdipGetImagePixelFormat", E_INVALIDARG},  // format 0: no destination bitmap
         {"GdipGetImageHorizontalResolution", S_OK},
         {"GdipCreateBitmapFromScan0", E_ABORT},
-        {"GdipGetImageWidth", S_OK},   // step 8's or the writer's: see the test
-        {"GdipGetImageHeight", S_OK},  // likewise
+        {"GdipGetImageWidth", E_ABORT},   // the source's size: examined before drawing
+        {"GdipGetImageHeight", E_ABORT},  // likewise; the writer's reads: see the test
         {"GdipGetImageGraphicsContext", E_ABORT},
         {"GdipCreateImageAttributes", E_INVALIDARG},  // reported by the matrix step
         {"GdipTranslateWorldTransform", E_ABORT},
@@ -164,8 +164,8 @@ TEST_P(ColourPathEachCallFailing, MapsTheStatusAndCleansUpInFull) {
         const auto& table = ExpectedWhenFailing(bits == 1);
         const auto expected = table.find(call);
         ASSERT_NE(expected, table.end()) << where;
-        // A failed width or height read before the drawing only narrows what is drawn; in
-        // the writer it empties the lock rectangle. The writer reports 0 bytes on a failed
+        // A failed width or height read before the drawing fails the path; in the writer
+        // it empties the lock rectangle. The writer reports 0 bytes on a failed
         // lock; before it, the byte size is not touched.
         const bool writerRan = k > writerFrom;
         const bool sizeRead = call == "GdipGetImageWidth" || call == "GdipGetImageHeight";

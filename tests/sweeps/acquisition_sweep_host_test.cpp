@@ -34,15 +34,15 @@ bool IsPrefix(const std::vector<uint8_t>& part, const std::vector<uint8_t>& whol
 }
 
 // The colour-matrix path goes on without looking at the Status of these calls: the pixel
-// format and resolution reads, the source width and height reads and the creation of the
-// image attributes. A failure there may change the image but is not reported; what arrives
-// must still be one whole bitmap file of the size the application was told.
+// format and resolution reads and the creation of the image attributes (the colour matrix
+// step reports a missing one). A failure there may change the image but is not reported;
+// what arrives must still be one whole bitmap file of the size the application was told.
+// The source's width and height reads are examined: failing them must fail the image.
 bool IsUnexaminedCall(const char* kind, int k) {
     if (std::string(kind) != "GdiplusCall")
         return false;
     const std::string name = GdiplusCallName(k);
     return name == "GdipGetImagePixelFormat" || name == "GdipGetImageHorizontalResolution" ||
-           name == "GdipGetImageWidth" || name == "GdipGetImageHeight" ||
            name == "GdipCreateImageAttributes";
 }
 
