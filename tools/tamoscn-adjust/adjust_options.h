@@ -179,7 +179,10 @@ inline std::string DescribeFailure(HRESULT hr) {
             what = "out of memory";
             break;
         case 0x80070057u:
-            what = "invalid argument (check the crop)";
+            what = "invalid argument: the crop or a header value is out of range";
+            break;
+        case 0x800707D0u:
+            what = "the bitmap's pixel format cannot be decoded";
             break;
         case 0x80004001u:
             what = "this bitmap depth is not supported";
