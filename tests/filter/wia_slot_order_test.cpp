@@ -87,11 +87,11 @@ TEST(WiaSlotOrder, PropertyStorageReadMultipleIsTheFirstSlot) {
     ComPtr<FakeItem> item = FakeItem::Create();
     item->SetLong(WIA_IPS_XRES, 300);
     IWiaPropertyStorage* storage = item.get();
-    PROPSPEC spec = {};
-    spec.ulKind = PRSPEC_PROPID;
-    spec.propid = WIA_IPS_XRES;
+    PROPSPEC request = {};
+    request.ulKind = PRSPEC_PROPID;
+    request.propid = WIA_IPS_XRES;
     PROPVARIANT value = {};
-    EXPECT_EQ(CallSlot(storage, 3, ULONG(1), &spec, &value), S_OK);
+    EXPECT_EQ(CallSlot(storage, 3, ULONG(1), &request, &value), S_OK);
     EXPECT_EQ(item->LastCall(), "ReadMultiple");
     EXPECT_EQ(value.lVal, 300);
     CallSlot(storage, 16, static_cast<ULONG*>(nullptr));

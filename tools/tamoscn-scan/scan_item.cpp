@@ -53,16 +53,16 @@ HRESULT STDMETHODCALLTYPE ScanItem::GetItemCategory(GUID* category) {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE ScanItem::ReadMultiple(ULONG count, const PROPSPEC specs[],
+HRESULT STDMETHODCALLTYPE ScanItem::ReadMultiple(ULONG count, const PROPSPEC requests[],
                                                  PROPVARIANT values[]) {
-    if (count == 0 || !specs || !values)
+    if (count == 0 || !requests || !values)
         return E_INVALIDARG;
     bool anyFound = false;
     for (ULONG i = 0; i < count; ++i) {
         std::memset(&values[i], 0, sizeof values[i]);
-        if (specs[i].ulKind != PRSPEC_PROPID)
+        if (requests[i].ulKind != PRSPEC_PROPID)
             continue;
-        auto found = properties_.find(specs[i].propid);
+        auto found = properties_.find(requests[i].propid);
         if (found == properties_.end())
             continue;
         const Value& v = found->second;

@@ -45,7 +45,7 @@ class ScanItem final : public IWiaItem2, public IWiaPropertyStorage {
     HRESULT STDMETHODCALLTYPE Diagnostic(ULONG, BYTE*) override;
 
     // IWiaPropertyStorage: ReadMultiple answers; the rest is not offered.
-    HRESULT STDMETHODCALLTYPE ReadMultiple(ULONG count, const PROPSPEC specs[],
+    HRESULT STDMETHODCALLTYPE ReadMultiple(ULONG count, const PROPSPEC requests[],
                                            PROPVARIANT values[]) override;
     HRESULT STDMETHODCALLTYPE WriteMultiple(ULONG, const PROPSPEC[], const PROPVARIANT[],
                                             PROPID) override;
