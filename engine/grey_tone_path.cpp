@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/destination_growth.h"
 #include "engine/grey_tone_table.h"
 
 namespace {
@@ -48,29 +49,56 @@ HRESULT SeekFromStart(IStream* stream, ULONG64 offset) {
     return stream->Seek(move, STREAM_SEEK_SET, nullptr);
 }
 
-// Maps the region out of the source buffer into `out`, bottom displayed row first, so that
-// the writer (last buffer row first, top-down file) shows the region the right way up.
-void MapRegion(const BYTE* source, const GreySourceLayout& layout, RECT region, LONG width,
-               LONG height, BYTE* out, const BYTE table[256]) {
-    const size_t outStride = static_cast<size_t>(GreyOutputStride(width));
-    const int64_t rows = layout.rows;
-    const int64_t left = region.left;
-    // Columns of the region that lie inside the source: j in [first, last).
-    const int64_t first = left < 0 ? -left : 0;
-    const int64_t sourceEnd = static_cast<int64_t>(layout.width) - left;
-    const int64_t last = sourceEnd < width ? sourceEnd : width;
-    if (first >= last)
-        return;
-    for (LONG r = 0; r < height; ++r) {
-        const int64_t y = static_cast<int64_t>(region.top) + (height - 1 - r);  // displayed
-        if (y < 0 || y >= rows)
-            continue;
-        const int64_t stored = layout.topDown ? y : rows - 1 - y;
-        const BYTE* in = source + static_cast<size_t>(stored) * layout.stride +
-                         static_cast<size_t>(left + first);
-        MapGreyLevels(in, out + static_cast<size_t>(r) * outStride + static_cast<size_t>(first),
-                      static_cast<size_t>(last - first), table);
+// Pixel data is read through a block of this size, twice: once for the mean, once to map
+// the region. A whole copy of the source beside the buffer stream is not needed.
+constexpr size_t kReadBlockBytes = 64 * 1024;
+
+// Calls visit(storedRow, column, bytes, count) for every piece of the pixel rows that `block`
+// holds: `block` holds bytes [offset, offset + count) of the pixel data, and a piece is the
+// part of one stored row's first `width` columns inside it, starting at `column`.
+template <class Visit>
+void ForEachRowPiece(const BYTE* block, uint64_t offset, size_t count,
+                     const GreySourceLayout& layout, Visit&& visit) {
+    const uint64_t stride = layout.stride;
+    const uint64_t end = offset + count;
+    uint64_t at = offset;
+    while (at < end) {
+        const uint64_t row = at / stride;
+        if (row >= layout.rows)
+            return;
+        const uint64_t rowStart = row * stride;
+        const uint64_t column = at - rowStart;
+        const uint64_t rowEnd = rowStart + stride < end ? rowStart + stride : end;
+        const uint64_t pixelsEnd =
+            rowStart + layout.width < rowEnd ? rowStart + layout.width : rowEnd;
+        if (at < pixelsEnd)
+            visit(row, column, block + (at - offset), static_cast<size_t>(pixelsEnd - at));
+        at = rowEnd;
     }
+}
+
+// Reads the pixel data (biSizeImage bytes from bfOffBits) block by block, handing each to
+// ForEachRowPiece. Bytes that the stream does not supply count as 0, as a short read into a
+// zero-filled buffer leaves them. The first failing seek or read ends it with its HRESULT.
+template <class Visit>
+HRESULT ReadPixelRows(IStream* source, DWORD pixelOffset, const GreySourceLayout& layout,
+                      BYTE* block, Visit&& visit) {
+    HRESULT hr = SeekFromStart(source, static_cast<ULONG64>(pixelOffset));
+    if (FAILED(hr))
+        return hr;
+    for (uint64_t done = 0; done < layout.sizeImage;) {
+        const uint64_t left = layout.sizeImage - done;
+        const ULONG count = static_cast<ULONG>(left < kReadBlockBytes ? left : kReadBlockBytes);
+        ULONG read = 0;
+        hr = source->Read(block, count, &read);
+        if (FAILED(hr))
+            return hr;
+        if (read < count)
+            std::memset(block + read, 0, count - read);
+        ForEachRowPiece(block, done, count, layout, visit);
+        done += count;
+    }
+    return S_OK;
 }
 
 }  // namespace
@@ -163,30 +191,59 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     if (FAILED(hr))
         return hr;
 
-    HeapBuffer sourcePixels(layout.sizeImage);
-    if (!sourcePixels.get())
-        return E_OUTOFMEMORY;
-    hr = SeekFromStart(source, static_cast<ULONG64>(fileHeader.bfOffBits));
-    if (FAILED(hr))
-        return hr;
-    hr = source->Read(sourcePixels.get(), layout.sizeImage, &read);
-    if (FAILED(hr))
-        return hr;
-
-    const size_t outBytes =
-        static_cast<size_t>(height) * static_cast<size_t>(GreyOutputStride(width));
-    HeapBuffer output(outBytes);
-    if (!output.get())
+    // The pixel data is read twice through one small block rather than copied whole beside
+    // the source stream: once for the mean, once to map the region.
+    const size_t blockBytes =
+        layout.sizeImage < kReadBlockBytes ? layout.sizeImage : kReadBlockBytes;
+    HeapBuffer block(blockBytes);
+    if (!block.get())
         return E_OUTOFMEMORY;
 
     // The mean covers the whole image, whatever the region.
-    const uint64_t sum =
-        SumGreyLevels(sourcePixels.get(), layout.stride, layout.width, layout.rows);
+    uint64_t sum = 0;
+    hr = ReadPixelRows(source, fileHeader.bfOffBits, layout, block.get(),
+                       [&sum](uint64_t, uint64_t, const BYTE* bytes, size_t count) {
+                           sum += SumGreyLevels(bytes, count, count, 1);
+                       });
+    if (FAILED(hr))
+        return hr;
+
+    const size_t outStride = static_cast<size_t>(GreyOutputStride(width));
+    HeapBuffer output(static_cast<size_t>(height) * outStride);
+    if (!output.get())
+        return E_OUTOFMEMORY;
+
     const LONG pixelCount = static_cast<LONG>(layout.width * layout.rows);  // checked to fit
     BYTE table[256];
     BuildToneTable(brightness, contrast, MeanGreyLevel(sum, pixelCount), table);
 
-    MapRegion(sourcePixels.get(), layout, region, width, height, output.get(), table);
+    // Output row r holds displayed row top + (H - 1 - r), bottom displayed row first, so that
+    // the writer (last buffer row first, top-down file) shows the region the right way up;
+    // its columns are the source's [left, right), those outside the source left 0.
+    BYTE* out = output.get();
+    const int64_t left = region.left;
+    const int64_t right = left + width;
+    hr = ReadPixelRows(source, fileHeader.bfOffBits, layout, block.get(),
+                       [&](uint64_t stored, uint64_t column, const BYTE* bytes, size_t count) {
+                           const int64_t y = layout.topDown
+                                                 ? static_cast<int64_t>(stored)
+                                                 : static_cast<int64_t>(layout.rows - 1 - stored);
+                           const int64_t r = static_cast<int64_t>(region.top) + height - 1 - y;
+                           if (r < 0 || r >= height)
+                               return;
+                           const int64_t start = static_cast<int64_t>(column);
+                           const int64_t first = start > left ? start : left;
+                           const int64_t end = start + static_cast<int64_t>(count);
+                           const int64_t last = end < right ? end : right;
+                           if (first >= last)
+                               return;
+                           MapGreyLevels(bytes + (first - start),
+                                         out + static_cast<size_t>(r) * outStride +
+                                             static_cast<size_t>(first - left),
+                                         static_cast<size_t>(last - first), table);
+                       });
+    if (FAILED(hr))
+        return hr;
     *pixels = output.release();
     return S_OK;
 }
@@ -230,24 +287,29 @@ HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
     // Told before anything is written, so it stands also when a write fails.
     *byteSize = static_cast<ULONG64>(fileHeader.bfSize);
 
+    // Grown once to the file's size, so that a destination that reallocates on growth is not
+    // copied again for every row; a failed write gives back what the growth added.
+    DestinationGrowth growth(destination, fileHeader.bfSize);
+    ULONG64 written = 0;
+    auto put = [&](const void* bytes, ULONG count) {
+        const HRESULT result = destination->Write(bytes, count, nullptr);
+        if (SUCCEEDED(result))
+            written += count;
+        return result;
+    };
     hr = SeekFromStart(destination, 0);
-    if (FAILED(hr))
-        return hr;
-    hr = destination->Write(&fileHeader, kFileHeaderBytes, nullptr);
-    if (FAILED(hr))
-        return hr;
+    if (SUCCEEDED(hr))
+        hr = put(&fileHeader, kFileHeaderBytes);
     header.biHeight = -height;  // rows stored top row first
-    hr = destination->Write(&header, kInfoHeaderBytes, nullptr);
-    if (FAILED(hr))
-        return hr;
-    hr = destination->Write(palette, kPaletteBytes, nullptr);
-    if (FAILED(hr))
-        return hr;
-    for (LONG r = height - 1; r >= 0; --r) {
-        hr = destination->Write(pixels + static_cast<size_t>(r) * static_cast<size_t>(outStride),
-                                static_cast<ULONG>(outStride), nullptr);
-        if (FAILED(hr))
-            return hr;
+    if (SUCCEEDED(hr))
+        hr = put(&header, kInfoHeaderBytes);
+    if (SUCCEEDED(hr))
+        hr = put(palette, kPaletteBytes);
+    for (LONG r = height - 1; SUCCEEDED(hr) && r >= 0; --r) {
+        hr = put(pixels + static_cast<size_t>(r) * static_cast<size_t>(outStride),
+                 static_cast<ULONG>(outStride));
     }
+    if (FAILED(hr))
+        growth.Undo(written);
     return hr;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/destination_growth.h"
 #include "engine/gdiplus_status.h"
 
 namespace {
@@ -38,7 +39,7 @@ LONG Wrap32(int64_t value) {
 }
 
 // Writes the locked rows bottom row first; the first failing Write ends it.
-HRESULT WriteRows(IStream* destination, const Gdiplus::BitmapData& data) {
+HRESULT WriteRows(IStream* destination, const Gdiplus::BitmapData& data, ULONG64* written) {
     HRESULT hr = S_OK;
     const BYTE* scan0 = static_cast<const BYTE*>(data.Scan0);
     for (UINT k = data.Height; k-- > 0;) {
@@ -46,6 +47,7 @@ HRESULT WriteRows(IStream* destination, const Gdiplus::BitmapData& data) {
                                 static_cast<ULONG>(data.Stride), nullptr);
         if (FAILED(hr))
             break;
+        *written += static_cast<ULONG>(data.Stride);
     }
     return hr;
 }
@@ -72,7 +74,7 @@ BYTE EightBitsAt(const BYTE* row, int64_t x, int64_t width) {
 // Writes the region of a 1-bit image, bottom row first, each row at the standard size for
 // W bits. Rows and bits outside the locked image are 0, and so are the bits past W.
 HRESULT WriteCroppedRows(IStream* destination, const Gdiplus::BitmapData& data, RECT region,
-                         LONG width, LONG rows, BYTE* row, size_t rowBytes) {
+                         LONG width, LONG rows, BYTE* row, size_t rowBytes, ULONG64* written) {
     HRESULT hr = S_OK;
     const BYTE* scan0 = static_cast<const BYTE*>(data.Scan0);
     const int64_t imageWidth = data.Width;
@@ -92,6 +94,7 @@ HRESULT WriteCroppedRows(IStream* destination, const Gdiplus::BitmapData& data, 
         hr = destination->Write(row, static_cast<ULONG>(rowBytes), nullptr);
         if (FAILED(hr))
             break;
+        *written += rowBytes;
     }
     return hr;
 }
@@ -175,24 +178,36 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
         file.bfSize = file.bfOffBits + header.biSizeImage;
         fileBytes = file.bfSize;
 
+        // Grown once to the file's size, so that a destination that reallocates on growth is
+        // not copied again for every row; a failed write gives back what the growth added.
+        DestinationGrowth growth(destination, file.bfSize);
+        ULONG64 written = 0;
+        auto put = [&](const void* bytes, ULONG count) {
+            const HRESULT result = destination->Write(bytes, count, nullptr);
+            if (SUCCEEDED(result))
+                written += count;
+            return result;
+        };
         LARGE_INTEGER origin;
         origin.QuadPart = 0;
         hr = destination->Seek(origin, STREAM_SEEK_SET, nullptr);
         if (SUCCEEDED(hr))
-            hr = destination->Write(&file, sizeof(file), nullptr);
+            hr = put(&file, sizeof(file));
         if (SUCCEEDED(hr))
-            hr = destination->Write(&header, sizeof(header), nullptr);
+            hr = put(&header, sizeof(header));
         if (SUCCEEDED(hr) && writeMasks)
-            hr = destination->Write(masks, maskBytes, nullptr);
+            hr = put(masks, maskBytes);
         if (SUCCEEDED(hr))
-            hr = destination->Write(palette, 4 * header.biClrUsed, nullptr);
+            hr = put(palette, 4 * header.biClrUsed);
         if (SUCCEEDED(hr)) {
             hr = cropOneBit
                      ? (croppedRow ? WriteCroppedRows(destination, data, region, w, croppedRows,
-                                                      croppedRow, croppedRowBytes)
+                                                      croppedRow, croppedRowBytes, &written)
                                    : hr)
-                     : WriteRows(destination, data);
+                     : WriteRows(destination, data, &written);
         }
+        if (FAILED(hr))
+            growth.Undo(written);
     }
     delete[] croppedRow;
 

@@ -1,6 +1,7 @@
 // KBFilterStream (see kb_filter_stream.h).
 #include "filter/kb_filter_stream.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/adjust_bitmap_stream.h"
@@ -120,12 +121,26 @@ HRESULT KBFilterStream::RequireBuffer() const {
     return m_inner && m_destination ? S_OK : E_UNEXPECTED;
 }
 
+// The buffer grew geometrically while the driver wrote, and may hold up to as much spare
+// capacity as image: it is trimmed to what was written before the adjustment takes memory of
+// its own. A buffer that refuses is adjusted as it is.
+void KBFilterStream::TrimBuffer() {
+    STATSTG stat;
+    std::memset(&stat, 0, sizeof(stat));
+    if (FAILED(m_inner->Stat(&stat, STATFLAG_NONAME)))
+        return;
+    if (stat.pwcsName)
+        CoTaskMemFree(stat.pwcsName);
+    m_inner->SetSize(stat.cbSize);
+}
+
 HRESULT KBFilterStream::ApplyAdjustments() {
     if (!HasAdjustments())
         return S_OK;
     const HRESULT ready = RequireBuffer();
     if (FAILED(ready))
         return ready;
+    TrimBuffer();
     return AdjustBitmapStream(m_brightness, m_contrast, m_inner, m_destination, &m_adjustedSize, 0,
                               0, 0, 0);
 }

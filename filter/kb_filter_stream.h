@@ -56,6 +56,7 @@ class KBFilterStream final : public IStream {
     KBFilterStream() = default;
     ~KBFilterStream();
     HRESULT RequireBuffer() const;
+    void TrimBuffer();
 
     IStream* m_destination = nullptr;
     IStream* m_inner = nullptr;

@@ -2,7 +2,8 @@
 //
 // The bytes live in one block (`Block`) that the stream and all of its clones share; the block
 // counts its own references and goes with the last one. Each stream object has its own seek
-// position. Capacity grows by doubling, so writing N bytes in small pieces costs O(N).
+// position. Capacity grows by doubling, so writing N bytes in small pieces costs O(N);
+// SetSize makes it exactly the size asked for (grown or trimmed).
 //
 // Nothing here throws: objects come from new (std::nothrow), bytes from malloc/realloc.
 #include "platform/memory_stream.h"
@@ -90,11 +91,19 @@ class Block {
     size_t size() const { return size_; }
     size_t capacity() const { return capacity_; }
 
-    // Makes the content `newSize` bytes long: new bytes are zero. False, with nothing
-    // changed, when the memory cannot be had. `newSize` must not exceed kMaxBytes.
-    bool Resize(size_t newSize) {
-        if (newSize > capacity_ && !Reserve(newSize))
+    // Makes the content `newSize` bytes long: new bytes are zero. Writes grow the memory
+    // geometrically; with `exact` (SetSize: the caller says how large the stream is to be)
+    // the memory becomes exactly `newSize` bytes, grown or trimmed, so that no spare
+    // capacity stays beside a large stream. False, with nothing changed, when the memory
+    // cannot be had; a trim that cannot be had keeps the larger block. `newSize` must not
+    // exceed kMaxBytes.
+    bool Resize(size_t newSize, bool exact = false) {
+        if (exact && newSize != capacity_) {
+            if (!SetCapacity(newSize) && newSize > capacity_)
+                return false;
+        } else if (newSize > capacity_ && !Reserve(newSize)) {
             return false;
+        }
         if (newSize > size_)
             std::memset(data_ + size_, 0, newSize - size_);
         size_ = newSize;
@@ -106,6 +115,24 @@ class Block {
     ~Block() {
         std::free(data_);
         Account(-static_cast<std::ptrdiff_t>(capacity_ + sizeof(Block)));
+    }
+
+    // Exactly `bytes` of memory. Growth may be refused by the seam; a trim asks nothing of it.
+    bool SetCapacity(size_t bytes) {
+        if (bytes > capacity_ && AllocationRefused())
+            return false;
+        if (bytes == 0) {
+            std::free(data_);
+            data_ = nullptr;
+        } else {
+            void* moved = std::realloc(data_, bytes);
+            if (!moved)
+                return false;
+            data_ = static_cast<uint8_t*>(moved);
+        }
+        Account(static_cast<std::ptrdiff_t>(bytes) - static_cast<std::ptrdiff_t>(capacity_));
+        capacity_ = bytes;
+        return true;
     }
 
     bool Reserve(size_t needed) {
@@ -247,7 +274,7 @@ class MemoryStream final : public IStream {
             return hr;
         if (newSize.QuadPart > kMaxBytes)
             return STG_E_MEDIUMFULL;
-        return block_->Resize(static_cast<size_t>(newSize.QuadPart)) ? S_OK : E_OUTOFMEMORY;
+        return block_->Resize(static_cast<size_t>(newSize.QuadPart), true) ? S_OK : E_OUTOFMEMORY;
     }
 
     HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,

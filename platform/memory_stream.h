@@ -2,7 +2,8 @@
 // CreateStreamOnHGlobal and, on Windows as well, the filter stream's memory buffer (the
 // platform's HGLOBAL stream reallocates and copies its whole block on every growth).
 //
-// Empty at creation; grows geometrically on write; reads back after a seek; Stat and a seek
+// Empty at creation; grows geometrically on write, while SetSize gives it exactly the memory
+// asked for (growing or trimming); reads back after a seek; Stat and a seek
 // from the end count the bytes written, not the capacity; Clone shares the memory and has its
 // own position; Commit and Revert do nothing; LockRegion answers STG_E_INVALIDFUNCTION; the
 // memory goes with the last reference of the stream and of its clones.

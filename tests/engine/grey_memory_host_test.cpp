@@ -28,7 +28,7 @@ class GreyMemoryHost : public ::testing::Test {
 };
 
 TEST_F(GreyMemoryHost, RefusedHeapBlocksGiveOutOfMemoryWithoutLeaks) {
-    for (int k : {1, 2}) {  // the source pixels, then the output buffer
+    for (int k : {1, 2}) {  // the block the pixels are read through, then the output buffer
         SCOPED_TRACE(k);
         ComPtr<IStream> in = StreamWithBytes(source_);
         ComPtr<IStream> out = EmptyStream();

@@ -1,0 +1,31 @@
+// Growing the application's destination stream once, before a writer fills it.
+//
+// The writers write a file row by row; a destination that reallocates and copies its whole
+// block on every growth (the platform's HGLOBAL stream does) then costs a copy of everything
+// written so far for every row. Setting its size once, up front, to the size of the file
+// about to be written makes the rows land in place.
+#pragma once
+
+#include "platform/com_api.h"
+
+class DestinationGrowth {
+  public:
+    // Grows `destination` to `fileBytes` with SetSize when its Stat size is smaller. A
+    // destination that refuses Stat or SetSize is left as it is and written as before;
+    // nothing else about it changes (its position included).
+    DestinationGrowth(IStream* destination, ULONG64 fileBytes);
+    DestinationGrowth(const DestinationGrowth&) = delete;
+    DestinationGrowth& operator=(const DestinationGrowth&) = delete;
+
+    // After a failed write, with `written` bytes written from the start: gives back what the
+    // growth added beyond them, so that the destination holds what it would have held had it
+    // not been grown (its old size or `written`, whichever is larger).
+    void Undo(ULONG64 written);
+
+    bool Grew() const { return grew_; }
+
+  private:
+    IStream* destination_;
+    ULONG64 originalSize_ = 0;
+    bool grew_ = false;
+};
