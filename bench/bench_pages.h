@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,6 +142,22 @@ class References {
         return SecondsSince(start);
     }
 
+    // The table pass into memory fresh from the allocator, as every call of a path that must
+    // allocate its output gets it: the first touch of each page is part of the cost.
+    double TimeFreshTablePass() {
+        const Clock::time_point start = Clock::now();
+        std::unique_ptr<uint8_t[]> fresh(new uint8_t[in_.size()]);
+        const uint8_t* src = in_.data();
+        uint8_t* dst = fresh.get();
+        const size_t n = in_.size();
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = table_[src[i]];
+        benchmark::DoNotOptimize(dst);
+        benchmark::ClobberMemory();
+        fresh.reset();
+        return SecondsSince(start);
+    }
+
   private:
     std::vector<uint8_t> in_;
     std::vector<uint8_t> out_;
@@ -151,11 +167,11 @@ class References {
 // Runs `pass` (returns false on failure) once per iteration, interleaved with both
 // references over `bytes`, and reports the pass's time (manual time) with the ratios
 // x_table = pass / table pass and x_memcpy = pass / memcpy, the pass's nanoseconds per pixel
-// and bytes per second.
+// and bytes per second; also x_fresh = pass / a table pass into freshly allocated memory.
 template <class Pass>
 void MeasureAgainstReferences(benchmark::State& state, References& refs, size_t bytes,
                               size_t pixels, Pass&& pass) {
-    double passTotal = 0, tableTotal = 0, memcpyTotal = 0;
+    double passTotal = 0, tableTotal = 0, memcpyTotal = 0, freshTotal = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         const bool ok = pass();
@@ -168,10 +184,12 @@ void MeasureAgainstReferences(benchmark::State& state, References& refs, size_t 
         passTotal += seconds;
         tableTotal += refs.TimeTablePass();
         memcpyTotal += refs.TimeMemcpy();
+        freshTotal += refs.TimeFreshTablePass();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["x_table"] = passTotal / tableTotal;
     state.counters["x_memcpy"] = passTotal / memcpyTotal;
+    state.counters["x_fresh"] = passTotal / freshTotal;
     state.counters["ns_px"] = passTotal / n / static_cast<double>(pixels) * 1e9;
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(n * static_cast<double>(bytes)));
