@@ -14,6 +14,29 @@ bool FitsLong(int64_t value) {
     return value >= INT32_MIN && value <= INT32_MAX;
 }
 
+// S_OK when the file header's bfOffBits lies inside the stream; leaves the position at the
+// end of the file header.
+HRESULT CheckPixelsInside(IStream* source) {
+    LARGE_INTEGER move;
+    move.QuadPart = 0;
+    ULARGE_INTEGER end;
+    end.QuadPart = 0;
+    HRESULT hr = source->Seek(move, STREAM_SEEK_END, &end);
+    if (FAILED(hr))
+        return hr;
+    BITMAPFILEHEADER file;
+    std::memset(&file, 0, sizeof(file));
+    move.QuadPart = 0;
+    hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        return hr;
+    ULONG read = 0;
+    hr = source->Read(&file, sizeof(file), &read);
+    if (FAILED(hr))
+        return hr;
+    return file.bfOffBits < end.QuadPart ? S_OK : HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+}
+
 }  // namespace
 
 HRESULT ComputeRegion(const BITMAPINFOHEADER& header, LONG cropLeft, LONG cropTop, LONG cropWidth,
@@ -65,10 +88,18 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     hr = source->Read(&header, sizeof(header), &read);
     if (FAILED(hr))
         return hr;
+    // Short pixel data counts as 0, but a header cut short describes no image.
+    if (read < sizeof(header))
+        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
     if (header.biBitCount != 8) {
         RECT region;
         hr = ComputeRegion(header, cropLeft, cropTop, cropWidth, cropHeight, &region);
+        if (FAILED(hr))
+            return hr;
+        // Pixels said to start at or past the stream's end are refused before the platform's
+        // decoder reads there: not every memory stream bounds a read past its end.
+        hr = CheckPixelsInside(source);
         if (FAILED(hr))
             return hr;
         return AdjustColourBitmap(brightness, contrast, source, destination, byteSize, region,

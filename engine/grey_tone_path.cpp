@@ -80,17 +80,28 @@ void ForEachRowPiece(const BYTE* block, uint64_t offset, size_t count,
 // Reads the pixel data (biSizeImage bytes from bfOffBits) block by block, handing each to
 // ForEachRowPiece. Bytes that the stream does not supply count as 0, as a short read into a
 // zero-filled buffer leaves them. The first failing seek or read ends it with its HRESULT.
+// Nothing is read past the stream's end: not every memory stream bounds such a read itself.
 template <class Visit>
 HRESULT ReadPixelRows(IStream* source, DWORD pixelOffset, const GreySourceLayout& layout,
                       BYTE* block, Visit&& visit) {
-    HRESULT hr = SeekFromStart(source, static_cast<ULONG64>(pixelOffset));
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    ULARGE_INTEGER end;
+    end.QuadPart = 0;
+    HRESULT hr = source->Seek(zero, STREAM_SEEK_END, &end);
+    if (FAILED(hr))
+        return hr;
+    const uint64_t available = end.QuadPart > pixelOffset ? end.QuadPart - pixelOffset : 0;
+    hr = SeekFromStart(source, static_cast<ULONG64>(pixelOffset));
     if (FAILED(hr))
         return hr;
     for (uint64_t done = 0; done < layout.sizeImage;) {
         const uint64_t left = layout.sizeImage - done;
         const ULONG count = static_cast<ULONG>(left < kReadBlockBytes ? left : kReadBlockBytes);
+        const uint64_t inside = available > done ? available - done : 0;
         ULONG read = 0;
-        hr = source->Read(block, count, &read);
+        if (inside > 0)
+            hr = source->Read(block, static_cast<ULONG>(inside < count ? inside : count), &read);
         if (FAILED(hr))
             return hr;
         if (read < count)

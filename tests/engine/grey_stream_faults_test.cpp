@@ -45,10 +45,10 @@ TEST(GreyStreamFaults, CleanRunMakesTheExpectedCalls) {
     ULONG64 size = kSentinelSize;
     ASSERT_EQ(AdjustGrey(s, &size), S_OK);
     EXPECT_EQ(size, kFileSize);
-    // Source: seek 14 and read 40 (driver); seek 0, read 14 and 40, then twice seek bfOffBits
-    // and read the pixels, for the mean and for the map (grey path). Destination: seek 0,
-    // three header writes, one write per row.
-    EXPECT_EQ(s.source->Calls(StreamOp::Seek), 4);
+    // Source: seek 14 and read 40 (driver); seek 0, read 14 and 40, then twice seek the end
+    // (the size), seek bfOffBits and read the pixels, for the mean and for the map (grey
+    // path). Destination: seek 0, three header writes, one write per row.
+    EXPECT_EQ(s.source->Calls(StreamOp::Seek), 6);
     EXPECT_EQ(s.source->Calls(StreamOp::Read), 5);
     EXPECT_EQ(s.source->Calls(StreamOp::Write), 0);
     EXPECT_EQ(s.destination->Calls(StreamOp::Seek), 1);
@@ -90,7 +90,7 @@ TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, GreyStreamFault,
-                         ::testing::Values(FaultCase{true, StreamOp::Seek, 4},
+                         ::testing::Values(FaultCase{true, StreamOp::Seek, 6},
                                            FaultCase{true, StreamOp::Read, 5},
                                            FaultCase{false, StreamOp::Seek, 1},
                                            FaultCase{false, StreamOp::Write, 3 + kRows}),

@@ -4,26 +4,17 @@
 // be unloaded and every double holds only the test's own reference.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <numeric>
 
-#include "platform/com_ptr.h"
-#include "platform/wia_api.h"
-#include "tests/doubles/fake_app_callback.h"
-#include "tests/doubles/fake_driver.h"
-#include "tests/doubles/fake_item.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
-#include "tests/windows/loaded_module.h"
+#include "tests/windows/dll_fixture.h"
 
 using namespace dll_tests;
 using test_bitmaps::BitmapBuilder;
 using test_bitmaps::ParsedBitmap;
 
 namespace {
-
-const GUID kFilterId = {
-    0x3C1A0F00, 0x77AB, 0x4E21, {0x9A, 0x10, 0x5B, 0x6C, 0x7D, 0x8E, 0x9F, 0x03}};
 
 // The mean of the displayed pixel values' colour channels (palette entries for indexed files).
 double MeanLevel(const ParsedBitmap& bitmap) {
@@ -44,68 +35,6 @@ double MeanLevel(const ParsedBitmap& bitmap) {
     }
     return count ? sum / count : 0;
 }
-
-class DllAcquisitionTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(WriteFilterClassId(L"USB", ClassIdText(kFilterId)));
-        module_.reset(new LoadedModule(StageModule(L"TamoScn_USB")));
-        ASSERT_TRUE(module_->ok());
-        ComPtr<IClassFactory> factory;
-        ASSERT_EQ(module_->getClassObject(kFilterId, IID_IClassFactory, factory.put_void()), S_OK);
-        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter_.put_void()), S_OK);
-        item_ = FakeItem::Create();
-        app_ = FakeAppCallback::Create();
-    }
-    void TearDown() override {
-        filter_.reset();
-        if (module_) {
-            EXPECT_EQ(module_->canUnloadNow(), S_OK);
-        }
-        if (item_) {
-            EXPECT_EQ(item_->References(), 1u);
-        }
-        if (app_) {
-            EXPECT_EQ(app_->References(), 1u);
-        }
-        app_.reset();
-        item_.reset();
-        module_.reset();
-        RemoveConfig(L"USB");
-        RemoveStagedModules();
-    }
-
-    // One image from the driver double through the filter; the file the application got.
-    std::vector<uint8_t> Acquire(LONG brightness, LONG contrast, const std::vector<uint8_t>& file) {
-        item_->SetScanItem(brightness, contrast);
-        EXPECT_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
-        ComPtr<IWiaTransferCallback> driverSide;
-        EXPECT_EQ(filter_->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void()), S_OK);
-        DriverOptions options;
-        options.chunkBytes = 100;  // many writes, as a driver sends its bands
-        const DriverResult result = RunDriverTransfer(driverSide.get(), file, options);
-        EXPECT_EQ(result.getNextStream, S_OK);
-        EXPECT_EQ(result.writeFailure, S_OK);
-        EXPECT_TRUE(result.endOfStreamSent);
-        EXPECT_EQ(result.endOfStreamAnswer, S_OK);
-        if (!app_->LastStream())
-            return {};
-        std::vector<uint8_t> received = StreamBytes(app_->LastStream());
-        // The application was told the size of what it received.
-        EXPECT_FALSE(app_->Messages().empty());
-        if (!app_->Messages().empty()) {
-            const ReceivedMessage& last = app_->Messages().back();
-            EXPECT_EQ(last.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
-            EXPECT_EQ(last.params.ulTransferredBytes, received.size());
-        }
-        return received;
-    }
-
-    std::unique_ptr<LoadedModule> module_;
-    ComPtr<IWiaImageFilter> filter_;
-    ComPtr<FakeItem> item_;
-    ComPtr<FakeAppCallback> app_;
-};
 
 struct DepthCase {
     int bits;
@@ -166,20 +95,7 @@ TEST_F(DllAcquisitionTest, TwoImagesInOneTransfer) {
 TEST_F(DllAcquisitionTest, PreviewIsCroppedToTheScanAreaAndAdjusted) {
     item_->SetScanItem(300, 0);
     ASSERT_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
-    ComPtr<FakeItem> child = FakeItem::Create();
-    child->SetScanItem(300, 0);
-    const std::pair<PROPID, LONG> limits[] = {{WIA_IPS_XRES, 100},
-                                              {WIA_IPS_YRES, 100},
-                                              {WIA_IPS_MIN_HORIZONTAL_SIZE, 10},
-                                              {WIA_IPS_MAX_HORIZONTAL_SIZE, 8500},
-                                              {WIA_IPS_MIN_VERTICAL_SIZE, 10},
-                                              {WIA_IPS_MAX_VERTICAL_SIZE, 11000},
-                                              {WIA_IPS_XPOS, 4},
-                                              {WIA_IPS_YPOS, 2},
-                                              {WIA_IPS_XEXTENT, 8},
-                                              {WIA_IPS_YEXTENT, 6}};
-    for (const auto& [id, value] : limits)
-        child->SetLong(id, value);
+    ComPtr<FakeItem> child = PreviewItem(300, 0, {4, 2, 12, 8});
 
     const std::vector<uint8_t> preview =
         test_bitmaps::GreyBitmap(20, 12, [](LONG, LONG) { return 100; });

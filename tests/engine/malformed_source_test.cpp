@@ -1,0 +1,53 @@
+// Sources the engine refuses or reads only as far as they go, from the platform's own memory
+// stream (which under some run times reads out of bounds when asked to read past its end).
+#include <gtest/gtest.h>
+
+#include "engine/adjust_bitmap_stream.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/stream_helpers.h"
+
+namespace {
+
+using test_bitmaps::BitmapBuilder;
+
+HRESULT Adjust(const std::vector<uint8_t>& file, std::vector<uint8_t>* out = nullptr) {
+    ComPtr<IStream> source = StreamWithBytes(file);
+    ComPtr<IStream> destination = EmptyStream();
+    ULONG64 size = 0;
+    const HRESULT hr =
+        AdjustBitmapStream(100, 0, source.get(), destination.get(), &size, 0, 0, 0, 0);
+    if (out)
+        *out = StreamBytes(destination.get());
+    return hr;
+}
+
+std::vector<uint8_t> PixelsPastTheEnd(int bits) {
+    return BitmapBuilder(7, 5, bits)
+        .EditHeaders([](BITMAPFILEHEADER& file, BITMAPINFOHEADER&) { file.bfOffBits = 0x7FFFFFF0; })
+        .Build();
+}
+
+TEST(MalformedSource, GreyPixelsPastTheEndReadAsZeros) {
+    std::vector<uint8_t> out;
+    ASSERT_EQ(Adjust(PixelsPastTheEnd(8), &out), S_OK);
+    test_bitmaps::ParsedBitmap parsed;
+    std::string error;
+    ASSERT_TRUE(test_bitmaps::ReadBitmap(out, &parsed, &error)) << error;
+    EXPECT_EQ(parsed.width, 7);
+    EXPECT_EQ(parsed.height, 5);
+}
+
+TEST(MalformedSource, ColourPixelsPastTheEndAreRefused) {
+    EXPECT_EQ(Adjust(PixelsPastTheEnd(24)), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+}
+
+TEST(MalformedSource, InfoHeaderCutShortIsRefused) {
+    for (int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        std::vector<uint8_t> file = BitmapBuilder(7, 5, bits).Build();
+        file.resize(40);  // 26 of the info header's 40 bytes
+        EXPECT_EQ(Adjust(file), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// What a filter may make of a file of the malformed-bitmap table: an error HRESULT for every
+// row, or, for the rows a decoder may accept ("any"), S_OK with a whole bitmap file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "platform/com_api.h"
+#include "tests/support/malformed_bitmaps.h"
+
+// `answer` is what the filter returned for the image; `received` is what the application's
+// stream holds afterwards.
+::testing::AssertionResult AllowedOutcome(const malformed_bitmaps::Named& row, HRESULT answer,
+                                          const std::vector<uint8_t>& received);
+
+namespace malformed_bitmaps {
+// Test names and messages show the row's name, not its bytes.
+void PrintTo(const Named& row, std::ostream* out);
+// "empty_file" and the like, usable as a parameterised test's name.
+std::string RowName(const ::testing::TestParamInfo<Named>& info);
+}  // namespace malformed_bitmaps

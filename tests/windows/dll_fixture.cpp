@@ -1,0 +1,94 @@
+#include "tests/windows/dll_fixture.h"
+
+#include <utility>
+
+#include "tests/support/stream_helpers.h"
+
+namespace dll_tests {
+
+namespace {
+
+const GUID kFilterId = {
+    0x3C1A0F00, 0x77AB, 0x4E21, {0x9A, 0x10, 0x5B, 0x6C, 0x7D, 0x8E, 0x9F, 0x03}};
+
+}  // namespace
+
+void DllAcquisitionTest::SetUp() {
+    ASSERT_TRUE(WriteFilterClassId(L"USB", ClassIdText(kFilterId)));
+    module_.reset(new LoadedModule(StageModule(L"TamoScn_USB")));
+    ASSERT_TRUE(module_->ok());
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(module_->getClassObject(kFilterId, IID_IClassFactory, factory.put_void()), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter_.put_void()), S_OK);
+    item_ = FakeItem::Create();
+    app_ = FakeAppCallback::Create();
+}
+
+void DllAcquisitionTest::TearDown() {
+    filter_.reset();
+    if (module_) {
+        EXPECT_EQ(module_->canUnloadNow(), S_OK);
+    }
+    if (item_) {
+        EXPECT_EQ(item_->References(), 1u);
+    }
+    if (app_) {
+        EXPECT_EQ(app_->References(), 1u);
+    }
+    app_.reset();
+    item_.reset();
+    module_.reset();
+    RemoveConfig(L"USB");
+    RemoveStagedModules();
+}
+
+DriverResult DllAcquisitionTest::Transfer(LONG brightness, LONG contrast,
+                                          const std::vector<uint8_t>& file) {
+    item_->SetScanItem(brightness, contrast);
+    EXPECT_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
+    ComPtr<IWiaTransferCallback> driverSide;
+    EXPECT_EQ(filter_->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void()), S_OK);
+    DriverOptions options;
+    options.chunkBytes = 100;  // many writes, as a driver sends its bands
+    return RunDriverTransfer(driverSide.get(), file, options);
+}
+
+std::vector<uint8_t> DllAcquisitionTest::Acquire(LONG brightness, LONG contrast,
+                                                 const std::vector<uint8_t>& file) {
+    const DriverResult result = Transfer(brightness, contrast, file);
+    EXPECT_EQ(result.getNextStream, S_OK);
+    EXPECT_EQ(result.writeFailure, S_OK);
+    EXPECT_TRUE(result.endOfStreamSent);
+    EXPECT_EQ(result.endOfStreamAnswer, S_OK);
+    if (!app_->LastStream())
+        return {};
+    std::vector<uint8_t> received = StreamBytes(app_->LastStream());
+    // The application was told the size of what it received.
+    EXPECT_FALSE(app_->Messages().empty());
+    if (!app_->Messages().empty()) {
+        const ReceivedMessage& last = app_->Messages().back();
+        EXPECT_EQ(last.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+        EXPECT_EQ(last.params.ulTransferredBytes, received.size());
+    }
+    return received;
+}
+
+ComPtr<FakeItem> DllAcquisitionTest::PreviewItem(LONG brightness, LONG contrast, const RECT& area) {
+    ComPtr<FakeItem> child = FakeItem::Create();
+    child->SetScanItem(brightness, contrast);
+    const std::pair<PROPID, LONG> limits[] = {{WIA_IPS_XRES, 100},
+                                              {WIA_IPS_YRES, 100},
+                                              {WIA_IPS_MIN_HORIZONTAL_SIZE, 10},
+                                              {WIA_IPS_MAX_HORIZONTAL_SIZE, 8500},
+                                              {WIA_IPS_MIN_VERTICAL_SIZE, 10},
+                                              {WIA_IPS_MAX_VERTICAL_SIZE, 11000},
+                                              {WIA_IPS_XPOS, area.left},
+                                              {WIA_IPS_YPOS, area.top},
+                                              {WIA_IPS_XEXTENT, area.right - area.left},
+                                              {WIA_IPS_YEXTENT, area.bottom - area.top}};
+    for (const auto& [id, value] : limits)
+        child->SetLong(id, value);
+    return child;
+}
+
+}  // namespace dll_tests
