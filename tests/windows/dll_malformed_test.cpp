@@ -4,6 +4,8 @@
 // size the application was told; nothing crashes, and every reference is given back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/support/malformed_bitmaps.h"
 #include "tests/support/malformed_outcome.h"
 #include "tests/support/stream_helpers.h"
@@ -24,7 +26,10 @@ TEST_P(DllMalformedTest, AcquisitionEndsInAnErrorOrAWholeFile) {
     ASSERT_TRUE(result.endOfStreamSent);
     ASSERT_NE(app_->LastStream(), nullptr);
     const std::vector<uint8_t> received = StreamBytes(app_->LastStream());
-    EXPECT_TRUE(AllowedOutcome(row, result.endOfStreamAnswer, received));
+    const ::testing::AssertionResult outcome =
+        AllowedOutcome(row, result.endOfStreamAnswer, received);
+    EXPECT_TRUE(outcome);
+    std::printf("acquisition %s\n", outcome.message());
     // Whatever the outcome, the application was told the size of what its stream holds.
     ASSERT_FALSE(app_->Messages().empty());
     const ReceivedMessage& last = app_->Messages().back();
@@ -41,7 +46,10 @@ TEST_P(DllMalformedTest, PreviewEndsInAnErrorOrAWholeFile) {
     ASSERT_TRUE(input);
     const HRESULT hr = filter_->FilterPreviewImage(0, child.get(), {0, 0, 7, 5}, input.get());
     ASSERT_NE(app_->LastStream(), nullptr);
-    EXPECT_TRUE(AllowedOutcome(row, hr, StreamBytes(app_->LastStream())));
+    const ::testing::AssertionResult outcome =
+        AllowedOutcome(row, hr, StreamBytes(app_->LastStream()));
+    EXPECT_TRUE(outcome);
+    std::printf("preview %s\n", outcome.message());
     input.reset();
     EXPECT_EQ(child->References(), 1u);
 }
