@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "engine/destination_growth.h"
@@ -52,6 +54,8 @@ HRESULT SeekFromStart(IStream* stream, ULONG64 offset) {
 // Pixel data is read through a block of this size, twice: once for the mean, once to map
 // the region. A whole copy of the source beside the buffer stream is not needed.
 constexpr size_t kReadBlockBytes = 64 * 1024;
+// Regions of at least this many pixels are mapped through the two-level table.
+constexpr uint64_t kPairTableMinimumPixels = uint64_t{1} << 18;
 
 // Calls visit(storedRow, column, bytes, count) for every piece of the pixel rows that `block`
 // holds: `block` holds bytes [offset, offset + count) of the pixel data, and a piece is the
@@ -227,6 +231,14 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     const LONG pixelCount = static_cast<LONG>(layout.width * layout.rows);  // checked to fit
     BYTE table[256];
     BuildToneTable(brightness, contrast, MeanGreyLevel(sum, pixelCount), table);
+    // Large regions go through the two-level table; its 128 KiB are not worth building for a
+    // small one, nor needed when they cannot be had.
+    std::unique_ptr<uint16_t[]> pairs;
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >= kPairTableMinimumPixels) {
+        pairs.reset(new (std::nothrow) uint16_t[kGreyPairEntries]);
+        if (pairs)
+            BuildGreyPairTable(table, pairs.get());
+    }
 
     // Output row r holds displayed row top + (H - 1 - r), bottom displayed row first, so that
     // the writer (last buffer row first, top-down file) shows the region the right way up;
@@ -234,25 +246,28 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     BYTE* out = output.get();
     const int64_t left = region.left;
     const int64_t right = left + width;
-    hr = ReadPixelRows(source, fileHeader.bfOffBits, layout, block.get(),
-                       [&](uint64_t stored, uint64_t column, const BYTE* bytes, size_t count) {
-                           const int64_t y = layout.topDown
-                                                 ? static_cast<int64_t>(stored)
-                                                 : static_cast<int64_t>(layout.rows - 1 - stored);
-                           const int64_t r = static_cast<int64_t>(region.top) + height - 1 - y;
-                           if (r < 0 || r >= height)
-                               return;
-                           const int64_t start = static_cast<int64_t>(column);
-                           const int64_t first = start > left ? start : left;
-                           const int64_t end = start + static_cast<int64_t>(count);
-                           const int64_t last = end < right ? end : right;
-                           if (first >= last)
-                               return;
-                           MapGreyLevels(bytes + (first - start),
-                                         out + static_cast<size_t>(r) * outStride +
-                                             static_cast<size_t>(first - left),
-                                         static_cast<size_t>(last - first), table);
-                       });
+    hr = ReadPixelRows(
+        source, fileHeader.bfOffBits, layout, block.get(),
+        [&](uint64_t stored, uint64_t column, const BYTE* bytes, size_t count) {
+            const int64_t y = layout.topDown ? static_cast<int64_t>(stored)
+                                             : static_cast<int64_t>(layout.rows - 1 - stored);
+            const int64_t r = static_cast<int64_t>(region.top) + height - 1 - y;
+            if (r < 0 || r >= height)
+                return;
+            const int64_t start = static_cast<int64_t>(column);
+            const int64_t first = start > left ? start : left;
+            const int64_t end = start + static_cast<int64_t>(count);
+            const int64_t last = end < right ? end : right;
+            if (first >= last)
+                return;
+            const BYTE* from = bytes + (first - start);
+            BYTE* to = out + static_cast<size_t>(r) * outStride + static_cast<size_t>(first - left);
+            const size_t pieceBytes = static_cast<size_t>(last - first);
+            if (pairs)
+                MapGreyLevelPairs(from, to, pieceBytes, pairs.get(), table);
+            else
+                MapGreyLevels(from, to, pieceBytes, table);
+        });
     if (FAILED(hr))
         return hr;
     *pixels = output.release();

@@ -97,3 +97,26 @@ void MapGreyLevels(const BYTE* in, BYTE* out, size_t count, const BYTE table[256
     for (; j < count; ++j)
         out[j] = table[in[j]];
 }
+
+void BuildGreyPairTable(const BYTE table[256], uint16_t pairs[kGreyPairEntries]) {
+    for (size_t high = 0; high < 256; ++high)
+        for (size_t low = 0; low < 256; ++low)
+            pairs[high << 8 | low] = static_cast<uint16_t>(table[low] | table[high] << 8);
+}
+
+void MapGreyLevelPairs(const BYTE* in, BYTE* out, size_t count, const uint16_t* pairs,
+                       const BYTE table[256]) {
+    // Each 16-bit lane of a word holds two neighbouring bytes, and the pair table maps each
+    // byte of a lane on its own, so the result is the same in either byte order.
+    size_t j = 0;
+    for (; count - j >= 8; j += 8) {
+        const uint64_t word = Load64(in + j);
+        const uint64_t mapped = static_cast<uint64_t>(pairs[word & 0xFFFF]) |
+                                static_cast<uint64_t>(pairs[(word >> 16) & 0xFFFF]) << 16 |
+                                static_cast<uint64_t>(pairs[(word >> 32) & 0xFFFF]) << 32 |
+                                static_cast<uint64_t>(pairs[word >> 48]) << 48;
+        Store64(out + j, mapped);
+    }
+    for (; j < count; ++j)
+        out[j] = table[in[j]];
+}

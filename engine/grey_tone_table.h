@@ -22,3 +22,14 @@ void BuildToneTable(LONG brightness, LONG contrast, float mean, BYTE table[256])
 
 // out[j] = table[in[j]] for j in [0, count).
 void MapGreyLevels(const BYTE* in, BYTE* out, size_t count, const BYTE table[256]);
+
+// The same table for two grey levels at once: pairs[a | b << 8] = table[a] | table[b] << 8.
+// Mapping a page through it takes half the lookups, each from a table that still fits the
+// processor's second-level cache.
+constexpr size_t kGreyPairEntries = 65536;
+void BuildGreyPairTable(const BYTE table[256], uint16_t pairs[kGreyPairEntries]);
+
+// out[j] = table[in[j]] for j in [0, count), two levels per lookup in `pairs` (built from
+// `table` by BuildGreyPairTable).
+void MapGreyLevelPairs(const BYTE* in, BYTE* out, size_t count, const uint16_t* pairs,
+                       const BYTE table[256]);
