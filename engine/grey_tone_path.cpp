@@ -56,6 +56,8 @@ HRESULT SeekFromStart(IStream* stream, ULONG64 offset) {
 constexpr size_t kReadBlockBytes = 64 * 1024;
 // Regions of at least this many pixels are mapped through the two-level table.
 constexpr uint64_t kPairTableMinimumPixels = uint64_t{1} << 18;
+// Rows narrower than this are mostly the single-level tail of the pair loop.
+constexpr LONG kPairTableMinimumWidth = 64;
 
 // Calls visit(storedRow, column, bytes, count) for every piece of the pixel rows that `block`
 // holds: `block` holds bytes [offset, offset + count) of the pixel data, and a piece is the
@@ -81,13 +83,16 @@ void ForEachRowPiece(const BYTE* block, uint64_t offset, size_t count,
     }
 }
 
-// Reads the pixel data (biSizeImage bytes from bfOffBits) block by block, handing each to
-// ForEachRowPiece. Bytes that the stream does not supply count as 0, as a short read into a
-// zero-filled buffer leaves them. The first failing seek or read ends it with its HRESULT.
-// Nothing is read past the stream's end: not every memory stream bounds such a read itself.
+// Reads bytes [first, last) of the pixel data (biSizeImage bytes from bfOffBits) block by
+// block, handing each to ForEachRowPiece. Bytes that the stream does not supply count as 0, as
+// a short read into a zero-filled buffer leaves them; with `stopAtEnd` the pass ends where the
+// stream does (for a sum, the zeros beyond add nothing), so that a header declaring far more
+// rows than a short stream holds costs no pass over them. The first failing seek or read ends
+// it with its HRESULT. Nothing is read past the stream's end: not every memory stream bounds
+// such a read itself.
 template <class Visit>
 HRESULT ReadPixelRows(IStream* source, DWORD pixelOffset, const GreySourceLayout& layout,
-                      BYTE* block, Visit&& visit) {
+                      uint64_t first, uint64_t last, bool stopAtEnd, BYTE* block, Visit&& visit) {
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
     ULARGE_INTEGER end;
@@ -96,13 +101,17 @@ HRESULT ReadPixelRows(IStream* source, DWORD pixelOffset, const GreySourceLayout
     if (FAILED(hr))
         return hr;
     const uint64_t available = end.QuadPart > pixelOffset ? end.QuadPart - pixelOffset : 0;
-    hr = SeekFromStart(source, static_cast<ULONG64>(pixelOffset));
+    if (last > layout.sizeImage)
+        last = layout.sizeImage;
+    hr = SeekFromStart(source, static_cast<ULONG64>(pixelOffset) + first);
     if (FAILED(hr))
         return hr;
-    for (uint64_t done = 0; done < layout.sizeImage;) {
-        const uint64_t left = layout.sizeImage - done;
+    for (uint64_t done = first; done < last;) {
+        const uint64_t left = last - done;
         const ULONG count = static_cast<ULONG>(left < kReadBlockBytes ? left : kReadBlockBytes);
         const uint64_t inside = available > done ? available - done : 0;
+        if (inside == 0 && stopAtEnd)
+            return S_OK;
         ULONG read = 0;
         if (inside > 0)
             hr = source->Read(block, static_cast<ULONG>(inside < count ? inside : count), &read);
@@ -216,7 +225,7 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
 
     // The mean covers the whole image, whatever the region.
     uint64_t sum = 0;
-    hr = ReadPixelRows(source, fileHeader.bfOffBits, layout, block.get(),
+    hr = ReadPixelRows(source, fileHeader.bfOffBits, layout, 0, layout.sizeImage, true, block.get(),
                        [&sum](uint64_t, uint64_t, const BYTE* bytes, size_t count) {
                            sum += SumGreyLevels(bytes, count, count, 1);
                        });
@@ -234,7 +243,8 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     // Large regions go through the two-level table; its 128 KiB are not worth building for a
     // small one, nor needed when they cannot be had.
     std::unique_ptr<uint16_t[]> pairs;
-    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >= kPairTableMinimumPixels) {
+    if (width >= kPairTableMinimumWidth &&
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >= kPairTableMinimumPixels) {
         pairs.reset(new (std::nothrow) uint16_t[kGreyPairEntries]);
         if (pairs)
             BuildGreyPairTable(table, pairs.get());
@@ -246,8 +256,23 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     BYTE* out = output.get();
     const int64_t left = region.left;
     const int64_t right = left + width;
+    // Only the stored rows that the region shows are read: displayed rows [top, top + H)
+    // within the image.
+    const int64_t rows = layout.rows;
+    const int64_t shownFirst = region.top > 0 ? region.top : 0;
+    const int64_t shownEnd = static_cast<int64_t>(region.top) + height < rows
+                                 ? static_cast<int64_t>(region.top) + height
+                                 : rows;
+    uint64_t firstByte = 0;
+    uint64_t lastByte = 0;
+    if (shownFirst < shownEnd) {
+        const int64_t storedFirst = layout.topDown ? shownFirst : rows - shownEnd;
+        const int64_t storedEnd = layout.topDown ? shownEnd : rows - shownFirst;
+        firstByte = static_cast<uint64_t>(storedFirst) * layout.stride;
+        lastByte = static_cast<uint64_t>(storedEnd) * layout.stride;
+    }
     hr = ReadPixelRows(
-        source, fileHeader.bfOffBits, layout, block.get(),
+        source, fileHeader.bfOffBits, layout, firstByte, lastByte, false, block.get(),
         [&](uint64_t stored, uint64_t column, const BYTE* bytes, size_t count) {
             const int64_t y = layout.topDown ? static_cast<int64_t>(stored)
                                              : static_cast<int64_t>(layout.rows - 1 - stored);
