@@ -151,7 +151,8 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
             hr = GdiplusStatusToHresult(GdipDrawImageRectRectI(
                 graphics.get(), NativeImage(decoded.get()), 0, 0, static_cast<INT>(sourceWidth),
                 static_cast<INT>(sourceHeight), 0, 0, static_cast<INT>(sourceWidth),
-                static_cast<INT>(sourceHeight), Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
+                static_cast<INT>(sourceHeight), Gdiplus::UnitPixel, attributes.get(), nullptr,
+                nullptr));
         }
     }
     if (FAILED(hr))

@@ -12,11 +12,11 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <objbase.h>
 #include <objidl.h>
 #include <oleauto.h>
 #include <propidl.h>
+#include <windows.h>
 #else
 #include "platform/host/com_types.h"
 #endif

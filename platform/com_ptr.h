@@ -11,7 +11,7 @@
 
 template <class T>
 class ComPtr {
-public:
+  public:
     ComPtr() = default;
     ~ComPtr() { reset(); }
     ComPtr(const ComPtr&) = delete;
@@ -33,7 +33,8 @@ public:
     }
     // Takes a reference of its own.
     static ComPtr copy(T* p) {
-        if (p) p->AddRef();
+        if (p)
+            p->AddRef();
         return attach(p);
     }
 
@@ -49,9 +50,10 @@ public:
 
     T* detach() { return std::exchange(p_, nullptr); }
     void reset() {
-        if (T* p = std::exchange(p_, nullptr)) p->Release();
+        if (T* p = std::exchange(p_, nullptr))
+            p->Release();
     }
 
-private:
+  private:
     T* p_ = nullptr;
 };

@@ -16,7 +16,9 @@ std::array<Arm, static_cast<size_t>(Kind::Count)> g_arms;
 std::atomic<std::ptrdiff_t> g_live{0};
 std::atomic<std::ptrdiff_t> g_peak{0};
 
-Arm& ArmFor(Kind kind) { return g_arms[static_cast<size_t>(kind)]; }
+Arm& ArmFor(Kind kind) {
+    return g_arms[static_cast<size_t>(kind)];
+}
 
 }  // namespace
 
@@ -31,13 +33,16 @@ bool ShouldFail(Kind kind, int32_t* code) {
     Arm& arm = ArmFor(kind);
     const int call = ++arm.calls;
     if (arm.failAt != 0 && call == arm.failAt) {
-        if (code) *code = arm.code;
+        if (code)
+            *code = arm.code;
         return true;
     }
     return false;
 }
 
-int CallCount(Kind kind) { return ArmFor(kind).calls; }
+int CallCount(Kind kind) {
+    return ArmFor(kind).calls;
+}
 
 void Reset() {
     for (Arm& arm : g_arms) {
@@ -54,8 +59,14 @@ void AccountAllocation(std::ptrdiff_t bytes) {
     }
 }
 
-std::size_t LiveBytes() { return static_cast<std::size_t>(g_live.load()); }
-std::size_t PeakBytes() { return static_cast<std::size_t>(g_peak.load()); }
-void ResetPeak() { g_peak = g_live.load(); }
+std::size_t LiveBytes() {
+    return static_cast<std::size_t>(g_live.load());
+}
+std::size_t PeakBytes() {
+    return static_cast<std::size_t>(g_peak.load());
+}
+void ResetPeak() {
+    g_peak = g_live.load();
+}
 
 }  // namespace host_faults

@@ -12,16 +12,16 @@
 namespace host_faults {
 
 enum class Kind : int {
-    HeapAlloc,        // HeapAlloc: returns null
-    MemoryAlloc,      // memory stream creation and growth: E_OUTOFMEMORY / STG_E_MEDIUMFULL
-    StreamRead,       // memory stream Read: the armed code
-    StreamWrite,      // memory stream Write: the armed code
-    StreamSeek,       // memory stream Seek: the armed code
-    StreamOther,      // memory stream SetSize, CopyTo, Stat, Clone: the armed code
-    GdipAlloc,        // GdipAlloc: returns null
-    GdiplusCall,      // any other GDI+ flat function: the armed Status
-    CoTaskMemAlloc,   // CoTaskMemAlloc: returns null
-    SysAllocString,   // SysAllocString: returns null
+    HeapAlloc,       // HeapAlloc: returns null
+    MemoryAlloc,     // memory stream creation and growth: E_OUTOFMEMORY / STG_E_MEDIUMFULL
+    StreamRead,      // memory stream Read: the armed code
+    StreamWrite,     // memory stream Write: the armed code
+    StreamSeek,      // memory stream Seek: the armed code
+    StreamOther,     // memory stream SetSize, CopyTo, Stat, Clone: the armed code
+    GdipAlloc,       // GdipAlloc: returns null
+    GdiplusCall,     // any other GDI+ flat function: the armed Status
+    CoTaskMemAlloc,  // CoTaskMemAlloc: returns null
+    SysAllocString,  // SysAllocString: returns null
     Count
 };
 
