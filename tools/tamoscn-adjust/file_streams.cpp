@@ -1,0 +1,527 @@
+// The streams over files of tamoscn-adjust (see file_streams.h).
+//
+// The file system calls live in the small `os` layer at the top: POSIX (mmap, pwrite,
+// ftruncate) on the host, the kernel's file and mapping calls on Windows. The streams above
+// it are the same in both builds.
+#include "tools/tamoscn-adjust/file_streams.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <random>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#endif
+
+namespace adjust_tool {
+namespace {
+
+constexpr ULONG64 kMaxPosition = static_cast<ULONG64>(std::numeric_limits<LONGLONG>::max());
+constexpr size_t kWriteBuffer = size_t{1} << 20;
+
+namespace os {
+
+#ifdef _WIN32
+HRESULT LastError() {
+    const DWORD code = GetLastError();
+    return code != 0 ? HRESULT_FROM_WIN32(code) : E_FAIL;
+}
+
+// The whole file mapped read-only; `data` null for an empty file.
+struct View {
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+};
+
+HRESULT MapFile(const std::string& path, View* view) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return LastError();
+    LARGE_INTEGER size;
+    HRESULT hr = GetFileSizeEx(file, &size) ? S_OK : LastError();
+    if (SUCCEEDED(hr) && size.QuadPart > 0) {
+        HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (!mapping) {
+            hr = LastError();
+        } else {
+            void* at = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+            hr = at ? S_OK : LastError();
+            view->data = static_cast<const uint8_t*>(at);
+            CloseHandle(mapping);  // the view keeps the mapping
+        }
+    }
+    if (SUCCEEDED(hr))
+        view->size = static_cast<uint64_t>(size.QuadPart);
+    CloseHandle(file);
+    return hr;
+}
+
+void Unmap(const View& view) {
+    if (view.data)
+        UnmapViewOfFile(view.data);
+}
+
+using Handle = HANDLE;
+const Handle kNoFile = INVALID_HANDLE_VALUE;
+
+HRESULT Create(const std::string& path, Handle* file) {
+    *file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    return *file == INVALID_HANDLE_VALUE ? LastError() : S_OK;
+}
+
+HRESULT WriteAt(Handle file, uint64_t offset, const uint8_t* bytes, size_t count) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+        return LastError();
+    while (count > 0) {
+        const DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+        DWORD done = 0;
+        if (!WriteFile(file, bytes, want, &done, nullptr))
+            return LastError();
+        if (done == 0)
+            return STG_E_MEDIUMFULL;
+        bytes += done;
+        count -= done;
+    }
+    return S_OK;
+}
+
+HRESULT Truncate(Handle file, uint64_t size) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
+        return LastError();
+    return S_OK;
+}
+
+HRESULT Close(Handle file) {
+    return CloseHandle(file) ? S_OK : LastError();
+}
+
+#else
+HRESULT FromErrno(int code) {
+    switch (code) {
+        case ENOSPC:
+        case EDQUOT:
+            return STG_E_MEDIUMFULL;
+        case ENOENT:
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        case ENOMEM:
+            return E_OUTOFMEMORY;
+        default:
+            return E_FAIL;
+    }
+}
+
+struct View {
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+};
+
+HRESULT MapFile(const std::string& path, View* view) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FromErrno(errno);
+    struct stat info;
+    HRESULT hr = S_OK;
+    if (::fstat(fd, &info) != 0)
+        hr = FromErrno(errno);
+    else if (!S_ISREG(info.st_mode))
+        hr = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    if (SUCCEEDED(hr) && info.st_size > 0) {
+        int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+        flags |= MAP_POPULATE;  // the engine reads every page: fault them in at once
+#endif
+        void* at = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, flags, fd, 0);
+        if (at == MAP_FAILED)
+            hr = FromErrno(errno);
+        else
+            view->data = static_cast<const uint8_t*>(at);
+    }
+    if (SUCCEEDED(hr))
+        view->size = static_cast<uint64_t>(info.st_size);
+    ::close(fd);  // the mapping keeps the file
+    return hr;
+}
+
+void Unmap(const View& view) {
+    if (view.data)
+        ::munmap(const_cast<uint8_t*>(view.data), static_cast<size_t>(view.size));
+}
+
+using Handle = int;
+const Handle kNoFile = -1;
+
+HRESULT Create(const std::string& path, Handle* file) {
+    *file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return *file < 0 ? FromErrno(errno) : S_OK;
+}
+
+HRESULT WriteAt(Handle file, uint64_t offset, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t done = ::pwrite(file, bytes, count, static_cast<off_t>(offset));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return FromErrno(errno);
+        }
+        if (done == 0)
+            return STG_E_MEDIUMFULL;
+        bytes += done;
+        offset += static_cast<uint64_t>(done);
+        count -= static_cast<size_t>(done);
+    }
+    return S_OK;
+}
+
+HRESULT Truncate(Handle file, uint64_t size) {
+    return ::ftruncate(file, static_cast<off_t>(size)) == 0 ? S_OK : FromErrno(errno);
+}
+
+HRESULT Close(Handle file) {
+    return ::close(file) == 0 ? S_OK : FromErrno(errno);
+}
+#endif
+
+}  // namespace os
+
+// What both streams share: references, QueryInterface, the seek position, the methods that
+// neither offers.
+class FileStreamBase : public IStream {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv)
+            return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISequentialStream) ||
+            IsEqualIID(riid, IID_IStream)) {
+            *ppv = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        return static_cast<ULONG>(InterlockedIncrement(&refs_));
+    }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG refs = InterlockedDecrement(&refs_);
+        if (refs == 0)
+            delete this;
+        return static_cast<ULONG>(refs);
+    }
+
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
+                                   ULARGE_INTEGER* newPosition) override {
+        ULONG64 base = 0;
+        switch (origin) {
+            case STREAM_SEEK_SET:
+                break;
+            case STREAM_SEEK_CUR:
+                base = position_;
+                break;
+            case STREAM_SEEK_END:
+                base = Size();
+                break;
+            default:
+                return STG_E_INVALIDFUNCTION;
+        }
+        // Before the start or past what a LONGLONG holds: refused, the position unchanged.
+        const LONGLONG delta = move.QuadPart;
+        if (delta < 0 ? static_cast<ULONG64>(-(delta + 1)) + 1 > base
+                      : static_cast<ULONG64>(delta) > kMaxPosition - base)
+            return STG_E_INVALIDFUNCTION;
+        position_ = delta < 0 ? base - (static_cast<ULONG64>(-(delta + 1)) + 1)
+                              : base + static_cast<ULONG64>(delta);
+        if (newPosition)
+            newPosition->QuadPart = position_;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flag) override {
+        if (!stat)
+            return STG_E_INVALIDPOINTER;
+        if (flag != STATFLAG_DEFAULT && flag != STATFLAG_NONAME && flag != STATFLAG_NOOPEN)
+            return STG_E_INVALIDFLAG;
+        std::memset(stat, 0, sizeof(*stat));  // no name: a file stream is not an element
+        stat->type = STGTY_STREAM;
+        stat->cbSize.QuadPart = Size();
+        stat->grfMode = Mode();
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
+                                     ULARGE_INTEGER*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Clone(IStream** clone) override {
+        if (clone)
+            *clone = nullptr;
+        return E_NOTIMPL;
+    }
+
+  protected:
+    virtual ~FileStreamBase() = default;
+    virtual ULONG64 Size() const = 0;
+    virtual DWORD Mode() const = 0;
+
+    ULONG64 position_ = 0;
+
+  private:
+    LONG refs_ = 1;
+};
+
+class FileReadStream final : public FileStreamBase {
+  public:
+    explicit FileReadStream(const os::View& view) : view_(view) {}
+
+    HRESULT STDMETHODCALLTYPE Read(void* into, ULONG count, ULONG* read) override {
+        if (read)
+            *read = 0;
+        if (!into && count > 0)
+            return STG_E_INVALIDPOINTER;
+        const ULONG64 left = position_ < view_.size ? view_.size - position_ : 0;
+        const ULONG n = left < count ? static_cast<ULONG>(left) : count;
+        if (n > 0)
+            std::memcpy(into, view_.data + position_, n);
+        position_ += n;
+        if (read)
+            *read = n;
+        return S_OK;  // a short read at the end is not an error
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG* written) override {
+        if (written)
+            *written = 0;
+        return STG_E_ACCESSDENIED;
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+
+  private:
+    ~FileReadStream() override { os::Unmap(view_); }
+    ULONG64 Size() const override { return view_.size; }
+    DWORD Mode() const override { return 0; }  // STGM_READ
+
+    os::View view_;
+};
+
+class FileWriteStream final : public FileStreamBase {
+  public:
+    explicit FileWriteStream(os::Handle file) : file_(file) {}
+
+    HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG* read) override {
+        if (read)
+            *read = 0;
+        return STG_E_ACCESSDENIED;
+    }
+
+    HRESULT STDMETHODCALLTYPE Write(const void* bytes, ULONG count, ULONG* written) override {
+        if (written)
+            *written = 0;
+        if (file_ == os::kNoFile)
+            return STG_E_INVALIDFUNCTION;
+        if (FAILED(failure_))
+            return failure_;
+        if (!bytes && count > 0)
+            return STG_E_INVALIDPOINTER;
+        if (count > kMaxPosition - position_)
+            return STG_E_MEDIUMFULL;
+        // A write that does not continue the buffered run starts a new one.
+        if (!buffer_.empty() && position_ != bufferAt_ + buffer_.size()) {
+            if (HRESULT hr = Flush(); FAILED(hr))
+                return hr;
+        }
+        const uint8_t* from = static_cast<const uint8_t*>(bytes);
+        if (buffer_.empty())
+            bufferAt_ = position_;
+        if (buffer_.size() + count > kWriteBuffer) {
+            if (HRESULT hr = Flush(); FAILED(hr))
+                return hr;
+            bufferAt_ = position_;
+        }
+        if (count >= kWriteBuffer) {
+            if (HRESULT hr = Remember(os::WriteAt(file_, position_, from, count)); FAILED(hr))
+                return hr;
+            NoteWritten(position_ + count);
+        } else {
+            try {
+                if (buffer_.capacity() < kWriteBuffer)
+                    buffer_.reserve(kWriteBuffer);
+                buffer_.insert(buffer_.end(), from, from + count);
+            } catch (const std::bad_alloc&) {
+                return E_OUTOFMEMORY;
+            }
+        }
+        position_ += count;
+        if (written)
+            *written = count;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override {
+        if (file_ == os::kNoFile)
+            return STG_E_INVALIDFUNCTION;
+        if (size.QuadPart > kMaxPosition)
+            return STG_E_INVALIDFUNCTION;
+        if (HRESULT hr = Flush(); FAILED(hr))
+            return hr;
+        if (HRESULT hr = Remember(os::Truncate(file_, size.QuadPart)); FAILED(hr))
+            return hr;
+        fileSize_ = size.QuadPart;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override {
+        if (file_ == os::kNoFile)
+            return STG_E_INVALIDFUNCTION;
+        return Flush();
+    }
+
+    HRESULT Close() {
+        if (file_ == os::kNoFile)
+            return STG_E_INVALIDFUNCTION;
+        const HRESULT flushed = Flush();
+        const HRESULT closed = os::Close(file_);
+        file_ = os::kNoFile;
+        return FAILED(flushed) ? flushed : closed;
+    }
+
+  private:
+    ~FileWriteStream() override {
+        if (file_ != os::kNoFile)
+            os::Close(file_);
+    }
+    ULONG64 Size() const override {
+        const ULONG64 buffered = buffer_.empty() ? 0 : bufferAt_ + buffer_.size();
+        return buffered > fileSize_ ? buffered : fileSize_;
+    }
+    DWORD Mode() const override { return 1; }  // STGM_WRITE
+
+    HRESULT Remember(HRESULT hr) {
+        if (FAILED(hr) && SUCCEEDED(failure_))
+            failure_ = hr;
+        return hr;
+    }
+    void NoteWritten(ULONG64 end) {
+        if (end > fileSize_)
+            fileSize_ = end;
+    }
+    HRESULT Flush() {
+        if (FAILED(failure_))
+            return failure_;
+        if (buffer_.empty())
+            return S_OK;
+        const HRESULT hr = Remember(os::WriteAt(file_, bufferAt_, buffer_.data(), buffer_.size()));
+        if (SUCCEEDED(hr))
+            NoteWritten(bufferAt_ + buffer_.size());
+        buffer_.clear();
+        return hr;
+    }
+
+    os::Handle file_;
+    std::vector<uint8_t> buffer_;
+    ULONG64 bufferAt_ = 0;  // the file offset of buffer_[0]
+    ULONG64 fileSize_ = 0;
+    HRESULT failure_ = S_OK;
+};
+
+}  // namespace
+
+HRESULT OpenFileReadStream(const std::string& path, IStream** stream, uint64_t* fileBytes) {
+    if (!stream || !fileBytes)
+        return E_POINTER;
+    *stream = nullptr;
+    os::View view;
+    const HRESULT hr = os::MapFile(path, &view);
+    if (FAILED(hr))
+        return hr;
+    FileReadStream* made = new (std::nothrow) FileReadStream(view);
+    if (!made) {
+        os::Unmap(view);
+        return E_OUTOFMEMORY;
+    }
+    *fileBytes = view.size;
+    *stream = made;
+    return S_OK;
+}
+
+HRESULT CreateFileWriteStream(const std::string& path, IStream** stream) {
+    if (!stream)
+        return E_POINTER;
+    *stream = nullptr;
+    os::Handle file = os::kNoFile;
+    const HRESULT hr = os::Create(path, &file);
+    if (FAILED(hr))
+        return hr;
+    FileWriteStream* made = new (std::nothrow) FileWriteStream(file);
+    if (!made) {
+        os::Close(file);
+        return E_OUTOFMEMORY;
+    }
+    *stream = made;
+    return S_OK;
+}
+
+HRESULT CloseFileWriteStream(IStream* stream) {
+    if (!stream)
+        return E_POINTER;
+    return static_cast<FileWriteStream*>(stream)->Close();
+}
+
+HRESULT WriteStreamFileWhole(const std::string& path, const std::function<HRESULT(IStream*)>& fill,
+                             std::string* error) {
+    std::random_device seed;
+    const std::string temporary = path + ".tmp" + std::to_string(seed() % 1000000u);
+    ComPtr<IStream> stream;
+    HRESULT hr = CreateFileWriteStream(temporary, stream.put());
+    if (FAILED(hr)) {
+        *error = "cannot create " + temporary;
+        return hr;
+    }
+    hr = fill(stream.get());
+    const bool filled = SUCCEEDED(hr);
+    const HRESULT closed = CloseFileWriteStream(stream.get());
+    stream.reset();
+    if (filled && FAILED(closed)) {
+        hr = closed;
+        *error = "cannot write " + temporary;
+    }
+    if (FAILED(hr)) {
+        std::remove(temporary.c_str());
+        return hr;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        // Windows' rename does not replace an existing file.
+        std::remove(path.c_str());
+        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+            std::remove(temporary.c_str());
+            *error = "cannot rename " + temporary + " to " + path;
+            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        }
+    }
+    return S_OK;
+}
+
+}  // namespace adjust_tool
