@@ -170,8 +170,22 @@ inline HRESULT CheckInputLength(const std::vector<uint8_t>& file) {
 inline std::string DescribeFailure(HRESULT hr) {
     char hex[16];
     std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(hr));
-    const char* what = "the adjustment failed";
+    const char* what = "failed";
     switch (static_cast<uint32_t>(hr)) {
+        case 0x80070002u:
+            what = "file not found";
+            break;
+        case 0x80070003u:
+            what = "folder not found";
+            break;
+        case 0x80070005u:
+        case 0x80030005u:
+            what = "access denied";
+            break;
+        case 0x80030070u:
+        case 0x80070070u:
+            what = "the disk is full";
+            break;
         case 0x8007000Du:
             what = "the bitmap file is malformed or truncated";
             break;
