@@ -65,10 +65,12 @@ class AcquisitionTest : public ModuleCountTest {
     void TearDown() override {
         filter.reset();
         // Only the test's own references remain.
-        if (item)
+        if (item) {
             EXPECT_EQ(item->References(), 1u);
-        if (app)
+        }
+        if (app) {
             EXPECT_EQ(app->References(), 1u);
+        }
         app.reset();
         item.reset();
         ModuleCountTest::TearDown();

@@ -112,8 +112,9 @@ TEST_F(FilterStreamTest, MalformedBufferedFileFailsTheAdjustmentCleanly) {
         ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
         ComPtr<KBFilterStream> stream = NewFilterStream();
         ASSERT_EQ(stream->AttachDestination(100, 0, destination.get()), S_OK);
-        if (!c.bytes.empty())
+        if (!c.bytes.empty()) {
             ASSERT_EQ(WriteAll(stream.get(), c.bytes), S_OK);
+        }
         // Whatever the engine makes of the bytes is the answer; the unreadable ones fail.
         ComPtr<IStream> source = StreamWithBytes(c.bytes);
         ComPtr<IStream> direct = EmptyStream();
@@ -122,8 +123,9 @@ TEST_F(FilterStreamTest, MalformedBufferedFileFailsTheAdjustmentCleanly) {
             AdjustBitmapStream(100, 0, source.get(), direct.get(), &size, 0, 0, 0, 0);
         const HRESULT applied = stream->ApplyAdjustments();
         EXPECT_EQ(applied, engine);
-        if (c.mustFail)
+        if (c.mustFail) {
             EXPECT_TRUE(FAILED(applied));
+        }
         stream.reset();
         EXPECT_EQ(destination->References(), 1u);
     }

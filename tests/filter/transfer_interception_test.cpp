@@ -47,8 +47,9 @@ class TransferTest : public AcquisitionTest {
                       last ? WIA_TRANSFER_MSG_END_OF_STREAM : WIA_TRANSFER_MSG_STATUS);
             EXPECT_EQ(m.params.ulTransferredBytes, last ? endBytes : 0u) << "message " << i;
             EXPECT_EQ(m.params.hrErrorStatus, S_OK);
-            if (!last)
+            if (!last) {
                 EXPECT_EQ(m.streamSize, 0u) << "the application's stream stays empty";
+            }
         }
     }
 };

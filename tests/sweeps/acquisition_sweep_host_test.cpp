@@ -170,9 +170,10 @@ class AcquisitionRun {
             }
             // What arrived is the start of the adjusted image or of the driver's own file
             // (once adjusting has stopped, a buffered image is handed on unadjusted).
-            if (driver_.writeFailure == S_OK)
+            if (driver_.writeFailure == S_OK) {
                 EXPECT_TRUE(IsPrefix(received, *expected) || IsPrefix(received, case_.file))
                     << received.size() << " bytes that begin neither image";
+            }
         }
 
         app_->ForgetStreams();
