@@ -77,8 +77,9 @@ TEST(AdjustFileStreams, ReadStreamSeeksReadsAndStatsLikeAStream) {
         at.QuadPart = 12345;
         EXPECT_EQ(stream->Seek(Move(c.move), c.origin, &at), c.result)
             << c.move << " from " << c.origin;
-        if (SUCCEEDED(c.result))
+        if (SUCCEEDED(c.result)) {
             EXPECT_EQ(at.QuadPart, c.position);
+        }
         EXPECT_EQ(Position(stream.get()), c.position) << c.move << " from " << c.origin;
     }
 

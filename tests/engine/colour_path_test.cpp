@@ -129,8 +129,9 @@ TEST(ColourPath, SixteenBitImagesKeepTheirFormat) {
         Adjust(source, 200, 300, RECT{0, 0, 0, 0}, &run);
         ASSERT_EQ(run.hr, S_OK) << masks565;
         EXPECT_EQ(run.parsed.info.biCompression, masks565 ? BI_BITFIELDS : BI_RGB);
-        if (masks565)
+        if (masks565) {
             EXPECT_EQ(run.parsed.masks, (std::vector<DWORD>{0xF800, 0x07E0, 0x001F}));
+        }
         const ColourMatrixTerms terms = ColourMatrixTermsFor(200, 300);
         for (LONG y = 0; y < 4; ++y) {
             for (LONG x = 0; x < 6; ++x) {

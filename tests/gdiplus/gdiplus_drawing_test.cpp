@@ -112,10 +112,11 @@ class DrawInto : public Drawing {
         EXPECT_EQ(GdipGetImageGraphicsContext(target, &graphics), Ok);
         EXPECT_EQ(GdipCreateImageAttributes(&attributes), Ok);
         EXPECT_EQ(GdipTranslateWorldTransform(graphics, dx, dy, MatrixOrderPrepend), Ok);
-        if (matrix)
+        if (matrix) {
             EXPECT_EQ(GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeDefault, TRUE,
                                                         matrix, nullptr, ColorMatrixFlagsDefault),
                       Ok);
+        }
         const Status status = GdipDrawImageRectRectI(graphics, source_, 0, 0, 6, 4, 0, 0, 6, 4,
                                                      UnitPixel, attributes, nullptr, nullptr);
         GdipDisposeImageAttributes(attributes);
