@@ -15,6 +15,8 @@
 #include <limits>
 #include <new>
 
+#include "platform/stream_seek.h"
+
 #ifndef _WIN32
 #include "platform/host/fault_injection.h"
 #endif
@@ -242,27 +244,10 @@ class MemoryStream final : public IStream {
         HRESULT hr = S_OK;
         if (InjectedFailure(Seam::Seek, &hr))
             return hr;
-        LONG64 base = 0;
-        switch (origin) {
-            case STREAM_SEEK_SET:
-                base = 0;
-                break;
-            case STREAM_SEEK_CUR:
-                base = static_cast<LONG64>(position_);
-                break;
-            case STREAM_SEEK_END:
-                base = static_cast<LONG64>(block_->size());
-                break;
-            default:
-                return STG_E_INVALIDFUNCTION;
-        }
-        // base and kMaxBytes both fit in LONG64, so these comparisons cannot overflow.
-        const LONG64 offset = move.QuadPart;
-        if (offset < -base)
-            return STG_E_INVALIDFUNCTION;
-        if (offset > 0 && static_cast<ULONG64>(offset) > kMaxBytes - static_cast<ULONG64>(base))
-            return STG_E_MEDIUMFULL;
-        position_ = static_cast<ULONG64>(base + offset);
+        hr = SeekTarget(origin, move.QuadPart, position_, block_->size(), kMaxBytes,
+                        STG_E_MEDIUMFULL, &position_);
+        if (FAILED(hr))
+            return hr;
         if (newPosition)
             newPosition->QuadPart = position_;
         return S_OK;

@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/stream_seek.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -228,26 +230,11 @@ class FileStreamBase : public IStream {
 
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
                                    ULARGE_INTEGER* newPosition) override {
-        ULONG64 base = 0;
-        switch (origin) {
-            case STREAM_SEEK_SET:
-                break;
-            case STREAM_SEEK_CUR:
-                base = position_;
-                break;
-            case STREAM_SEEK_END:
-                base = Size();
-                break;
-            default:
-                return STG_E_INVALIDFUNCTION;
-        }
         // Before the start or past what a LONGLONG holds: refused, the position unchanged.
-        const LONGLONG delta = move.QuadPart;
-        if (delta < 0 ? static_cast<ULONG64>(-(delta + 1)) + 1 > base
-                      : static_cast<ULONG64>(delta) > kMaxPosition - base)
-            return STG_E_INVALIDFUNCTION;
-        position_ = delta < 0 ? base - (static_cast<ULONG64>(-(delta + 1)) + 1)
-                              : base + static_cast<ULONG64>(delta);
+        const HRESULT hr = SeekTarget(origin, move.QuadPart, position_, Size(), kMaxPosition,
+                                      STG_E_INVALIDFUNCTION, &position_);
+        if (FAILED(hr))
+            return hr;
         if (newPosition)
             newPosition->QuadPart = position_;
         return S_OK;
