@@ -3,6 +3,7 @@
 #   host        unit tests against the host stand-in platform
 #   host-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   windows     the mingw-w64 cross build, its tests run under Wine
+#   host-tsan   the load test and the filter tests under ThreadSanitizer (a stage)
 # Installs what is missing first (scripts/bootstrap). Every suite runs even when an earlier
 # one fails; the run ends with each suite's own summary and exits non-zero on any failure.
 #
@@ -22,7 +23,7 @@ for arg in "$@"; do
     case "$arg" in
         --quick) quick=1 ;;
         --valgrind) valgrind=1 ;;
-        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,/^set -u$/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "test.sh: unknown option '$arg' (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -124,6 +125,36 @@ stage_fault_sweeps() {
     record sweeps "$rc" "$sweep_points fault points, every one checked for leaks and references"
 }
 
+# ThreadSanitizer: the load test and the filter tests only (preset host-tsan builds just them).
+stage_tsan() {
+    banner "host-tsan: load test and filter tests under ThreadSanitizer"
+    local t0 rc=0 log="$LOGS/host-tsan.log" program
+    t0=$(date +%s)
+    if ! { cmake --preset host-tsan && cmake --build --preset host-tsan -j "$JOBS"; } \
+        >"$LOGS/host-tsan-build.log" 2>&1; then
+        grep -E -A5 'error|FAILED' "$LOGS/host-tsan-build.log" | head -n 40
+        record host-tsan 1 "build failed (log: build/test-logs/host-tsan-build.log)"
+        return
+    fi
+    : >"$log"
+    for program in load/tamoscn_load_tests tamoscn_filter_tests; do
+        "build/host-tsan/tests/$program" --gtest_brief=1 >"$log.part" 2>&1
+        local one=$?
+        # Older TSan run times cannot map their shadow under high address randomisation.
+        if grep -q 'unexpected memory mapping' "$log.part" && command -v setarch >/dev/null; then
+            setarch "$(uname -m)" -R "build/host-tsan/tests/$program" --gtest_brief=1 \
+                >"$log.part" 2>&1
+            one=$?
+        fi
+        cat "$log.part" >>"$log"
+        [ "$one" = 0 ] || rc=1
+    done
+    rm -f "$log.part"
+    grep -E 'SUMMARY: ThreadSanitizer|PASSED|FAILED' "$log"
+    stage_seconds+=("tsan $(($(date +%s) - t0))")
+    record host-tsan "$rc" "$(grep -c 'SUMMARY: ThreadSanitizer' "$log") race reports, load and filter tests (log: build/test-logs/host-tsan.log)"
+}
+
 # The figures block: benchmark ratios and other measured figures, printed after the summary.
 stage_seconds=()
 stage_figures() {
@@ -154,6 +185,7 @@ if [ "$quick" = 0 ]; then
     stage_fuzz
     stage_valgrind
     stage_fault_sweeps
+    stage_tsan
 fi
 
 banner "summary ($(($(date +%s) - started)) s; logs in build/test-logs/)"

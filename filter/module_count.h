@@ -1,5 +1,6 @@
 // The module's count of live objects and server locks. DllCanUnloadNow answers S_OK only at
-// 0. Changed only with InterlockedIncrement / InterlockedDecrement.
+// 0. Changed only with InterlockedIncrement / InterlockedDecrement, read with an interlocked
+// operation.
 #pragma once
 
 #include "platform/com_api.h"
