@@ -8,6 +8,21 @@
 #include "filter/module_count.h"
 #include "platform/memory_stream.h"
 
+namespace {
+
+// The stream's Stat size, 0 when Stat fails.
+HRESULT StatSize(IStream* stream, ULONG64* size) {
+    STATSTG stat;
+    std::memset(&stat, 0, sizeof(stat));
+    const HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
+    if (stat.pwcsName)  // asked for no name; one given anyway is still ours to free
+        CoTaskMemFree(stat.pwcsName);
+    *size = SUCCEEDED(hr) ? stat.cbSize.QuadPart : 0;
+    return hr;
+}
+
+}  // namespace
+
 KBFilterStream* KBFilterStream::Create() {
     auto* stream = new (std::nothrow) KBFilterStream();
     if (stream)
@@ -125,13 +140,9 @@ HRESULT KBFilterStream::RequireBuffer() const {
 // capacity as image: it is trimmed to what was written before the adjustment takes memory of
 // its own. A buffer that refuses is adjusted as it is.
 void KBFilterStream::TrimBuffer() {
-    STATSTG stat;
-    std::memset(&stat, 0, sizeof(stat));
-    if (FAILED(m_inner->Stat(&stat, STATFLAG_NONAME)))
-        return;
-    if (stat.pwcsName)
-        CoTaskMemFree(stat.pwcsName);
-    m_inner->SetSize(stat.cbSize);
+    ULARGE_INTEGER size;
+    if (SUCCEEDED(StatSize(m_inner, &size.QuadPart)))
+        m_inner->SetSize(size);
 }
 
 HRESULT KBFilterStream::ApplyAdjustments() {
@@ -141,8 +152,18 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     if (FAILED(ready))
         return ready;
     TrimBuffer();
-    return AdjustBitmapStream(m_brightness, m_contrast, m_inner, m_destination, &m_adjustedSize, 0,
-                              0, 0, 0);
+    const HRESULT hr = AdjustBitmapStream(m_brightness, m_contrast, m_inner, m_destination,
+                                          &m_adjustedSize, 0, 0, 0, 0);
+    // The engine stores the whole file's size before it writes, so that it stands when a
+    // write fails; but this size is what the application is told it received. After a failure
+    // it is what the destination holds (the start of the file), never more than was stored.
+    if (FAILED(hr)) {
+        ULONG64 held = 0;
+        StatSize(m_destination, &held);  // 0 when the stream cannot tell
+        if (held < m_adjustedSize)
+            m_adjustedSize = held;
+    }
+    return hr;
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {
