@@ -5,16 +5,11 @@
 #include <utility>
 
 #include "tests/doubles/fake_driver.h"
+#include "tests/support/test_printers.h"
 
 namespace load {
 
 namespace {
-
-std::string Hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
 
 // The stream's whole content, read from the start (no GoogleTest helpers: any thread).
 HRESULT StreamContent(IStream* stream, std::vector<uint8_t>* bytes) {
@@ -91,7 +86,8 @@ void Note(std::string* problems, const std::string& problem) {
 
 std::string CompareOutcomes(const JobOutcome& outcome, const JobOutcome& reference) {
     if (outcome.hr != reference.hr)
-        return "result " + Hex(outcome.hr) + ", alone " + Hex(reference.hr);
+        return "result " + test_printers::HResultText(outcome.hr) + ", alone " +
+               test_printers::HResultText(reference.hr);
     if (outcome.told != reference.told) {
         return "told " + std::to_string(outcome.told) + " bytes, alone " +
                std::to_string(reference.told);
@@ -188,7 +184,8 @@ JobOutcome JobSession::Run(const Job& job) {
     if (IStream* stream = app_->LastStream()) {
         const HRESULT read = StreamContent(stream, &outcome.received);
         if (FAILED(read))
-            Note(&outcome.problem, "the application's stream could not be read: " + Hex(read));
+            Note(&outcome.problem,
+                 "the application's stream could not be read: " + test_printers::HResultText(read));
         if (ReferencesOf(stream) != 1)
             Note(&outcome.problem, "the application's stream is still held by the filter");
     } else if (SUCCEEDED(outcome.hr)) {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/test_printers.h"
+
 namespace load {
 
 namespace {
@@ -13,12 +15,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMostNotes = 8;
-
-std::string Hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
 
 std::string JobName(const Job& job) {
     return std::string(job.kind->name) + "/" + std::to_string(job.variant);
@@ -58,7 +54,7 @@ class Worker {
             ComPtr<IWiaImageFilter> filter;
             const HRESULT hr = NewFilter(&filter);
             if (FAILED(hr)) {
-                Fail("no filter for the thread: " + Hex(hr));
+                Fail("no filter for the thread: " + test_printers::HResultText(hr));
                 return Finish();
             }
             own.reset(new JobSession(std::move(filter)));
@@ -73,7 +69,8 @@ class Worker {
             const HRESULT hr = shape == Shape::ActivationPerJob ? ActivateFilter(module_, &filter)
                                                                 : NewFilter(&filter);
             if (FAILED(hr)) {
-                Fail("no filter for job " + JobName(jobs_.job(at)) + ": " + Hex(hr));
+                Fail("no filter for job " + JobName(jobs_.job(at)) + ": " +
+                     test_printers::HResultText(hr));
                 ++jobs_done_;
                 continue;
             }
@@ -155,7 +152,7 @@ bool JobSet::RunAlone(const FilterModule& module, std::string* error) {
     ComPtr<IWiaImageFilter> filter;
     const HRESULT hr = ActivateFilter(module, &filter);
     if (FAILED(hr)) {
-        *error = "no filter: " + Hex(hr);
+        *error = "no filter: " + test_printers::HResultText(hr);
         return false;
     }
     JobSession session(std::move(filter));
@@ -163,7 +160,8 @@ bool JobSet::RunAlone(const FilterModule& module, std::string* error) {
         references_.push_back(session.Run(job));
         const JobOutcome& alone = references_.back();
         if (FAILED(alone.hr) || !alone.problem.empty()) {
-            *error = JobName(job) + " alone: " + Hex(alone.hr) + " " + alone.problem;
+            *error = JobName(job) + " alone: " + test_printers::HResultText(alone.hr) + " " +
+                     alone.problem;
             return false;
         }
         // A pass-through image arrives as sent; every other job gives a new bitmap file.
@@ -185,16 +183,21 @@ bool JobSet::RunAlone(const FilterModule& module, std::string* error) {
     return true;
 }
 
-JobSet MakeJobSet(LONG width, LONG height, const JobKind* only) {
+JobSet MakeJobSet(LONG width, LONG height, const std::vector<const JobKind*>& kinds, int variants) {
     JobSet set;
     // Variant-major, so that consecutive jobs are of different kinds.
-    for (int variant = 0; variant < kVariants; ++variant) {
-        for (const JobKind& kind : JobKinds()) {
-            if (!only || only == &kind)
-                set.Add(MakeJob(kind, variant, width, height));
-        }
+    for (int variant = 0; variant < variants; ++variant) {
+        for (const JobKind* kind : kinds)
+            set.Add(MakeJob(*kind, variant, width, height));
     }
     return set;
+}
+
+JobSet MakeJobSet(LONG width, LONG height) {
+    std::vector<const JobKind*> kinds;
+    for (const JobKind& kind : JobKinds())
+        kinds.push_back(&kind);
+    return MakeJobSet(width, height, kinds, kVariants);
 }
 
 LoadReport RunLoad(const FilterModule& module, const JobSet& jobs, const LoadPlan& plan) {
@@ -202,7 +205,7 @@ LoadReport RunLoad(const FilterModule& module, const JobSet& jobs, const LoadPla
     ComPtr<IClassFactory> factory;
     HRESULT hr = module.GetClassObject(IID_IClassFactory, factory.put_void());
     if (FAILED(hr)) {
-        shared.Note("no class factory: " + Hex(hr));
+        shared.Note("no class factory: " + test_printers::HResultText(hr));
         shared.AddCounts(0, 0, 1);
         return shared.Take();
     }
@@ -216,7 +219,7 @@ LoadReport RunLoad(const FilterModule& module, const JobSet& jobs, const LoadPla
     if (plan.watchUnload) {
         hr = factory->CreateInstance(nullptr, IID_IWiaImageFilter, watched.put_void());
         if (FAILED(hr)) {
-            shared.Note("no filter for the watcher: " + Hex(hr));
+            shared.Note("no filter for the watcher: " + test_printers::HResultText(hr));
             shared.AddCounts(0, 0, 1);
         } else {
             watcher = std::thread([&] {

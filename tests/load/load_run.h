@@ -57,8 +57,10 @@ class JobSet {
     std::vector<JobOutcome> references_;
 };
 
-// Every job of every kind (or of one kind when `only` is set), kVariants of each.
-JobSet MakeJobSet(LONG width, LONG height, const JobKind* only = nullptr);
+// Every kind, kVariants of each.
+JobSet MakeJobSet(LONG width, LONG height);
+// The given kinds, `variants` of each.
+JobSet MakeJobSet(LONG width, LONG height, const std::vector<const JobKind*>& kinds, int variants);
 
 // Runs the plan: thread t takes jobs t, t + 1, ... of the set in turn (so that neighbours
 // run different kinds at the same moment).

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/load/load_run.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class LoadTest : public ::testing::Test {
         delete jobs_;
         jobs_ = nullptr;
         if (module_) {
-            EXPECT_EQ(module_->CanUnloadNow(), S_OK) << "a filter or factory is still alive";
+            EXPECT_HR_EQ(module_->CanUnloadNow(), S_OK) << "a filter or factory is still alive";
         }
         delete module_;
         module_ = nullptr;
@@ -51,7 +52,7 @@ class LoadTest : public ::testing::Test {
     void SetUp() override { ASSERT_EQ(openError_, nullptr) << *openError_; }
     void TearDown() override {
         // Nothing of the test is alive any more.
-        EXPECT_EQ(module_->CanUnloadNow(), S_OK);
+        EXPECT_HR_EQ(module_->CanUnloadNow(), S_OK);
     }
 
     static void ExpectClean(const load::LoadReport& report, size_t expectedJobs) {
@@ -93,19 +94,19 @@ TEST_P(LoadShapeTest, EveryOutputIsTheJobRunAlone) {
         GetParam().name, report.jobs, plan.threads, report.seconds, report.unloadAsked);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, LoadShapeTest,
-    ::testing::Values(ShapeCase{"OwnFilter", load::Shape::OwnFilter},
-                      ShapeCase{"FilterPerJob", load::Shape::FilterPerJob},
-                      ShapeCase{"ActivationPerJob", load::Shape::ActivationPerJob},
-                      ShapeCase{"Mixed", load::Shape::Mixed}),
-    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, LoadShapeTest,
+                         ::testing::Values(ShapeCase{"OwnFilter", load::Shape::OwnFilter},
+                                           ShapeCase{"FilterPerJob", load::Shape::FilterPerJob},
+                                           ShapeCase{"ActivationPerJob",
+                                                     load::Shape::ActivationPerJob},
+                                           ShapeCase{"Mixed", load::Shape::Mixed}),
+                         test_printers::CaseName());
 
 // The service may hand one filter from thread to thread between jobs: each job on another
 // thread than the one before, never two at once.
 TEST_F(LoadTest, OneFilterHandedFromThreadToThread) {
     ComPtr<IWiaImageFilter> filter;
-    ASSERT_EQ(load::ActivateFilter(*module_, &filter), S_OK);
+    ASSERT_HR_EQ(load::ActivateFilter(*module_, &filter), S_OK);
     load::JobSession session(std::move(filter));
     for (size_t i = 0; i < jobs_->size(); ++i) {
         load::JobOutcome outcome;
