@@ -90,12 +90,15 @@ int RunSoak(const LoadOptions& given) {
                 warm = now;
                 warmPage = page;
             } else if (page == options.pages) {
-                const double growth = static_cast<double>(now.liveBytes - warm.liveBytes) /
-                                      static_cast<double>(page - warmPage);
+                const auto perPage = [&](int64_t before, int64_t after) {
+                    return static_cast<double>(after - before) /
+                           static_cast<double>(page - warmPage);
+                };
                 std::printf(
-                    "%s from page %d to %d: %+.1f bytes per acquisition; %s %+lld, %s "
-                    "%+lld\n",
-                    LiveBytesName(), warmPage, page, growth, HandlesName(),
+                    "from page %d to %d, per acquisition: %s %+.1f bytes, resident %+.1f "
+                    "bytes; %s %+lld, %s %+lld in all\n",
+                    warmPage, page, LiveBytesName(), perPage(warm.liveBytes, now.liveBytes),
+                    perPage(warm.residentBytes, now.residentBytes), HandlesName(),
                     static_cast<long long>(now.handles - warm.handles), GdiObjectsName(),
                     static_cast<long long>(now.gdiObjects - warm.gdiObjects));
             }
