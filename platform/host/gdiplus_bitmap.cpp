@@ -2,6 +2,7 @@
 // Pixels live in one zero-filled block per bitmap, top row first, rows padded to 4 bytes;
 // a lock in the bitmap's own format hands out that block itself, without a copy.
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -260,6 +261,46 @@ GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
     if (!bitmap || !height)
         return InvalidParameter;
     *height = static_cast<UINT>(bitmap->height);
+    return Ok;
+}
+
+GpStatus GdipGetImagePaletteSize(GpImage* image, INT* size) {
+    if (Status status = Enter("GdipGetImagePaletteSize"); status != Ok)
+        return status;
+    BitmapObject* bitmap = AsBitmap(image);
+    if (!bitmap || !size)
+        return InvalidParameter;
+    // A bitmap without colours still answers with the size of an empty record.
+    *size = bitmap->paletteCount == 0 ? static_cast<INT>(sizeof(ColorPalette))
+                                      : static_cast<INT>(offsetof(ColorPalette, Entries) +
+                                                         sizeof(ARGB) * bitmap->paletteCount);
+    return Ok;
+}
+
+GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, INT size) {
+    if (Status status = Enter("GdipGetImagePalette"); status != Ok)
+        return status;
+    BitmapObject* bitmap = AsBitmap(image);
+    if (!bitmap || !palette)
+        return InvalidParameter;
+    const size_t needed = offsetof(ColorPalette, Entries) + sizeof(ARGB) * bitmap->paletteCount;
+    if (size < 0 || static_cast<size_t>(size) < needed)
+        return InsufficientBuffer;
+    bool grey = true;
+    bool alpha = false;
+    for (UINT i = 0; i < bitmap->paletteCount; ++i) {
+        const uint32_t argb = bitmap->palette[i];
+        grey = grey && (argb >> 16 & 0xFF) == (argb >> 8 & 0xFF) &&
+               (argb >> 8 & 0xFF) == (argb & 0xFF);
+        alpha = alpha || argb >> 24 != 0xFF;
+    }
+    palette->Flags = bitmap->paletteCount == 0
+                         ? 0
+                         : (grey ? PaletteFlagsGrayScale : 0) | (alpha ? PaletteFlagsHasAlpha : 0);
+    palette->Count = bitmap->paletteCount;
+    // Entries past the first lie beyond the declared one-entry array: copy them as bytes.
+    std::memcpy(reinterpret_cast<BYTE*>(palette) + offsetof(ColorPalette, Entries), bitmap->palette,
+                sizeof(ARGB) * bitmap->paletteCount);
     return Ok;
 }
 
