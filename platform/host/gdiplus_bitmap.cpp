@@ -286,17 +286,9 @@ GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, INT size) {
     const size_t needed = offsetof(ColorPalette, Entries) + sizeof(ARGB) * bitmap->paletteCount;
     if (size < 0 || static_cast<size_t>(size) < needed)
         return InsufficientBuffer;
-    bool grey = true;
-    bool alpha = false;
-    for (UINT i = 0; i < bitmap->paletteCount; ++i) {
-        const uint32_t argb = bitmap->palette[i];
-        grey = grey && (argb >> 16 & 0xFF) == (argb >> 8 & 0xFF) &&
-               (argb >> 8 & 0xFF) == (argb & 0xFF);
-        alpha = alpha || argb >> 24 != 0xFF;
-    }
-    palette->Flags = bitmap->paletteCount == 0
-                         ? 0
-                         : (grey ? PaletteFlagsGrayScale : 0) | (alpha ? PaletteFlagsHasAlpha : 0);
+    // The platform's decoder marks a bitmap file's palette with no flags (not even grey
+    // scale for a grey one); nothing here relies on them.
+    palette->Flags = 0;
     palette->Count = bitmap->paletteCount;
     // Entries past the first lie beyond the declared one-entry array: copy them as bytes.
     std::memcpy(reinterpret_cast<BYTE*>(palette) + offsetof(ColorPalette, Entries), bitmap->palette,
