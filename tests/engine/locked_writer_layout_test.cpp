@@ -3,6 +3,8 @@
 // Wine); nothing here depends on one platform's rounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/support/faulty_stream.h"
@@ -160,36 +162,72 @@ TEST_F(LockedWriter, NullByteSizeIsAccepted) {
     EXPECT_EQ(StreamSize(out.get()), 54u + 2 * 12);
 }
 
-TEST_F(LockedWriter, FailedWriteAfterTheHeaderKeepsTheFullSizeAndUnlocks) {
-    MakeRowNumbered(101, 3);
+// The file goes out in blocks of 64 KiB gathered from the rows, not one Write per row. A
+// 300 x 250 24-bit bitmap makes a file of 225054 bytes: four Writes, the last one short.
+constexpr ULONG64 kBlock = 64 * 1024;
+constexpr ULONG64 kBlockedFileBytes = 54 + 900 * 250;
+
+TEST_F(LockedWriter, WritesTheFileInBlocks) {
+    MakeRowNumbered(300, 250);
     ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(out);
-    out->FailNth(StreamOp::Write, 2, STG_E_MEDIUMFULL);  // the info header
     ULONG64 size = 0;
-    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 101, 3),
+    ASSERT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 300, 250),
                                 PixelFormat24bppRGB, 96, &size),
-              STG_E_MEDIUMFULL);
-    EXPECT_EQ(size, 966u);
-    EXPECT_EQ(out->Calls(StreamOp::Write), 2);  // nothing after the failure
-    EXPECT_EQ(StreamSize(out->inner()), 14u);   // the file header stays
-    Gdiplus::Rect whole(0, 0, 101, 3);
+              S_OK);
+    EXPECT_EQ(size, kBlockedFileBytes);
+    EXPECT_EQ(out->Calls(StreamOp::Write), 4);
+    const std::vector<uint8_t> file = StreamBytes(out->inner());
+    ASSERT_EQ(file.size(), kBlockedFileBytes);
+    for (size_t stored = 0; stored < 250; ++stored)  // bottom row first: row 249 holds 250
+        EXPECT_EQ(file[54 + stored * 900], static_cast<uint8_t>(250 - stored)) << stored;
+}
+
+struct FailedWriteCase {
+    const char* name;
+    int failingWrite;
+};
+
+class LockedWriterFailedWrite : public LockedWriter,
+                                public ::testing::WithParamInterface<FailedWriteCase> {};
+
+// A failing Write ends the file there: its HRESULT, the full size reported, nothing written
+// after it, the destination holding only the blocks before it, and the bitmap unlocked.
+TEST_P(LockedWriterFailedWrite, LeavesOnlyTheStartOfTheFile) {
+    const FailedWriteCase c = GetParam();
+    MakeRowNumbered(300, 250);
+    ComPtr<IStream> reference = EmptyStream();
+    ASSERT_EQ(WriteLockedBitmap(bitmap_.get(), reference.get(), Header(24), Region(0, 0, 300, 250),
+                                PixelFormat24bppRGB, 96, nullptr),
+              S_OK);
+    const std::vector<uint8_t> whole = StreamBytes(reference.get());
+
+    ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(out);
+    out->FailNth(StreamOp::Write, c.failingWrite, STG_E_MEDIUMFULL);
+    ULONG64 size = 0;
+    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 300, 250),
+                                PixelFormat24bppRGB, 96, &size),
+              STG_E_MEDIUMFULL)
+        << c.name;
+    EXPECT_EQ(size, kBlockedFileBytes) << c.name;
+    EXPECT_EQ(out->Calls(StreamOp::Write), c.failingWrite) << c.name;
+    const std::vector<uint8_t> held = StreamBytes(out->inner());
+    EXPECT_EQ(held.size(), (c.failingWrite - 1) * kBlock) << c.name;  // the growth given back
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), whole.begin())) << c.name;
+    Gdiplus::Rect all(0, 0, 300, 250);
     Gdiplus::BitmapData data{};
-    ASSERT_EQ(bitmap_->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data),
-              Gdiplus::Ok);
+    ASSERT_EQ(bitmap_->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data),
+              Gdiplus::Ok)
+        << c.name;
     bitmap_->UnlockBits(&data);
 }
 
-TEST_F(LockedWriter, FailedLastRowReportsItsHresult) {
-    MakeRowNumbered(8, 3);
-    ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
-    ASSERT_TRUE(out);
-    out->FailNth(StreamOp::Write, 6, E_ACCESSDENIED);  // file, info, palette, row, row, row
-    ULONG64 size = 0;
-    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 8, 3),
-                                PixelFormat24bppRGB, 96, &size),
-              E_ACCESSDENIED);
-    EXPECT_EQ(size, 54u + 3 * 24);
-}
+INSTANTIATE_TEST_SUITE_P(Writes, LockedWriterFailedWrite,
+                         ::testing::Values(FailedWriteCase{"First", 1},
+                                           FailedWriteCase{"Middle", 2},
+                                           FailedWriteCase{"Last", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // 1-bit files: the black and white palette, the source's resolution fields.
 class LockedWriterOneBit : public LockedWriter {
@@ -313,6 +351,38 @@ INSTANTIATE_TEST_SUITE_P(Regions, LockedWriterOneBitCrop,
                          [](const ::testing::TestParamInfo<CropCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Cropped rows are assembled in the writer's blocks; rows that straddle two blocks (and a
+// row wider than the room left) keep every bit.
+TEST_F(LockedWriterOneBit, CroppedRowsAcrossBlocksAreBitForBit) {
+    const std::vector<uint8_t> source = Checkerboard(4100, 300);
+    Decoded decoded;
+    Decode(source, &decoded);
+    ASSERT_EQ(decoded.hr, S_OK);
+    const RECT region = Region(3, 2, 4090, 290);
+    ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(out);
+    ULONG64 size = 0;
+    ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header, region,
+                                PixelFormat1bppIndexed, 0.0, &size),
+              S_OK);
+    const size_t stride = StandardStride(4090, 1);  // 512 bytes: rows straddle the blocks
+    EXPECT_EQ(size, 62u + stride * 290);
+    EXPECT_EQ(out->Calls(StreamOp::Write), static_cast<int>((size + 65535) / 65536));
+    ParsedBitmap parsed, original;
+    std::string error;
+    ASSERT_TRUE(ReadBitmap(StreamBytes(out->inner()), &parsed, &error)) << error;
+    ASSERT_TRUE(ReadBitmap(source, &original, &error)) << error;
+    int wrong = 0;
+    for (LONG y = 0; y < 290 && wrong < 5; ++y) {
+        for (LONG x = 0; x < 4090 && wrong < 5; ++x) {
+            if (parsed.PixelAt(x, y) != original.PixelAt(x + 3, y + 2)) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+                ++wrong;
+            }
+        }
+    }
+}
 
 // Bit-field files keep BI_BITFIELDS, so the masks of the locked pixels follow the header.
 struct MaskCase {
