@@ -8,6 +8,7 @@
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/test_printers.h"
 
 using namespace colour_tests;
 using namespace test_bitmaps;
@@ -188,6 +189,10 @@ struct FailedWriteCase {
     int failingWrite;
 };
 
+void PrintTo(const FailedWriteCase& c, std::ostream* os) {
+    *os << c.name << " (Write " << c.failingWrite << " fails)";
+}
+
 class LockedWriterFailedWrite : public LockedWriter,
                                 public ::testing::WithParamInterface<FailedWriteCase> {};
 
@@ -206,9 +211,9 @@ TEST_P(LockedWriterFailedWrite, LeavesOnlyTheStartOfTheFile) {
     ASSERT_TRUE(out);
     out->FailNth(StreamOp::Write, c.failingWrite, STG_E_MEDIUMFULL);
     ULONG64 size = 0;
-    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 300, 250),
-                                PixelFormat24bppRGB, 96, &size),
-              STG_E_MEDIUMFULL)
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 300, 250),
+                                   PixelFormat24bppRGB, 96, &size),
+                 STG_E_MEDIUMFULL)
         << c.name;
     EXPECT_EQ(size, kBlockedFileBytes) << c.name;
     EXPECT_EQ(out->Calls(StreamOp::Write), c.failingWrite) << c.name;

@@ -12,6 +12,7 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace colour_tests;
 using namespace test_bitmaps;
@@ -320,7 +321,7 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
     const HRESULT hr =
         AdjustBitmapStream(brightness, contrast, in.get(), out.get(), &size, 0, 0, 0, 0);
     if (c.verdict == Verdict::RefusedAsIndexed) {
-        EXPECT_EQ(hr, E_OUTOFMEMORY) << c.name;
+        EXPECT_HR_EQ(hr, E_OUTOFMEMORY) << c.name;
         EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;
         return;
     }
@@ -328,7 +329,7 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
         EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;
         return;
     }
-    ASSERT_EQ(hr, S_OK) << c.name;
+    ASSERT_HR_EQ(hr, S_OK) << c.name;
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(size, file.size()) << c.name;
     EXPECT_EQ(ReadLe32(file, 2), file.size()) << c.name;
@@ -381,23 +382,23 @@ TEST_P(Variants, WrittenFileDecodesToThePixelsLocked) {
     }
     std::vector<uint32_t> locked;
     Gdiplus::PixelFormat format = 0;
-    ASSERT_EQ(BitmapColours(decoded.bitmap.get(), &locked, &format), S_OK) << c.name;
+    ASSERT_HR_EQ(BitmapColours(decoded.bitmap.get(), &locked, &format), S_OK) << c.name;
     const LONG width = static_cast<LONG>(decoded.bitmap->GetWidth());
     const LONG height = static_cast<LONG>(decoded.bitmap->GetHeight());
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     const HRESULT hr = WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
                                          Region(0, 0, width, height), format, 96.0, &size);
-    ASSERT_EQ(hr, S_OK) << c.name << " locked as format " << Hex(static_cast<uint32_t>(format));
+    ASSERT_HR_EQ(hr, S_OK) << c.name << " locked as format " << Hex(static_cast<uint32_t>(format));
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(size, file.size()) << c.name;
 
     ComPtr<IStream> back = StreamWithBytes(file);
     BitmapHolder reread;
-    ASSERT_EQ(reread.Create(back.get()), S_OK) << c.name << ": the written file is refused";
+    ASSERT_HR_EQ(reread.Create(back.get()), S_OK) << c.name << ": the written file is refused";
     std::vector<uint32_t> readBack;
     Gdiplus::PixelFormat readFormat = 0;
-    ASSERT_EQ(BitmapColours(reread.get(), &readBack, &readFormat), S_OK) << c.name;
+    ASSERT_HR_EQ(BitmapColours(reread.get(), &readBack, &readFormat), S_OK) << c.name;
     ASSERT_EQ(readBack.size(), locked.size()) << c.name;
     int wrong = 0;
     for (size_t i = 0; i < locked.size() && wrong < 5; ++i) {
@@ -411,6 +412,6 @@ TEST_P(Variants, WrittenFileDecodesToThePixelsLocked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Variants, ::testing::ValuesIn(VariantCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 }  // namespace
