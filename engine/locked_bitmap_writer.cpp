@@ -251,6 +251,41 @@ struct FilePlan {
     size_t rowBytes = 0;
 };
 
+// The headers and row layout of the file for `data`, locked in `plan->format` with `colours`
+// palette entries. E_INVALIDARG for a bitmap of more than 1 bit whose size is not the region's.
+HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution, DWORD colours,
+                 const Gdiplus::BitmapData& data, FilePlan* plan) {
+    plan->region = region;
+    const LONG w = Wrap32(static_cast<int64_t>(region.right) - region.left);
+    const LONG h = Wrap32(static_cast<int64_t>(region.bottom) - region.top);
+    const bool regionSized =
+        static_cast<int64_t>(w) == data.Width && static_cast<int64_t>(h) == data.Height;
+    // Any bitmap of more than 1 bit was drawn at the region's size, already shifted: its rows
+    // are the file's, and a bitmap of another size has no rows the header could describe. A
+    // 1-bit image is the whole source; cropped to a region other than itself, it is written
+    // at the standard row size for W bits.
+    if (plan->format.bits > 1 && !regionSized)
+        return E_INVALIDARG;
+    plan->cropOneBit =
+        plan->format.bits == 1 && !(region.left == 0 && region.top == 0 && regionSized);
+    if (plan->cropOneBit) {
+        plan->rowBytes = w > 0 ? (static_cast<size_t>(w) + 31) / 32 * 4 : 0;
+        plan->rows = h > 0 ? h : 0;
+    } else {
+        plan->rowBytes = static_cast<size_t>(data.Stride);
+    }
+    const DWORD imageBytes = static_cast<DWORD>(Wrap32(static_cast<int64_t>(plan->rowBytes) * h));
+
+    plan->info = InfoHeaderFor(header, plan->format, w, h, colours, imageBytes, resolution);
+    plan->file.bfType = 0x4D42;
+    plan->file.bfOffBits =
+        kHeadersBytes +
+        (plan->format.compression == BI_BITFIELDS ? sizeof(plan->format.masks) : 0) +
+        sizeof(RGBQUAD) * colours;
+    plan->file.bfSize = plan->file.bfOffBits + plan->info.biSizeImage;
+    return S_OK;
+}
+
 // From the start of the destination: headers, masks, palette and rows, in blocks. The first
 // failing call ends it, and the writer then gives back what its growth added.
 HRESULT WriteFile(DestinationWriter& out, const FilePlan& plan, const Gdiplus::BitmapData& data) {
@@ -311,38 +346,12 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
         return fail(hr);
     if (!describable)
         return fail(HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
-    const Gdiplus::BitmapData& data = lock.data();
-
-    plan.region = region;
-    const LONG w = Wrap32(static_cast<int64_t>(region.right) - region.left);
-    const LONG h = Wrap32(static_cast<int64_t>(region.bottom) - region.top);
-    const bool regionSized =
-        static_cast<int64_t>(w) == data.Width && static_cast<int64_t>(h) == data.Height;
-    // Any bitmap of more than 1 bit was drawn at the region's size, already shifted: its rows
-    // are the file's, and a bitmap of another size has no rows the header could describe. A
-    // 1-bit image is the whole source; cropped to a region other than itself, it is written
-    // at the standard row size for W bits.
-    if (plan.format.bits > 1 && !regionSized)
-        return fail(E_INVALIDARG);
-    plan.cropOneBit =
-        plan.format.bits == 1 && !(region.left == 0 && region.top == 0 && regionSized);
-    if (plan.cropOneBit) {
-        plan.rowBytes = w > 0 ? (static_cast<size_t>(w) + 31) / 32 * 4 : 0;
-        plan.rows = h > 0 ? h : 0;
-    } else {
-        plan.rowBytes = static_cast<size_t>(data.Stride);
-    }
-    const DWORD imageBytes = static_cast<DWORD>(Wrap32(static_cast<int64_t>(plan.rowBytes) * h));
-
-    plan.info = InfoHeaderFor(header, plan.format, w, h, colours, imageBytes, horizontalResolution);
-    plan.file.bfType = 0x4D42;
-    plan.file.bfOffBits =
-        kHeadersBytes + (plan.format.compression == BI_BITFIELDS ? sizeof(plan.format.masks) : 0) +
-        sizeof(RGBQUAD) * colours;
-    plan.file.bfSize = plan.file.bfOffBits + plan.info.biSizeImage;
+    hr = PlanFile(header, region, horizontalResolution, colours, lock.data(), &plan);
+    if (FAILED(hr))
+        return fail(hr);
     if (byteSize)
         *byteSize = plan.file.bfSize;
 
     DestinationWriter out(destination);
-    return WriteFile(out, plan, data);
+    return WriteFile(out, plan, lock.data());
 }

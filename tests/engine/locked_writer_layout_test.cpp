@@ -107,6 +107,26 @@ TEST_F(LockedWriter, NullArgumentsTouchNothing) {
     bitmap_->UnlockBits(&data);
 }
 
+// A bitmap of more than 1 bit is written as drawn at the region's size; one of another size
+// has no rows that a header of the region could describe.
+TEST_F(LockedWriter, BitmapOfAnotherSizeThanTheRegionIsRefused) {
+    MakeRowNumbered(4, 2);
+    for (RECT region : {Region(0, 0, 3, 2), Region(0, 0, 4, 3), Region(1, 0, 5, 2)}) {
+        ComPtr<IStream> out = EmptyStream();
+        ULONG64 size = 777;
+        EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), region,
+                                       PixelFormat24bppRGB, 96, &size),
+                     E_INVALIDARG);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(StreamSize(out.get()), 0u);
+    }
+    // An offset region of the bitmap's size is fine: the drawing was already shifted.
+    ComPtr<IStream> out = EmptyStream();
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(5, 7, 4, 2),
+                                   PixelFormat24bppRGB, 96, nullptr),
+                 S_OK);
+}
+
 // True-colour pixels use no palette: a source's colour count (a display hint, of any length)
 // is not carried over, and no zero-filled table is written for it.
 TEST_F(LockedWriter, TrueColourWritesNoPaletteWhateverTheSourceCounted) {
