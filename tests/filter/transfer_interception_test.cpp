@@ -307,7 +307,8 @@ TEST_F(TransferTest, FailedWriteIntoTheApplicationsStreamIsToldItsTrueSize) {
         Initialise(100, 0);
         ComPtr<FaultyStream> counting = FaultyStream::Create(EmptyStream().get());
         app->HandOut(counting.get());
-        ASSERT_EQ(RunDriverTransfer(Filter(), image.file, SmallChunks()).endOfStreamAnswer, S_OK);
+        ASSERT_HR_EQ(RunDriverTransfer(Filter(), image.file, SmallChunks()).endOfStreamAnswer,
+                     S_OK);
         const int writes = counting->Calls(StreamOp::Write);
         ASSERT_GE(writes, 1);
         for (const auto& position : positions) {
@@ -328,7 +329,7 @@ TEST_F(TransferTest, FailedWriteIntoTheApplicationsStreamIsToldItsTrueSize) {
                 app->HandOut(growing.get());
 
                 const DriverResult run = RunDriverTransfer(Filter(), image.file, SmallChunks());
-                EXPECT_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
+                EXPECT_HR_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
                 EXPECT_EQ(written->Failures(), 1);
                 ASSERT_FALSE(app->Messages().empty());
                 const ReceivedMessage& end = app->Messages().back();
