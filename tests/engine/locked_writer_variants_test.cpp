@@ -55,6 +55,14 @@ std::vector<uint8_t> TrueColour(int bits) {
         .Build();
 }
 
+std::vector<uint8_t> ThirtyTwoBitFields(DWORD red, DWORD green, DWORD blue, bool topDown = false) {
+    return BitmapBuilder(13, 7, 32)
+        .TopDown(topDown)
+        .BitFields(red, green, blue)
+        .Fill([](LONG x, LONG y) { return Mix(x, y); })
+        .Build();
+}
+
 std::vector<uint8_t> Sixteen(bool rgb565) {
     BitmapBuilder builder(13, 7, 16);
     if (rgb565)
@@ -186,10 +194,11 @@ std::string Hex(uint32_t value) {
 }
 
 enum class Verdict {
-    Adjusted,         // drawn through the matrix: within a few levels of the expected colour
-    Rewritten,        // 1 bit: the source's colours exactly
-    MayBeRefused,     // a platform's decoder may refuse the file; else adjusted
-    RefusedAsIndexed  // 2 and 4 bits: E_OUTOFMEMORY everywhere
+    Adjusted,          // drawn through the matrix: within a few levels of the expected colour
+    Rewritten,         // 1 bit: the source's colours exactly
+    MayBeRefused,      // a platform's decoder may refuse the file; else adjusted
+    RefusedAsIndexed,  // 2 and 4 bits: E_OUTOFMEMORY everywhere
+    RefusedMasks       // 32-bit bit fields but the standard ones: ERROR_INVALID_PIXEL_FORMAT
 };
 
 struct VariantCase {
@@ -248,18 +257,18 @@ std::vector<VariantCase> VariantCases() {
                  .Build();
          },
          40, Verdict::Adjusted, nullptr},
-#ifndef _WIN32
-        // Wine's decoder (here) reads outside the file's rows for these masks and crashes the
-        // process, so the case runs on the host only.
-        {"BitFieldsXbgr",
-         [] {
-             return BitmapBuilder(13, 7, 32)
-                 .BitFields(0xFF, 0xFF00, 0xFF0000)
-                 .Fill([](LONG x, LONG y) { return Mix(x, y) & 0xFFFFFF; })
-                 .Build();
-         },
-         40, Verdict::MayBeRefused, nullptr},
-#endif
+        // 32-bit bit fields other than the standard masks are refused before decoding (one
+        // platform's decoder crashes on bottom-up x-b-g-r, and refuses most others).
+        {"BitFieldsXbgr", [] { return ThirtyTwoBitFields(0xFF, 0xFF00, 0xFF0000); }, 40,
+         Verdict::RefusedMasks, nullptr},
+        {"BitFieldsXbgrTopDown", [] { return ThirtyTwoBitFields(0xFF, 0xFF00, 0xFF0000, true); },
+         40, Verdict::RefusedMasks, nullptr},
+        {"V5BitFieldsXbgr", [] { return ThirtyTwoBitFields(0xFF, 0xFF00, 0xFF0000); }, 124,
+         Verdict::RefusedMasks, nullptr},
+        {"BitFieldsInTheHighBytes", [] { return ThirtyTwoBitFields(0xFF000000, 0xFF0000, 0xFF00); },
+         40, Verdict::RefusedMasks, nullptr},
+        {"BitFieldsTenBits", [] { return ThirtyTwoBitFields(0x3FF00000, 0xFFC00, 0x3FF); }, 40,
+         Verdict::RefusedMasks, nullptr},
         {"FourBit",
          [] {
              return BitmapBuilder(13, 7, 4)
@@ -320,6 +329,11 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
     ULONG64 size = 0xABCD;
     const HRESULT hr =
         AdjustBitmapStream(brightness, contrast, in.get(), out.get(), &size, 0, 0, 0, 0);
+    if (c.verdict == Verdict::RefusedMasks) {
+        EXPECT_HR_EQ(hr, HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)) << c.name;
+        EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;
+        return;
+    }
     if (c.verdict == Verdict::RefusedAsIndexed) {
         EXPECT_HR_EQ(hr, E_OUTOFMEMORY) << c.name;
         EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;
@@ -373,6 +387,8 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
 // own decoder, as exactly the colours that were locked.
 TEST_P(Variants, WrittenFileDecodesToThePixelsLocked) {
     const VariantCase& c = GetParam();
+    if (c.verdict == Verdict::RefusedMasks)
+        GTEST_SKIP() << "refused before decoding: a platform's decoder may crash on it";
     Decoded decoded;
     Decode(Sent(), &decoded);
     if (FAILED(decoded.hr)) {
