@@ -1,6 +1,7 @@
 // The grey tone path end to end through AdjustBitmapStream: the file written, its orientation,
 // the crop, and the headers it refuses. Both builds (streams from CreateStreamOnHGlobal).
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -366,6 +367,45 @@ TEST(WriteGreyBitmap, LeavesBytesBeyondTheNewFileInPlace) {
     EXPECT_EQ(bytes[1078], 1);
     EXPECT_EQ(bytes[1081], 0);
     EXPECT_EQ(bytes[1082], 0x5A);
+}
+
+// AdjustGreyPixels' buffer, written by WriteGreyBitmap, is the file AdjustBitmapStream writes
+// as it maps: pages of several read windows and Write blocks, both row orders, crops inside,
+// across and outside the image.
+TEST(GreyTonePath, TheBufferAndTheStreamedFileAgree) {
+    const struct {
+        const char* name;
+        Crop crop;
+    } crops[] = {{"Whole", {}},
+                 {"Inside", {7, 20, 200, 300}},
+                 {"AcrossTheTopLeft", {-5, -9, 120, 400}},
+                 {"PastTheBottomRight", {250, 450, 200, 200}},
+                 {"OutsideTheImage", {400, 900, 30, 30}}};
+    for (bool topDown : {false, true}) {
+        const std::vector<uint8_t> source = GreyBitmap(
+            301, 500, [](LONG x, LONG y) { return static_cast<uint8_t>(x * 5 + y * 3); }, topDown);
+        for (const auto& c : crops) {
+            SCOPED_TRACE(std::string(c.name) + (topDown ? " top-down" : " bottom-up"));
+            const Result streamed = Adjust(source, 120, 400, c.crop);
+            ASSERT_EQ(streamed.hr, S_OK);
+
+            ComPtr<IStream> in = StreamWithBytes(source);
+            BITMAPINFOHEADER header{};
+            std::memcpy(&header, source.data() + 14, sizeof(header));
+            RECT region{};
+            ASSERT_EQ(ComputeRegion(header, c.crop.left, c.crop.top, c.crop.width, c.crop.height,
+                                    &region),
+                      S_OK);
+            BYTE* pixels = AdjustGreyPixels(in.get(), 120, 400, region);
+            ASSERT_NE(pixels, nullptr);
+            ComPtr<IStream> out = EmptyStream();
+            ULONG64 size = 0;
+            EXPECT_EQ(WriteGreyBitmap(pixels, out.get(), region, header, &size), S_OK);
+            HeapFree(GetProcessHeap(), 0, pixels);
+            EXPECT_EQ(size, streamed.size);
+            EXPECT_TRUE(StreamBytes(out.get()) == streamed.file) << "the files differ";
+        }
+    }
 }
 
 }  // namespace
