@@ -429,6 +429,13 @@ struct GreyFileHeaders {
 GreyFileHeaders MakeGreyHeaders(LONG width, LONG height, BITMAPINFOHEADER header) {
     const LONG outStride = GreyOutputStride(width);
     GreyFileHeaders h;
+    // The header describes what is written: a 40-byte info header (readers find the palette
+    // at 14 + biSize), one plane, 8 uncompressed bits. Resolution and biClrImportant are the
+    // source's.
+    header.biSize = kInfoHeaderBytes;
+    header.biPlanes = 1;
+    header.biBitCount = 8;
+    header.biCompression = BI_RGB;
     header.biWidth = width;
     header.biHeight = -height;  // rows stored top row first
     header.biClrUsed = kPaletteEntries;
