@@ -30,6 +30,7 @@ const GUID kBmpFormat = {
     0xB96B3CAB, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
 int Fail(const std::string& message) {
+    std::fflush(stdout);  // what was said before the failure comes first
     std::fprintf(stderr, "tamoscn-scan: %s\n", message.c_str());
     return 1;
 }
@@ -149,6 +150,11 @@ fs::path DefaultModule(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One line per driver message is written to a file or pipe in large pieces: written
+    // line by line, the console layer of a Windows process under Wine costs seconds per page
+    // (a round trip to its server per line), more than the whole acquisition.
+    if (!scan_system::StdoutIsTerminal())
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     ScanOptions options;
     std::string usageError;
     if (!ParseScanOptions(argc, argv, &options, &usageError)) {

@@ -1,6 +1,3 @@
-#include <io.h>
-#include <stdio.h>
-
 #include "tools/tamoscn-scan/system.h"
 
 namespace scan_system {
@@ -74,7 +71,11 @@ void MappedFile::Close() {
 }
 
 bool StdoutIsTerminal() {
-    return _isatty(_fileno(stdout)) != 0;
+    // Only a console answers GetConsoleMode: _isatty also says yes for the NUL device and, under
+    // Wine, for /dev/null (character devices), and a progress bar redrawn there for every
+    // message costs more than the acquisition.
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
 std::wstring Widen(const std::string& text) {
