@@ -4,6 +4,7 @@
 // Both builds: FaultyStream wraps the platform's own memory stream under Wine.
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ HRESULT AdjustGrey(const Streams& s, ULONG64* size) {
 std::vector<uint8_t> WholeFile(const Page& page) {
     const Streams s = MakeStreams(page);
     ULONG64 size = 0;
-    EXPECT_EQ(AdjustGrey(s, &size), S_OK);
+    EXPECT_HR_EQ(AdjustGrey(s, &size), S_OK);
     return StreamBytes(s.destination->inner());
 }
 
@@ -69,7 +71,7 @@ TEST(GreyStreamFaults, CleanRunMakesTheExpectedCalls) {
     const Streams s = MakeStreams(kSmall);
     ASSERT_TRUE(s.source && s.destination);
     ULONG64 size = kSentinelSize;
-    ASSERT_EQ(AdjustGrey(s, &size), S_OK);
+    ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
     EXPECT_EQ(size, FileSize(kSmall));
     // Source: seek 14 and read 40 (driver); seek 0, read 14 and 40, then twice seek the end
     // (the size), seek bfOffBits and read the pixels, for the mean and for the map (grey
@@ -88,7 +90,7 @@ TEST(GreyStreamFaults, ALargePageIsWrittenInWholeBlocks) {
     const Streams s = MakeStreams(kTall);
     ASSERT_TRUE(s.source && s.destination);
     ULONG64 size = 0;
-    ASSERT_EQ(AdjustGrey(s, &size), S_OK);
+    ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
     EXPECT_EQ(size, FileSize(kTall));
     EXPECT_EQ(StreamSize(s.destination->inner()), size);
     // 153,078 bytes: two blocks of 64 KiB and the rest, instead of 500 row Writes.
@@ -102,6 +104,12 @@ struct FaultCase {
     StreamOp op;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name << ": " << StreamOpName(c.op) << " on the "
+         << (c.onSource ? "source" : "destination") << " of the " << c.page->name
+         << " page failing at each of its calls";
+}
+
 class GreyStreamFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
@@ -112,7 +120,7 @@ TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
     {
         const Streams s = MakeStreams(*c.page);
         ULONG64 size = 0;
-        ASSERT_EQ(AdjustGrey(s, &size), S_OK);
+        ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
         calls = (c.onSource ? s.source : s.destination)->Calls(c.op);
     }
     ASSERT_GT(calls, 0);
@@ -122,7 +130,7 @@ TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
         ASSERT_TRUE(s.source && s.destination);
         (c.onSource ? s.source : s.destination)->FailNth(c.op, k, kFault);
         ULONG64 size = kSentinelSize;
-        EXPECT_EQ(AdjustGrey(s, &size), kFault);
+        EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
         EXPECT_EQ((c.onSource ? s.source : s.destination)->Failures(), 1);
         // A failing source tells no size; a failing destination the file's, told when the
         // writing began.
@@ -149,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"TallDestinationWrite", &kTall, false, StreamOp::Write},
                       FaultCase{"TopDownSourceRead", &kTopDown, true, StreamOp::Read},
                       FaultCase{"TopDownDestinationWrite", &kTopDown, false, StreamOp::Write}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_printers::CaseName());
 
 TEST(GreyStreamFaults, AFailedWriteKeepsTheWholeBlocksBefore) {
     const std::vector<uint8_t> whole = WholeFile(kTall);
@@ -159,7 +167,7 @@ TEST(GreyStreamFaults, AFailedWriteKeepsTheWholeBlocksBefore) {
         ASSERT_TRUE(s.source && s.destination);
         s.destination->FailNth(StreamOp::Write, k, kFault);
         ULONG64 size = kSentinelSize;
-        EXPECT_EQ(AdjustGrey(s, &size), kFault);
+        EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
         EXPECT_EQ(size, FileSize(kTall));
         EXPECT_EQ(StreamBytes(s.destination->inner()),
                   std::vector<uint8_t>(whole.begin(), whole.begin() + (k - 1) * 65536));

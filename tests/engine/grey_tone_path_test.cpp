@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
+
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "engine/grey_tone_path.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace test_bitmaps;
 
@@ -65,7 +68,7 @@ TEST(GreyTonePath, WidthFiveGivesStrideEightAndTheFileLayout) {
                                             .Fill([](LONG x, LONG y) { return Gradient(x, y); })
                                             .Build();
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     EXPECT_EQ(r.size, 1078u + 8u * 3u);
     ASSERT_EQ(r.file.size(), 1078u + 8u * 3u);
 
@@ -105,7 +108,7 @@ TEST(GreyTonePath, HeaderFieldsComeFromTheSourceButTheOnesThatDescribeTheFile) {
             })
             .Build();
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.info.biClrUsed, 256u);
     EXPECT_EQ(out.info.biClrImportant, 7u);
@@ -122,7 +125,7 @@ TEST_P(GreyOrientation, OutputShowsTheSourceTheRightWayUp) {
     const bool topDown = GetParam();
     const std::vector<uint8_t> source = GreyBitmap(7, 5, Gradient, topDown);
     const Result r = Adjust(source, 200, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_TRUE(out.topDown);
     ASSERT_EQ(out.width, 7);
@@ -139,7 +142,7 @@ TEST(GreyTonePath, BottomUpSourceRowsAreWrittenInReverseStoredOrder) {
     // The byte-exact layout for an uncropped bottom-up source: file row k = stored row H-1-k.
     const std::vector<uint8_t> source = GreyBitmap(4, 3, Gradient);
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     for (size_t k = 0; k < 3; ++k)
         for (size_t j = 0; j < 4; ++j)
             EXPECT_EQ(r.file[1078 + 4 * k + j], source[1078 + 4 * (2 - k) + j]);
@@ -151,6 +154,12 @@ struct CropCase {
     LONG outWidth, outHeight;
     LONG left, top;  // where the output's top-left pixel lies in the source
 };
+
+void PrintTo(const CropCase& c, std::ostream* out) {
+    *out << c.name << ": crop " << c.crop.width << " x " << c.crop.height << " at " << c.crop.left
+         << "," << c.crop.top << " gives " << c.outWidth << " x " << c.outHeight << " from "
+         << c.left << "," << c.top;
+}
 
 std::vector<CropCase> CropCases() {
     return {
@@ -172,7 +181,7 @@ TEST_P(GreyCrop, ShowsTheSelectedAreaWithZeroOutsideTheSource) {
     const bool topDown = std::get<1>(GetParam());
     const std::vector<uint8_t> source = GreyBitmap(10, 8, Gradient, topDown);
     const Result r = Adjust(source, 0, 0, c.crop);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     ASSERT_EQ(out.width, c.outWidth);
     ASSERT_EQ(out.height, c.outHeight);
@@ -202,8 +211,8 @@ TEST(GreyCrop, OutsidePixelsAreNotToneMappedAndTheMeanCoversTheWholeImage) {
         GreyBitmap(8, 4, [](LONG x, LONG) { return static_cast<uint8_t>(x < 4 ? 0 : 200); });
     const Result left = Adjust(source, 0, -1000, {0, 0, 4, 4});
     const Result edge = Adjust(source, 0, -1000, {6, 1, 4, 2});
-    ASSERT_EQ(left.hr, S_OK);
-    ASSERT_EQ(edge.hr, S_OK);
+    ASSERT_HR_EQ(left.hr, S_OK);
+    ASSERT_HR_EQ(edge.hr, S_OK);
     const ParsedBitmap l = Parse(left.file);
     const ParsedBitmap e = Parse(edge.file);
     for (LONG y = 0; y < 4; ++y)
@@ -221,7 +230,7 @@ TEST(GreyTonePath, EightBitColouredPaletteIsAdjustedAsGrey) {
     const std::vector<uint8_t> source =
         BitmapBuilder(3, 2, 8).Palette(palette).Fill([](LONG x, LONG) { return 100 + x; }).Build();
     const Result r = Adjust(source, 200, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.PixelAt(0, 0), 120u);
     EXPECT_EQ(out.PixelAt(2, 1), 122u);
@@ -240,7 +249,7 @@ TEST(GreyTonePath, SizeImageZeroUsesTheStandardRowSize) {
     };
     const Result zero = Adjust(build(true), 0, 500);
     const Result sized = Adjust(build(false), 0, 500);
-    ASSERT_EQ(zero.hr, S_OK);
+    ASSERT_HR_EQ(zero.hr, S_OK);
     EXPECT_EQ(zero.file, sized.file);
 }
 
@@ -252,7 +261,7 @@ TEST(GreyTonePath, WiderStoredRowsUseTheStrideOfSizeImage) {
             .EditHeaders([](BITMAPFILEHEADER&, BITMAPINFOHEADER& info) { info.biWidth = 5; })
             .Build();
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     ASSERT_EQ(out.width, 5);
     for (LONG y = 0; y < 3; ++y)
@@ -264,7 +273,7 @@ TEST(GreyTonePath, ShortSourceIsPaddedWithZeros) {
     std::vector<uint8_t> source = GreyBitmap(4, 2, [](LONG, LONG) { return 9; });
     source.resize(source.size() - 4);  // the last stored row (displayed top) is missing
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.PixelAt(0, 0), 0u);
     EXPECT_EQ(out.PixelAt(0, 1), 9u);
@@ -274,6 +283,10 @@ struct BadHeaderCase {
     const char* name;
     std::function<void(BITMAPINFOHEADER&)> edit;
 };
+
+void PrintTo(const BadHeaderCase& c, std::ostream* out) {
+    *out << c.name << " (an edited 5 x 3 8-bit header)";
+}
 
 std::vector<BadHeaderCase> BadHeaderCases() {
     return {
@@ -314,7 +327,7 @@ TEST_P(GreyBadHeader, IsRefusedAsInvalidDataWithNothingWritten) {
             .Build();
     for (Crop crop : {Crop{}, Crop{1, 1, 2, 2}}) {
         const Result r = Adjust(source, 100, 100, crop);
-        EXPECT_EQ(r.hr, kInvalidData);
+        EXPECT_HR_EQ(r.hr, kInvalidData);
         EXPECT_EQ(r.size, kSentinelSize);
         EXPECT_TRUE(r.file.empty());
     }
@@ -325,14 +338,14 @@ TEST_P(GreyBadHeader, IsRefusedAsInvalidDataWithNothingWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GreyBadHeader, ::testing::ValuesIn(BadHeaderCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 TEST(GreyTonePath, BadCropsAreInvalidArguments) {
     const std::vector<uint8_t> source = GreyBitmap(5, 3, Gradient);
     for (Crop crop : {Crop{0, 0, -1, 2}, Crop{0, 0, 2, -1}, Crop{INT32_MAX, 0, 2, 2},
                       Crop{0, INT32_MAX - 1, 2, 2}}) {
         const Result r = Adjust(source, 0, 0, crop);
-        EXPECT_EQ(r.hr, E_INVALIDARG) << crop.left << "," << crop.top;
+        EXPECT_HR_EQ(r.hr, E_INVALIDARG) << crop.left << "," << crop.top;
         EXPECT_EQ(r.size, kSentinelSize);
         EXPECT_TRUE(r.file.empty());
     }
@@ -343,11 +356,13 @@ TEST(WriteGreyBitmap, NullDestinationLeavesTheSizeAlone) {
     BITMAPINFOHEADER header{};
     header.biSize = 40;
     ULONG64 size = kSentinelSize;
-    EXPECT_EQ(WriteGreyBitmap(pixels, nullptr, RECT{0, 0, 5, 1}, header, &size), E_INVALIDARG);
+    EXPECT_HR_EQ(WriteGreyBitmap(pixels, nullptr, RECT{0, 0, 5, 1}, header, &size), E_INVALIDARG);
     EXPECT_EQ(size, kSentinelSize);
     ComPtr<IStream> out = EmptyStream();
-    EXPECT_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 5, 1}, header, nullptr), E_INVALIDARG);
-    EXPECT_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, -1, 1}, header, &size), E_INVALIDARG);
+    EXPECT_HR_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 5, 1}, header, nullptr),
+                 E_INVALIDARG);
+    EXPECT_HR_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, -1, 1}, header, &size),
+                 E_INVALIDARG);
     EXPECT_EQ(StreamSize(out.get()), 0u);
 }
 
@@ -360,7 +375,7 @@ TEST(WriteGreyBitmap, LeavesBytesBeyondTheNewFileInPlace) {
     header.biSize = 40;
     header.biBitCount = 8;
     ULONG64 size = 0;
-    ASSERT_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 3, 1}, header, &size), S_OK);
+    ASSERT_HR_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 3, 1}, header, &size), S_OK);
     EXPECT_EQ(size, 1082u);
     const std::vector<uint8_t> bytes = StreamBytes(out.get());
     ASSERT_EQ(bytes.size(), 2000u);
@@ -377,6 +392,10 @@ struct HeaderCase {
     DWORD infoBytes;  // the source's info header size
     WORD planes;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+    *out << c.name << ": a " << c.infoBytes << "-byte info header, biPlanes " << c.planes;
+}
 
 class GreySourceHeaders : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -397,7 +416,7 @@ TEST_P(GreySourceHeaders, OutputDeclaresTheFortyByteHeaderItWrites) {
     WriteLe32(source, 10, ReadLe32(source, 10) + extra);
 
     const Result r = Adjust(source, 200, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     ASSERT_EQ(r.file.size(), 1078u + 8u * 3u);
     EXPECT_EQ(ReadLe32(r.file, 14), 40u);  // biSize
     EXPECT_EQ(ReadLe16(r.file, 26), 1);    // biPlanes
@@ -420,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GreySourceHeaders,
                                            HeaderCase{"Bytes64", 64, 1},
                                            HeaderCase{"Planes30000", 40, 30000},
                                            HeaderCase{"V5Planes0", 124, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 // AdjustGreyPixels' buffer, written by WriteGreyBitmap, is the file AdjustBitmapStream writes
 // as it maps: pages of several read windows and Write blocks, both row orders, crops inside,
@@ -440,20 +459,20 @@ TEST(GreyTonePath, TheBufferAndTheStreamedFileAgree) {
         for (const auto& c : crops) {
             SCOPED_TRACE(std::string(c.name) + (topDown ? " top-down" : " bottom-up"));
             const Result streamed = Adjust(source, 120, 400, c.crop);
-            ASSERT_EQ(streamed.hr, S_OK);
+            ASSERT_HR_EQ(streamed.hr, S_OK);
 
             ComPtr<IStream> in = StreamWithBytes(source);
             BITMAPINFOHEADER header{};
             std::memcpy(&header, source.data() + 14, sizeof(header));
             RECT region{};
-            ASSERT_EQ(ComputeRegion(header, c.crop.left, c.crop.top, c.crop.width, c.crop.height,
-                                    &region),
-                      S_OK);
+            ASSERT_HR_EQ(ComputeRegion(header, c.crop.left, c.crop.top, c.crop.width, c.crop.height,
+                                       &region),
+                         S_OK);
             BYTE* pixels = AdjustGreyPixels(in.get(), 120, 400, region);
             ASSERT_NE(pixels, nullptr);
             ComPtr<IStream> out = EmptyStream();
             ULONG64 size = 0;
-            EXPECT_EQ(WriteGreyBitmap(pixels, out.get(), region, header, &size), S_OK);
+            EXPECT_HR_EQ(WriteGreyBitmap(pixels, out.get(), region, header, &size), S_OK);
             HeapFree(GetProcessHeap(), 0, pixels);
             EXPECT_EQ(size, streamed.size);
             EXPECT_TRUE(StreamBytes(out.get()) == streamed.file) << "the files differ";
