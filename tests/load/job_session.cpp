@@ -96,6 +96,8 @@ std::string CompareOutcomes(const JobOutcome& outcome, const JobOutcome& referen
         return "received " + std::to_string(outcome.received.size()) + " bytes, alone " +
                std::to_string(reference.received.size());
     }
+    if (outcome.received == reference.received)
+        return std::string();
     for (size_t i = 0; i < outcome.received.size(); ++i) {
         if (outcome.received[i] != reference.received[i]) {
             return "first different byte at offset " + std::to_string(i) + " of " +
