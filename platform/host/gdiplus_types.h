@@ -108,6 +108,20 @@ struct ColorMatrix {
     REAL m[5][5];
 };
 
+enum PaletteFlags {
+    PaletteFlagsHasAlpha = 0x0001,
+    PaletteFlagsGrayScale = 0x0002,
+    PaletteFlagsHalftone = 0x0004
+};
+
+// A palette as the library hands it out: Count entries follow in place of the one declared
+// (GdipGetImagePaletteSize gives the whole block's size).
+struct ColorPalette {
+    UINT Flags;
+    UINT Count;
+    ARGB Entries[1];
+};
+
 class Rect {
   public:
     Rect() : X(0), Y(0), Width(0), Height(0) {}
