@@ -9,23 +9,6 @@
 
 namespace {
 
-// The flat calls need the native image that the bitmap wrapper holds, but the SDKs keep it to
-// the wrapper (private in some, protected in others) and offer no accessor. Access checks do
-// not apply to the arguments of an explicit instantiation, so one names the member here.
-struct NativeImageMember {
-    using type = Gdiplus::GpImage* Gdiplus::Image::*;
-    friend type MemberPointer(NativeImageMember);
-};
-template <class Tag, typename Tag::type member>
-struct ExposeMember {
-    friend typename Tag::type MemberPointer(Tag) { return member; }
-};
-template struct ExposeMember<NativeImageMember, &Gdiplus::Image::nativeImage>;
-
-Gdiplus::GpImage* NativeImage(Gdiplus::Image* image) {
-    return image->*MemberPointer(NativeImageMember{});
-}
-
 // (setting + 1000) / 2 in 32-bit arithmetic, wrapping rather than overflowing for settings
 // far outside -1000..1000, raised to at least 1.
 int32_t HalfScale(LONG setting) {
@@ -46,6 +29,37 @@ Gdiplus::ColorMatrix ColourMatrixFor(const ColourMatrixTerms& terms) {
     matrix.m[4][1] = terms.offset;
     matrix.m[4][2] = terms.offset;
     return matrix;
+}
+
+// Draws the whole `source` (width x height) into `target`, shifted so that the region's
+// top-left pixel lands at (0, 0), through `matrix`. The attributes go before the graphics
+// context, whatever the outcome.
+HRESULT DrawThroughMatrix(Gdiplus::Bitmap* source, Gdiplus::Bitmap* target, UINT width, UINT height,
+                          RECT region, const Gdiplus::ColorMatrix& matrix) {
+    using namespace Gdiplus::DllExports;
+    GraphicsHolder graphics;
+    ImageAttributesHolder attributes;
+    HRESULT hr =
+        GdiplusStatusToHresult(GdipGetImageGraphicsContext(NativeImage(target), graphics.put()));
+    // Its status is not examined here: the colour matrix step reports a missing object.
+    GdipCreateImageAttributes(attributes.put());
+    if (FAILED(hr))
+        return hr;
+    const Gdiplus::REAL dx = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.left));
+    const Gdiplus::REAL dy = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.top));
+    hr = GdiplusStatusToHresult(
+        GdipTranslateWorldTransform(graphics.get(), dx, dy, Gdiplus::MatrixOrderPrepend));
+    if (FAILED(hr))
+        return hr;
+    hr = GdiplusStatusToHresult(
+        GdipSetImageAttributesColorMatrix(attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE,
+                                          &matrix, nullptr, Gdiplus::ColorMatrixFlagsDefault));
+    if (FAILED(hr))
+        return hr;
+    return GdiplusStatusToHresult(GdipDrawImageRectRectI(
+        graphics.get(), NativeImage(source), 0, 0, static_cast<INT>(width),
+        static_cast<INT>(height), 0, 0, static_cast<INT>(width), static_cast<INT>(height),
+        Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
 }
 
 }  // namespace
@@ -85,6 +99,15 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
                            ULONG64* byteSize, RECT region, BITMAPINFOHEADER header) {
     using namespace Gdiplus::DllExports;
 
+    // 2- and 4-bit images (run-length 4-bit ones too) are refused before anything is decoded,
+    // with the answer the platform gives where it decodes them as they are: it has no drawing
+    // surface for an indexed destination. Decoders differ here (one turns 2-bit and
+    // run-length files into 32-bit bitmaps, another keeps 4 bits and draws into them badly),
+    // and this keeps one verdict on every platform, decided by the file alone, instead of an
+    // image in another depth on some and a failure or a wrong picture on others.
+    if (header.biBitCount == 2 || header.biBitCount == 4)
+        return GdiplusStatusToHresult(Gdiplus::OutOfMemory);
+
     GdiplusSession session;
     HRESULT hr = session.Start();
     if (FAILED(hr))
@@ -120,41 +143,14 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     UINT sourceWidth = 0;
     UINT sourceHeight = 0;
     hr = GdiplusStatusToHresult(GdipGetImageWidth(NativeImage(decoded.get()), &sourceWidth));
-    if (SUCCEEDED(hr))
-        hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(decoded.get()), &sourceHeight));
+    if (FAILED(hr))
+        return hr;
+    hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(decoded.get()), &sourceHeight));
     if (FAILED(hr))
         return hr;
 
-    {
-        // Declared so that the attributes go before the graphics context.
-        GraphicsHolder graphics;
-        ImageAttributesHolder attributes;
-        hr = GdiplusStatusToHresult(
-            GdipGetImageGraphicsContext(NativeImage(drawn.get()), graphics.put()));
-        // Its status is not examined here: the colour matrix step reports a missing object.
-        GdipCreateImageAttributes(attributes.put());
-        if (SUCCEEDED(hr)) {
-            // Shift the drawing so that the region's top-left pixel lands at (0, 0).
-            const Gdiplus::REAL dx = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.left));
-            const Gdiplus::REAL dy = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.top));
-            hr = GdiplusStatusToHresult(
-                GdipTranslateWorldTransform(graphics.get(), dx, dy, Gdiplus::MatrixOrderPrepend));
-        }
-        if (SUCCEEDED(hr)) {
-            const Gdiplus::ColorMatrix matrix =
-                ColourMatrixFor(ColourMatrixTermsFor(brightness, contrast));
-            hr = GdiplusStatusToHresult(GdipSetImageAttributesColorMatrix(
-                attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE, &matrix, nullptr,
-                Gdiplus::ColorMatrixFlagsDefault));
-        }
-        if (SUCCEEDED(hr)) {
-            hr = GdiplusStatusToHresult(GdipDrawImageRectRectI(
-                graphics.get(), NativeImage(decoded.get()), 0, 0, static_cast<INT>(sourceWidth),
-                static_cast<INT>(sourceHeight), 0, 0, static_cast<INT>(sourceWidth),
-                static_cast<INT>(sourceHeight), Gdiplus::UnitPixel, attributes.get(), nullptr,
-                nullptr));
-        }
-    }
+    hr = DrawThroughMatrix(decoded.get(), drawn.get(), sourceWidth, sourceHeight, region,
+                           ColourMatrixFor(ColourMatrixTermsFor(brightness, contrast)));
     if (FAILED(hr))
         return hr;
 

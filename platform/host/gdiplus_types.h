@@ -108,20 +108,6 @@ struct ColorMatrix {
     REAL m[5][5];
 };
 
-enum PaletteFlags {
-    PaletteFlagsHasAlpha = 0x0001,
-    PaletteFlagsGrayScale = 0x0002,
-    PaletteFlagsHalftone = 0x0004
-};
-
-// A palette as the library hands it out: Count entries follow in place of the one declared
-// (GdipGetImagePaletteSize gives the whole block's size).
-struct ColorPalette {
-    UINT Flags;
-    UINT Count;
-    ARGB Entries[1];
-};
-
 class Rect {
   public:
     Rect() : X(0), Y(0), Width(0), Height(0) {}
@@ -140,6 +126,20 @@ struct BitmapData {
     INT PixelFormat;  // a PixelFormat value
     void* Scan0;
     UINT_PTR Reserved;
+};
+
+enum PaletteFlags {
+    PaletteFlagsHasAlpha = 0x0001,
+    PaletteFlagsGrayScale = 0x0002,
+    PaletteFlagsHalftone = 0x0004
+};
+
+// A palette as the library hands it out: Count ARGB entries follow the two counts (the
+// record is allocated at the size GdipGetImagePaletteSize gives).
+struct ColorPalette {
+    UINT Flags;
+    UINT Count;
+    ARGB Entries[1];
 };
 
 struct GdiplusStartupInput {

@@ -83,7 +83,7 @@ TEST(PelsPerMetre, DotsPerInchToTheNearestPelPerMetre) {
         EXPECT_EQ(PelsPerMetreFor(c.dpi), c.pels) << c.dpi;
 }
 
-TEST_F(LockedWriter, NullArgumentsAndOversizedPaletteTouchNothing) {
+TEST_F(LockedWriter, NullArgumentsTouchNothing) {
     MakeRowNumbered(4, 2);
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 777;
@@ -94,10 +94,6 @@ TEST_F(LockedWriter, NullArgumentsAndOversizedPaletteTouchNothing) {
     EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), nullptr, Header(24), region, PixelFormat24bppRGB, 96,
                                 &size),
               E_INVALIDARG);
-    // More entries than any palette holds would be read past the table.
-    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24, 257), region,
-                                PixelFormat24bppRGB, 96, &size),
-              E_INVALIDARG);
     EXPECT_EQ(size, 777u);
     EXPECT_EQ(StreamSize(out.get()), 0u);
     // The bitmap was never left locked.
@@ -106,6 +102,53 @@ TEST_F(LockedWriter, NullArgumentsAndOversizedPaletteTouchNothing) {
     ASSERT_EQ(bitmap_->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data),
               Gdiplus::Ok);
     bitmap_->UnlockBits(&data);
+}
+
+// True-colour pixels use no palette: a source's colour count (a display hint, of any length)
+// is not carried over, and no zero-filled table is written for it.
+TEST_F(LockedWriter, TrueColourWritesNoPaletteWhateverTheSourceCounted) {
+    MakeRowNumbered(4, 2);
+    for (DWORD colours : {16u, 257u, 300u}) {
+        ComPtr<IStream> out = EmptyStream();
+        ULONG64 size = 0;
+        BITMAPINFOHEADER header = Header(24, colours);
+        header.biClrImportant = colours;
+        ASSERT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), header, Region(0, 0, 4, 2),
+                                    PixelFormat24bppRGB, 96, &size),
+                  S_OK)
+            << colours;
+        const std::vector<uint8_t> file = StreamBytes(out.get());
+        EXPECT_EQ(ReadLe32(file, 10), 54u) << colours;  // bfOffBits
+        EXPECT_EQ(ReadLe32(file, 46), 0u) << colours;   // biClrUsed
+        EXPECT_EQ(ReadLe32(file, 50), 0u) << colours;   // biClrImportant: no more than used
+        EXPECT_EQ(size, 54u + 2 * 12) << colours;
+        EXPECT_EQ(file.size(), size) << colours;
+    }
+}
+
+// A source header of another revision or with odd planes comes out as the 40-byte header
+// that is written, with one plane; the other fields are the locked bitmap's.
+TEST_F(LockedWriter, InfoHeaderIsTheFortyByteOneWithOnePlane) {
+    MakeRowNumbered(4, 2);
+    for (DWORD revision : {52u, 56u, 64u, 108u, 124u}) {
+        BITMAPINFOHEADER header = Header(16);
+        header.biSize = revision;
+        header.biPlanes = 30000;
+        header.biCompression = BI_RLE4;  // never carried over a raw locked format
+        ComPtr<IStream> out = EmptyStream();
+        ULONG64 size = 0;
+        ASSERT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), header, Region(0, 0, 4, 2),
+                                    PixelFormat24bppRGB, 96, &size),
+                  S_OK)
+            << revision;
+        const std::vector<uint8_t> file = StreamBytes(out.get());
+        EXPECT_EQ(ReadLe32(file, 14), 40u) << revision;
+        EXPECT_EQ(ReadLe16(file, 26), 1u) << revision;
+        EXPECT_EQ(ReadLe16(file, 28), 24u) << revision;  // the locked format's depth
+        EXPECT_EQ(ReadLe32(file, 30), static_cast<uint32_t>(BI_RGB)) << revision;
+        EXPECT_EQ(ReadLe32(file, 10), 54u) << revision;
+        EXPECT_EQ(size, 54u + 2 * 12) << revision;
+    }
 }
 
 TEST_F(LockedWriter, NullByteSizeIsAccepted) {
@@ -160,7 +203,7 @@ class LockedWriterOneBit : public LockedWriter {
     }
 };
 
-TEST_F(LockedWriterOneBit, WritesBlackAndWhiteWhateverThePaletteHeld) {
+TEST_F(LockedWriterOneBit, KeepsThePalettesColoursAndTheSourcesResolution) {
     const std::vector<uint8_t> source = Checkerboard(21, 9);
     Decoded decoded;
     Decode(source, &decoded);
@@ -172,8 +215,9 @@ TEST_F(LockedWriterOneBit, WritesBlackAndWhiteWhateverThePaletteHeld) {
               S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 10), 62u);
+    EXPECT_EQ(ReadLe32(file, 46), 2u);  // biClrUsed
     const std::vector<uint8_t> palette(file.begin() + 54, file.begin() + 62);
-    EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}));
+    EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));  // red, blue
     EXPECT_EQ(ReadLe32(file, 38), 1234u);  // the source's own, not 300 dpi
     EXPECT_EQ(ReadLe32(file, 42), 5678u);
     EXPECT_EQ(ReadLe32(file, 34), 4u * 9);
@@ -187,22 +231,31 @@ TEST_F(LockedWriterOneBit, WritesBlackAndWhiteWhateverThePaletteHeld) {
             EXPECT_EQ(parsed.PixelAt(x, y), original.PixelAt(x, y)) << x << "," << y;
 }
 
-TEST_F(LockedWriterOneBit, EntriesBeyondTheSecondAreZero) {
+// The colour count is the bitmap's palette, not the source header's: a header that counted
+// more entries than two (or none) still gives the two that the pixels index.
+TEST_F(LockedWriterOneBit, ThePaletteCountIsTheBitmapsNotTheHeaders) {
     Decoded decoded;
     Decode(Checkerboard(8, 2), &decoded);
     ASSERT_EQ(decoded.hr, S_OK);
-    BITMAPINFOHEADER header = decoded.header;
-    header.biClrUsed = 4;
-    ComPtr<IStream> out = EmptyStream();
-    ULONG64 size = 0;
-    ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), header, Region(0, 0, 8, 2),
-                                PixelFormat1bppIndexed, 0.0, &size),
-              S_OK);
-    const std::vector<uint8_t> file = StreamBytes(out.get());
-    EXPECT_EQ(ReadLe32(file, 10), 70u);
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 70),
-              (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(size, 70u + 8);
+    for (DWORD counted : {0u, 4u, 300u}) {
+        BITMAPINFOHEADER header = decoded.header;
+        header.biClrUsed = counted;
+        header.biClrImportant = 3;  // beyond the two written: all are important
+        ComPtr<IStream> out = EmptyStream();
+        ULONG64 size = 0;
+        ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), header, Region(0, 0, 8, 2),
+                                    PixelFormat1bppIndexed, 0.0, &size),
+                  S_OK)
+            << counted;
+        const std::vector<uint8_t> file = StreamBytes(out.get());
+        EXPECT_EQ(ReadLe32(file, 10), 62u) << counted;
+        EXPECT_EQ(ReadLe32(file, 46), 2u) << counted;
+        EXPECT_EQ(ReadLe32(file, 50), 0u) << counted;
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 62),
+                  (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}))
+            << counted;
+        EXPECT_EQ(size, 62u + 8) << counted;
+    }
 }
 
 struct CropCase {

@@ -221,8 +221,8 @@ TEST_F(StandIn, InfoHeaderRevisions) {
     }
 }
 
-// The palette as the platform hands it out: 8 bytes of header and 4 per entry, never less
-// than the record (12 bytes); a block too small is refused.
+// The palette as the platform hands it out (as Wine's answers): 8 bytes of header and 4 per
+// entry, never less than the record (12 bytes); a block too small for the entries is refused.
 TEST_F(StandIn, PaletteSizeAndContents) {
     struct Case {
         int bits;
@@ -243,7 +243,9 @@ TEST_F(StandIn, PaletteSizeAndContents) {
         EXPECT_EQ(size, static_cast<INT>(8 + 4 * (c.count ? c.count : 1))) << c.bits;
         std::vector<BYTE> block(static_cast<size_t>(size) + 4, 0xCC);
         auto* palette = reinterpret_cast<ColorPalette*>(block.data());
-        EXPECT_EQ(DllExports::GdipGetImagePalette(bitmap, palette, size - 1), InvalidParameter);
+        // Short of the entries: refused; an empty palette needs only the two counts.
+        EXPECT_EQ(DllExports::GdipGetImagePalette(bitmap, palette, size - 1),
+                  c.count ? InsufficientBuffer : Ok);
         ASSERT_EQ(DllExports::GdipGetImagePalette(bitmap, palette, size), Ok);
         EXPECT_EQ(palette->Count, c.count);
         if (c.count > 0) {

@@ -85,6 +85,8 @@ void Probe(const variant_kinds::VariantKind& kind) {
             std::printf(" %08X", static_cast<unsigned>(palette->Entries[i]));
         if (palette->Count > 4)
             std::printf(" ...");
+        std::printf(" (a block 1 byte short: Status %d)",
+                    static_cast<int>(GdipGetImagePalette(bitmap, palette, paletteBytes - 1)));
     } else {
         std::printf(" palette (Status %d, %d bytes)", static_cast<int>(sized), paletteBytes);
     }

@@ -222,7 +222,6 @@ std::function<void(BitmapBuilder&)> WithPalette(std::vector<uint32_t> colours) {
 constexpr Gdiplus::Status kRefusedByDecoder = Gdiplus::GenericError;
 const HRESULT kUndecodable = E_FAIL;
 
-const char* const kAwaitsWriter = "writer: the header describes the locked pixels";
 const char* const kAwaitsGrey = "grey: biSize 40 and biPlanes 1 in the grey writer";
 
 std::vector<VariantKind> BuildKinds() {
@@ -277,24 +276,23 @@ std::vector<VariantKind> BuildKinds() {
                 .Refused(kUndecodable)
                 .Why("the decoder refuses the header");
         else
-            rgb.Decodes(PixelFormat24bppRGB).Awaits(kAwaitsWriter);
+            rgb.Decodes(PixelFormat24bppRGB);
         add(rgb);
     }
     {
         Kind v5("rgb32_v5", 32, bgrx, Header(124));
-        add(v5.Decodes(PixelFormat32bppRGB).Awaits(kAwaitsWriter));
+        add(v5.Decodes(PixelFormat32bppRGB));
         Kind alpha("rgb32_v5_alpha", 32, bgra, Masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000, 124));
         add(alpha.Decodes(PixelFormat32bppRGB)
                 .OnTheHostDecodes(PixelFormat32bppARGB)
-                .Why("Wine ignores the alpha mask")
-                .Awaits(kAwaitsWriter));
+                .Why("Wine ignores the alpha mask"));
     }
     // Planes other than 1: decoders ignore them, but the output must say 1.
     {
         Kind grey("grey8_planes30000", 8, GreyPattern(), Planes(30000));
         add(grey.Decodes(PixelFormat8bppIndexed).Awaits(kAwaitsGrey));
         Kind rgb("rgb24_planes30000", 24, Colour24(), Planes(30000));
-        add(rgb.Decodes(PixelFormat24bppRGB).Awaits(kAwaitsWriter));
+        add(rgb.Decodes(PixelFormat24bppRGB));
     }
     // 16 bits.
     {
@@ -305,26 +303,32 @@ std::vector<VariantKind> BuildKinds() {
         Kind six("rgb16_565", 16, Colour16(true), Masks(0xF800, 0x07E0, 0x001F));
         add(six.Decodes(PixelFormat32bppRGB)
                 .OnTheHostDecodes(PixelFormat16bppRGB565)
-                .Why("Wine decodes 5-6-5 into 32 bits")
-                .Awaits(kAwaitsWriter));
+                .Why("Wine decodes 5-6-5 into 32 bits"));
         Kind sixV5("rgb16_565_v5", 16, Colour16(true), Masks(0xF800, 0x07E0, 0x001F, 0, 124));
-        add(sixV5.Decodes(PixelFormat32bppRGB)
-                .OnTheHostDecodes(PixelFormat16bppRGB565)
-                .Awaits(kAwaitsWriter));
+        add(sixV5.Decodes(PixelFormat32bppRGB).OnTheHostDecodes(PixelFormat16bppRGB565));
         Kind odd("rgb16_444_bitfields", 16, Colour16(false), Masks(0x0F00, 0x00F0, 0x000F));
         add(odd.DecoderRefuses(kRefusedByDecoder)
                 .Refused(kUndecodable)
                 .Why("the decoder refuses the masks"));
     }
-    // Indexed sources of fewer than 8 bits.
+    // Indexed sources of fewer than 8 bits: the platform gives no drawing surface for an
+    // indexed format, so these are refused on every platform with the error Windows gives,
+    // before anything is decoded (Wine would decode 2-bit and run-length files into 32 bits,
+    // and draw into a 4-bit bitmap with a palette of its own).
     {
         Kind two("indexed2", 2, IndexedPattern(four, twoBitIndex), WithPalette(four));
-        add(two.Decodes(PixelFormat32bppRGB).Why("decoded into 32 bits").Awaits(kAwaitsWriter));
+        add(two.Decodes(PixelFormat32bppRGB)
+                .Refused(E_OUTOFMEMORY)
+                .Why("no drawing surface for indexed formats"));
         Kind fourBits("indexed4", 4, IndexedPattern(sixteen, fourBitIndex), WithPalette(sixteen));
-        add(fourBits.Decodes(PixelFormat4bppIndexed).Awaits("writer: the 2/4-bit verdict"));
+        add(fourBits.Decodes(PixelFormat4bppIndexed)
+                .Refused(E_OUTOFMEMORY)
+                .Why("no drawing surface for indexed formats"));
         Kind runs("indexed4_rle4", 4, IndexedPattern(sixteen, runIndex),
                   [&](BitmapBuilder& b) { b.Palette(Quads(sixteen)).RunLength(); });
-        add(runs.Decodes(PixelFormat32bppRGB).Why("decoded into 32 bits").Awaits(kAwaitsWriter));
+        add(runs.Decodes(PixelFormat32bppRGB)
+                .Refused(E_OUTOFMEMORY)
+                .Why("no drawing surface for indexed formats"));
     }
     // 1 bit: rewritten, showing what the source's palette shows.
     {
@@ -333,15 +337,15 @@ std::vector<VariantKind> BuildKinds() {
         add(blackWhiteKind.Decodes(PixelFormat1bppIndexed));
         Kind whiteBlackKind("mono1_white_black", 1, IndexedPattern(whiteBlack, oneBitIndex),
                             WithPalette(whiteBlack));
-        add(whiteBlackKind.Decodes(PixelFormat1bppIndexed).Awaits(kAwaitsWriter));
+        add(whiteBlackKind.Decodes(PixelFormat1bppIndexed));
         Kind colouredKind("mono1_coloured", 1, IndexedPattern(twoColours, oneBitIndex),
                           WithPalette(twoColours));
-        add(colouredKind.Decodes(PixelFormat1bppIndexed).Awaits(kAwaitsWriter));
+        add(colouredKind.Decodes(PixelFormat1bppIndexed));
     }
     // A true-colour file with a display-hint palette longer than any indexed one.
     {
         Kind hinted("rgb24_palette300", 24, Colour24(), WithPalette(hint));
-        add(hinted.Decodes(PixelFormat24bppRGB).Awaits(kAwaitsWriter));
+        add(hinted.Decodes(PixelFormat24bppRGB));
     }
     // 32-bit bit fields.
     {
