@@ -9,7 +9,9 @@
 // - 52- and 56-byte info headers are refused with GenericError;
 // - bit-field masks other than 5-5-5 and 5-6-5 (16 bits) or blue-green-red in whole bytes, in
 //   either order (32 bits), are refused with GenericError; an alpha mask other than the top
-//   byte is ignored;
+//   byte is ignored. Red in the low byte (x-b-g-r) is decoded only top-down: Wine's codec
+//   faults reading such rows bottom-up (a page fault inside the platform), and the stand-in
+//   refuses them with GenericError instead, so that no build takes that file further;
 // - 2-bit files and run-length files are decoded into PixelFormat32bppRGB, and the bitmap
 //   keeps the file's palette, as GdipGetImagePalette then shows.
 // Where the documented platform differs from Wine, the stand-in keeps the documented answer:
@@ -203,7 +205,7 @@ Status ReadLayout(IStream* stream, uint64_t streamBytes, Layout* layout) {
         case 32:
             layout->format = PixelFormat32bppRGB;
             if (layout->bitFields) {
-                if (!masksAre(kWholeBytesBgr) && !masksAre(kWholeBytesRgb))
+                if (!masksAre(kWholeBytesBgr) && !(masksAre(kWholeBytesRgb) && layout->topDown))
                     return GenericError;
                 if (layout->masks[3] == kTopByte)
                     layout->format = PixelFormat32bppARGB;

@@ -97,9 +97,19 @@ INSTANTIATE_TEST_SUITE_P(Depths, Decoder,
                                            Format{24, PixelFormat24bppRGB, 0xFFFFFF},
                                            Format{32, PixelFormat32bppRGB, 0xFFFFFFFF}));
 
-TEST_F(StandIn, ThirtyTwoBitMasksInAnotherOrderAreReordered) {
-    // Red in the low byte, blue in the third.
+// Red in the low byte, blue in the third: top-down rows are reordered (as the platform's
+// decoder does), bottom-up ones refused (the platform's decoder faults on them).
+TEST_F(StandIn, ThirtyTwoBitMasksInAnotherOrderAreReorderedTopDownOnly) {
+    {
+        const std::vector<uint8_t> bottomUp =
+            BitmapBuilder(2, 1, 32).BitFields(0x000000FF, 0x0000FF00, 0x00FF0000).Build();
+        ComPtr<IStream> stream = StreamWithBytes(bottomUp);
+        GpBitmap* bitmap = nullptr;
+        EXPECT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap), GenericError);
+        EXPECT_EQ(bitmap, nullptr);
+    }
     const std::vector<uint8_t> file = BitmapBuilder(2, 1, 32)
+                                          .TopDown()
                                           .BitFields(0x000000FF, 0x0000FF00, 0x00FF0000)
                                           .Pixel(0, 0, 0x00332211)
                                           .Pixel(1, 0, 0x00CCBBAA)

@@ -16,7 +16,8 @@ into WORK/in (NAME.bmp, NAME.shown, table.txt); outputs go to WORK/out. For each
   the gain-and-pivot colour rule, 1-bit images unchanged.
 Where Pillow reads the source itself, its decoding must equal what the table says the source
 shows, so the table's own files are checked too. Kinds that await another branch's fix are
-reported and not counted; so are kinds Wine's decoder faults on, when run under Wine.
+reported and not counted; under Wine, so are kinds Wine's decoder faults on while the engine
+does not yet refuse them before decoding.
 Exit 0 when every counted kind passes, 1 otherwise, 2 for bad usage or a missing Pillow.
 """
 import argparse
@@ -204,8 +205,9 @@ def main():
     failures, waiting, skipped = 0, 0, 0
     for row in rows:
         name, verdict, faults_under_wine, awaits = row[0], row[1], row[7], row[8]
-        if faults_under_wine == "1" and emulator:
-            print("skip %-28s Wine's decoder faults on this file" % name)
+        if faults_under_wine == "1" and emulator and awaits != "-":
+            print("skip %-28s Wine's decoder faults on this file (until %s)" %
+                  (name, awaits.replace("_", " ")))
             skipped += 1
             continue
         problems, notes = check_kind(row, args, emulator)

@@ -358,10 +358,15 @@ std::vector<VariantKind> BuildKinds() {
         Kind reversedTopDown("rgb32_bitfields_xbgr_topdown", 32, xbgr,
                              Masks(0xFF, 0xFF00, 0xFF0000, 0, 40, true));
         add(reversedTopDown.Decodes(PixelFormat32bppRGB));
+        // Bottom-up x-b-g-r rows take Wine's decoder down (a page fault in its codec): the
+        // engine refuses the layouts the platform does not decode before it decodes.
         Kind reversed("rgb32_bitfields_xbgr", 32, xbgr, Masks(0xFF, 0xFF00, 0xFF0000));
-        add(reversed.Decodes(PixelFormat32bppRGB)
+        add(reversed.DecoderRefuses(kRefusedByDecoder)
+                .Refused(kUndecodable)
                 .FaultsUnderWine()
-                .Why("Wine's codec faults on bottom-up x-b-g-r rows"));
+                .Why("Wine's codec faults on bottom-up x-b-g-r rows")
+                .Awaits("writer: 32-bit bit-field layouts the platform does not decode refused "
+                        "before decoding"));
         Kind shifted("rgb32_bitfields_rgbx", 32, Colour32(0xFF000000, 0xFF0000, 0xFF00, 0),
                      Masks(0xFF000000, 0xFF0000, 0xFF00));
         add(shifted.DecoderRefuses(kRefusedByDecoder)

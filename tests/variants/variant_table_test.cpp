@@ -33,17 +33,14 @@ bool UnderWine() {
 #endif
 }
 
-class VariantTable : public ::testing::TestWithParam<VariantKind> {
-  protected:
-    void SetUp() override {
-        const VariantKind& kind = GetParam();
-        if (kind.faultsUnderWine && UnderWine())
-            GTEST_SKIP() << kind.name << ": " << kind.why;
-    }
-};
+class VariantTable : public ::testing::TestWithParam<VariantKind> {};
 
 TEST_P(VariantTable, IsAdjustedRewrittenOrRefusedAndReadsBackAsTheImageItHolds) {
     const VariantKind& kind = GetParam();
+    // Until the engine refuses it before decoding, the platform's decoder would take the
+    // test program down with it.
+    if (kind.faultsUnderWine && UnderWine() && !kind.awaits.empty())
+        GTEST_SKIP() << kind.name << ": " << kind.why;
     // TAMOSCN_VARIANTS_ALL=1 runs them anyway, to see where the awaited fix stands.
     if (!kind.awaits.empty() && !std::getenv("TAMOSCN_VARIANTS_ALL"))
         GTEST_SKIP() << kind.name << " awaits " << kind.awaits;
@@ -76,6 +73,8 @@ TEST_P(VariantTable, DecoderGivesThePlatformsFormatOrRefuses) {
     using namespace Gdiplus;
     using namespace Gdiplus::DllExports;
     const VariantKind& kind = GetParam();
+    if (kind.faultsUnderWine && UnderWine())
+        GTEST_SKIP() << kind.name << ": " << kind.why;
     GdiplusStartupInput input;
     ULONG_PTR token = 0;
     ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Ok);

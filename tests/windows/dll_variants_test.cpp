@@ -24,11 +24,13 @@ std::string HexCode(HRESULT hr) {
 }
 
 class DllVariantKindTest : public DllAcquisitionTest,
-                       public ::testing::WithParamInterface<VariantKind> {};
+                           public ::testing::WithParamInterface<VariantKind> {};
 
 TEST_P(DllVariantKindTest, ApplicationReceivesTheImageOrTheRefusal) {
     const VariantKind& kind = GetParam();
-    if (kind.faultsUnderWine)
+    // Until the engine refuses it before decoding, the platform's decoder would take the
+    // test program down with it.
+    if (kind.faultsUnderWine && !kind.awaits.empty())
         GTEST_SKIP() << kind.name << ": " << kind.why;
     if (!kind.awaits.empty() && !std::getenv("TAMOSCN_VARIANTS_ALL"))
         GTEST_SKIP() << kind.name << " awaits " << kind.awaits;
@@ -50,7 +52,8 @@ TEST_P(DllVariantKindTest, ApplicationReceivesTheImageOrTheRefusal) {
         kind.width, kind.height, image, variant_kinds::Tolerance(kind)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DllVariantKindTest, ::testing::ValuesIn(variant_kinds::VariantKinds()),
+INSTANTIATE_TEST_SUITE_P(Kinds, DllVariantKindTest,
+                         ::testing::ValuesIn(variant_kinds::VariantKinds()),
                          [](const ::testing::TestParamInfo<VariantKind>& info) {
                              return info.param.name;
                          });
