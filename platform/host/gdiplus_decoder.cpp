@@ -233,6 +233,12 @@ Status ReadLayout(IStream* stream, uint64_t streamBytes, Layout* layout) {
         const uint64_t rest = streamBytes - layout->pixelOffset;
         const uint32_t declared = Le32(info + 20);
         layout->codedBytes = declared == 0 || declared > rest ? rest : declared;
+        // A run fills at most 255 pixels (1020 bitmap bytes) per 2 coded bytes. A bitmap larger
+        // than the codes could fill without moves is refused, so that a small hostile file
+        // cannot make a large allocation.
+        const uint64_t bitmapBytes = 4ull * static_cast<uint64_t>(width) * layout->rows;
+        if (bitmapBytes > (uint64_t{1} << 20) && bitmapBytes / 1024 > layout->codedBytes)
+            return UnknownImageFormat;
         return Ok;
     }
     const uint64_t pixelBytes = layout->stride * static_cast<uint64_t>(layout->rows);

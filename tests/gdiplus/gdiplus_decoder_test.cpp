@@ -352,6 +352,20 @@ TEST_F(StandIn, RunLengthCodesOutsideTheImageAreDropped) {
     }
 }
 
+// A few bytes of run-length code cannot fill a large bitmap: it is refused without the
+// allocation.
+TEST_F(StandIn, RunLengthTooShortForItsSizeIsRefusedWithoutALargeAllocation) {
+    std::vector<uint8_t> file = BitmapBuilder(5, 2, 8).RunLength().Build();
+    WriteLe32(file, 18, 20000);  // biWidth
+    WriteLe32(file, 22, 20000);  // biHeight: 1.6 GB as 32-bit pixels
+    ComPtr<IStream> stream = StreamWithBytes(file);
+    host_faults::ResetPeak();
+    const size_t before = host_faults::PeakBytes();
+    GpBitmap* bitmap = nullptr;
+    EXPECT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap), UnknownImageFormat);
+    EXPECT_LT(host_faults::PeakBytes() - before, 4096u);
+}
+
 // Top-down rows cannot be run-length coded: such a file describes nothing.
 TEST_F(StandIn, TopDownRunLengthIsRefused) {
     std::vector<uint8_t> file = BitmapBuilder(5, 2, 4).RunLength().Build();

@@ -222,9 +222,9 @@ def main():
         else:
             counts[verdict] += 1
             print("ok   %-28s %s" % (name, "; ".join(notes)))
-    line = ("%d kinds: %d adjusted, %d rewritten, %d refused as expected, %d wrong, "
-            "%d awaiting a fix, %d skipped" % (len(rows), counts["adjusted"], counts["rewritten"],
-                                               counts["refused"], failures, waiting, skipped))
+    line = ("%d kinds: %d adjusted, %d rewritten, %d refused, %d wrong, %d awaiting, "
+            "%d skipped" % (len(rows), counts["adjusted"], counts["rewritten"], counts["refused"],
+                            failures, waiting, skipped))
     print("variants through tamoscn-adjust, read back by Pillow: " + line)
     if args.summary:
         with open(args.summary, "w") as f:
