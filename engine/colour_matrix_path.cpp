@@ -62,6 +62,42 @@ HRESULT DrawThroughMatrix(Gdiplus::Bitmap* source, Gdiplus::Bitmap* target, UINT
         Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
 }
 
+// 32-bit bit fields other than the standard red 0x00FF0000, green 0x0000FF00, blue 0x000000FF
+// are refused before the platform's decoder sees them: decoders refuse most other layouts,
+// and one (for a bottom-up x-b-g-r file) reads outside the file and takes the process down.
+// The masks lie at offset 54 whatever the info header's size: after a 40-byte header, or in
+// the header's own mask fields. An alpha mask is not examined (decoders ignore it). The
+// stream's position is left where it was.
+HRESULT CheckThirtyTwoBitMasks(IStream* source, const BITMAPINFOHEADER& header) {
+    if (header.biBitCount != 32 || header.biCompression != BI_BITFIELDS)
+        return S_OK;
+    LARGE_INTEGER move;
+    move.QuadPart = 0;
+    ULARGE_INTEGER position;
+    position.QuadPart = 0;
+    HRESULT hr = source->Seek(move, STREAM_SEEK_CUR, &position);
+    if (FAILED(hr))
+        return hr;
+    move.QuadPart = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        return hr;
+    DWORD masks[3] = {};
+    ULONG read = 0;
+    hr = source->Read(masks, sizeof(masks), &read);
+    if (FAILED(hr))
+        return hr;
+    move.QuadPart = static_cast<LONGLONG>(position.QuadPart);
+    hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        return hr;
+    if (read < sizeof(masks))
+        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);  // the masks are cut off
+    if (masks[0] != 0x00FF0000 || masks[1] != 0x0000FF00 || masks[2] != 0x000000FF)
+        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
+    return S_OK;
+}
+
 }  // namespace
 
 ColourMatrixTerms ColourMatrixTermsFor(LONG brightness, LONG contrast) {
@@ -107,9 +143,12 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     // image in another depth on some and a failure or a wrong picture on others.
     if (header.biBitCount == 2 || header.biBitCount == 4)
         return GdiplusStatusToHresult(Gdiplus::OutOfMemory);
+    HRESULT hr = CheckThirtyTwoBitMasks(source, header);
+    if (FAILED(hr))
+        return hr;
 
     GdiplusSession session;
-    HRESULT hr = session.Start();
+    hr = session.Start();
     if (FAILED(hr))
         return hr;
 

@@ -3,10 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
-#include "engine/destination_growth.h"
+#include "engine/destination_writer.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/gdiplus_status.h"
 
@@ -153,27 +151,10 @@ BITMAPINFOHEADER InfoHeaderFor(const BITMAPINFOHEADER& source, const FileFormat&
     return header;
 }
 
-// Writes into the destination from its start, counting what it took.
-class Output {
-  public:
-    explicit Output(IStream* destination) : destination_(destination) {}
-
-    HRESULT Put(const void* bytes, ULONG count) {
-        const HRESULT hr = destination_->Write(bytes, count, nullptr);
-        if (SUCCEEDED(hr))
-            written_ += count;
-        return hr;
-    }
-    ULONG64 Written() const { return written_; }
-
-  private:
-    IStream* destination_;
-    ULONG64 written_ = 0;
-};
-
 // File header, info header, masks and palette.
-HRESULT WriteHeaders(Output& out, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info,
-                     const FileFormat& format, const RGBQUAD* palette) {
+HRESULT WriteHeaders(DestinationWriter& out, const BITMAPFILEHEADER& file,
+                     const BITMAPINFOHEADER& info, const FileFormat& format,
+                     const RGBQUAD* palette) {
     HRESULT hr = out.Put(&file, sizeof(file));
     if (FAILED(hr))
         return hr;
@@ -185,20 +166,19 @@ HRESULT WriteHeaders(Output& out, const BITMAPFILEHEADER& file, const BITMAPINFO
         if (FAILED(hr))
             return hr;
     }
-    return out.Put(palette, static_cast<ULONG>(sizeof(RGBQUAD) * info.biClrUsed));
+    return out.Put(palette, sizeof(RGBQUAD) * info.biClrUsed);
 }
 
-// The locked rows, bottom row first.
-HRESULT WriteRows(Output& out, const Gdiplus::BitmapData& data) {
-    HRESULT hr = S_OK;
+// The locked rows, bottom row first, gathered into the writer's blocks.
+HRESULT WriteRows(DestinationWriter& out, const Gdiplus::BitmapData& data) {
     const BYTE* scan0 = static_cast<const BYTE*>(data.Scan0);
     for (UINT k = data.Height; k-- > 0;) {
-        hr = out.Put(scan0 + static_cast<ptrdiff_t>(k) * data.Stride,
-                     static_cast<ULONG>(data.Stride));
+        const HRESULT hr = out.Put(scan0 + static_cast<ptrdiff_t>(k) * data.Stride,
+                                   static_cast<size_t>(data.Stride));
         if (FAILED(hr))
             return hr;
     }
-    return hr;
+    return S_OK;
 }
 
 // The 8 pixels of a 1-bit row that start at bit `x` (MSB first), 0 outside [0, width).
@@ -221,30 +201,41 @@ BYTE EightBitsAt(const BYTE* row, int64_t x, int64_t width) {
 }
 
 // The region of a 1-bit image, bottom row first, each row at the standard size for W bits
-// (`rowBytes`, assembled in `row`). Rows and bits outside the locked image are 0, and so are
-// the bits past W.
-HRESULT WriteCroppedOneBitRows(Output& out, const Gdiplus::BitmapData& data, RECT region, LONG w,
-                               LONG rows, BYTE* row, size_t rowBytes) {
+// (`rowBytes`), assembled in place in the writer's block (a row wider than the room left
+// goes in pieces). Rows and bits outside the locked image are 0, and so are the bits past W.
+HRESULT WriteCroppedOneBitRows(DestinationWriter& out, const Gdiplus::BitmapData& data, RECT region,
+                               LONG w, LONG rows, size_t rowBytes) {
     const BYTE* scan0 = static_cast<const BYTE*>(data.Scan0);
     const int64_t imageWidth = data.Width;
     const int64_t imageHeight = data.Height;
-    const int64_t usedBytes = (static_cast<int64_t>(w) + 7) / 8;
+    const size_t usedBytes = w > 0 ? (static_cast<size_t>(w) + 7) / 8 : 0;
     const int tailBits = w % 8;
+    const BYTE tailMask = static_cast<BYTE>(0xFF << (8 - tailBits));
     for (LONG r = rows; r-- > 0;) {
-        std::memset(row, 0, rowBytes);
         const int64_t sy = static_cast<int64_t>(region.top) + r;
-        if (sy >= 0 && sy < imageHeight) {
-            const BYTE* source = scan0 + sy * data.Stride;
-            for (int64_t j = 0; j < usedBytes; ++j)
-                row[j] = EightBitsAt(source, static_cast<int64_t>(region.left) + 8 * j, imageWidth);
-            if (tailBits != 0)
-                row[usedBytes - 1] &= static_cast<BYTE>(0xFF << (8 - tailBits));
+        const BYTE* source = sy >= 0 && sy < imageHeight ? scan0 + sy * data.Stride : nullptr;
+        for (size_t done = 0; done < rowBytes;) {
+            const size_t room = out.Room();
+            const size_t count = rowBytes - done < room ? rowBytes - done : room;
+            BYTE* to = out.Reserve(count);
+            if (!to)
+                return out.Result();
+            for (size_t i = 0; i < count; ++i) {
+                const size_t j = done + i;
+                BYTE bits = 0;
+                if (source && j < usedBytes) {
+                    bits =
+                        EightBitsAt(source, region.left + 8 * static_cast<int64_t>(j), imageWidth);
+                    if (j + 1 == usedBytes && tailBits != 0)
+                        bits &= tailMask;
+                }
+                to[i] = bits;
+            }
+            out.Commit(count);
+            done += count;
         }
-        const HRESULT hr = out.Put(row, static_cast<ULONG>(rowBytes));
-        if (FAILED(hr))
-            return hr;
     }
-    return S_OK;
+    return out.Result();
 }
 
 // Everything that a file of the locked pixels needs, worked out before the first write.
@@ -253,31 +244,63 @@ struct FilePlan {
     BITMAPINFOHEADER info{};
     FileFormat format;
     RGBQUAD palette[kMostPaletteEntries] = {};
-    // The cropped 1-bit layout: W bits per row, `rows` rows assembled in `row`.
+    // The cropped 1-bit layout: W bits per row, `rows` rows of `rowBytes`.
     bool cropOneBit = false;
     RECT region{};
     LONG rows = 0;
     size_t rowBytes = 0;
-    std::unique_ptr<BYTE[]> row;
 };
 
-// Seek to the start, then headers, masks, palette and rows; the first failing call ends it.
-HRESULT WriteFile(IStream* destination, Output& out, const FilePlan& plan,
-                  const Gdiplus::BitmapData& data) {
-    LARGE_INTEGER origin;
-    origin.QuadPart = 0;
-    HRESULT hr = destination->Seek(origin, STREAM_SEEK_SET, nullptr);
+// The headers and row layout of the file for `data`, locked in `plan->format` with `colours`
+// palette entries. E_INVALIDARG for a bitmap of more than 1 bit whose size is not the region's.
+HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution, DWORD colours,
+                 const Gdiplus::BitmapData& data, FilePlan* plan) {
+    plan->region = region;
+    const LONG w = Wrap32(static_cast<int64_t>(region.right) - region.left);
+    const LONG h = Wrap32(static_cast<int64_t>(region.bottom) - region.top);
+    const bool regionSized =
+        static_cast<int64_t>(w) == data.Width && static_cast<int64_t>(h) == data.Height;
+    // Any bitmap of more than 1 bit was drawn at the region's size, already shifted: its rows
+    // are the file's, and a bitmap of another size has no rows the header could describe. A
+    // 1-bit image is the whole source; cropped to a region other than itself, it is written
+    // at the standard row size for W bits.
+    if (plan->format.bits > 1 && !regionSized)
+        return E_INVALIDARG;
+    plan->cropOneBit =
+        plan->format.bits == 1 && !(region.left == 0 && region.top == 0 && regionSized);
+    if (plan->cropOneBit) {
+        plan->rowBytes = w > 0 ? (static_cast<size_t>(w) + 31) / 32 * 4 : 0;
+        plan->rows = h > 0 ? h : 0;
+    } else {
+        plan->rowBytes = static_cast<size_t>(data.Stride);
+    }
+    const DWORD imageBytes = static_cast<DWORD>(Wrap32(static_cast<int64_t>(plan->rowBytes) * h));
+
+    plan->info = InfoHeaderFor(header, plan->format, w, h, colours, imageBytes, resolution);
+    plan->file.bfType = 0x4D42;
+    plan->file.bfOffBits =
+        kHeadersBytes +
+        (plan->format.compression == BI_BITFIELDS ? sizeof(plan->format.masks) : 0) +
+        sizeof(RGBQUAD) * colours;
+    plan->file.bfSize = plan->file.bfOffBits + plan->info.biSizeImage;
+    return S_OK;
+}
+
+// From the start of the destination: headers, masks, palette and rows, in blocks. The first
+// failing call ends it, and the writer then gives back what its growth added.
+HRESULT WriteFile(DestinationWriter& out, const FilePlan& plan, const Gdiplus::BitmapData& data) {
+    HRESULT hr = out.Begin(plan.file.bfSize);
     if (FAILED(hr))
         return hr;
     hr = WriteHeaders(out, plan.file, plan.info, plan.format, plan.palette);
     if (FAILED(hr))
         return hr;
-    if (!plan.cropOneBit)
-        return WriteRows(out, data);
-    if (!plan.row)
-        return hr;  // no rows to write
-    return WriteCroppedOneBitRows(out, data, plan.region, plan.info.biWidth, plan.rows,
-                                  plan.row.get(), plan.rowBytes);
+    hr = plan.cropOneBit ? WriteCroppedOneBitRows(out, data, plan.region, plan.info.biWidth,
+                                                  plan.rows, plan.rowBytes)
+                         : WriteRows(out, data);
+    if (FAILED(hr))
+        return hr;
+    return out.Finish();
 }
 
 }  // namespace
@@ -323,49 +346,12 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
         return fail(hr);
     if (!describable)
         return fail(HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
-    const Gdiplus::BitmapData& data = lock.data();
-
-    plan.region = region;
-    const LONG w = Wrap32(static_cast<int64_t>(region.right) - region.left);
-    const LONG h = Wrap32(static_cast<int64_t>(region.bottom) - region.top);
-    const bool regionSized =
-        static_cast<int64_t>(w) == data.Width && static_cast<int64_t>(h) == data.Height;
-    // Any bitmap of more than 1 bit was drawn at the region's size, already shifted: its rows
-    // are the file's, and a bitmap of another size has no rows the header could describe. A
-    // 1-bit image is the whole source; cropped to a region other than itself, it is written
-    // at the standard row size for W bits.
-    if (plan.format.bits > 1 && !regionSized)
-        return fail(E_INVALIDARG);
-    plan.cropOneBit =
-        plan.format.bits == 1 && !(region.left == 0 && region.top == 0 && regionSized);
-    if (plan.cropOneBit) {
-        plan.rowBytes = w > 0 ? (static_cast<size_t>(w) + 31) / 32 * 4 : 0;
-        plan.rows = h > 0 ? h : 0;
-        if (plan.rowBytes > 0 && plan.rows > 0) {
-            plan.row.reset(new (std::nothrow) BYTE[plan.rowBytes]);
-            if (!plan.row)
-                return fail(E_OUTOFMEMORY);
-        }
-    } else {
-        plan.rowBytes = static_cast<size_t>(data.Stride);
-    }
-    const DWORD imageBytes = static_cast<DWORD>(Wrap32(static_cast<int64_t>(plan.rowBytes) * h));
-
-    plan.info = InfoHeaderFor(header, plan.format, w, h, colours, imageBytes, horizontalResolution);
-    plan.file.bfType = 0x4D42;
-    plan.file.bfOffBits =
-        kHeadersBytes + (plan.format.compression == BI_BITFIELDS ? sizeof(plan.format.masks) : 0) +
-        sizeof(RGBQUAD) * colours;
-    plan.file.bfSize = plan.file.bfOffBits + plan.info.biSizeImage;
+    hr = PlanFile(header, region, horizontalResolution, colours, lock.data(), &plan);
+    if (FAILED(hr))
+        return fail(hr);
     if (byteSize)
         *byteSize = plan.file.bfSize;
 
-    // Grown once to the file's size, so that a destination that reallocates on growth is not
-    // copied again for every row; a failed write gives back what the growth added.
-    DestinationGrowth growth(destination, plan.file.bfSize);
-    Output out(destination);
-    hr = WriteFile(destination, out, plan, data);
-    if (FAILED(hr))
-        growth.Undo(out.Written());
-    return hr;
+    DestinationWriter out(destination);
+    return WriteFile(out, plan, lock.data());
 }

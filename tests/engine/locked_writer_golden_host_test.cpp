@@ -13,6 +13,7 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace test_bitmaps;
 
@@ -123,7 +124,7 @@ TEST_P(LockedWriterGolden, OutputIsByteForByteAsBefore) {
     ULONG64 size = 0;
     const HRESULT hr = AdjustBitmapStream(c.brightness, c.contrast, in.get(), out.get(), &size,
                                           c.cropLeft, c.cropTop, c.cropWidth, c.cropHeight);
-    ASSERT_EQ(hr, S_OK) << c.name;
+    ASSERT_HR_EQ(hr, S_OK) << c.name;
     const std::vector<uint8_t> file = StreamBytes(out.get());
     char got[32];
     std::snprintf(got, sizeof(got), "0x%016" PRIx64, Fnv1a(file));
@@ -135,6 +136,6 @@ TEST_P(LockedWriterGolden, OutputIsByteForByteAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, LockedWriterGolden, ::testing::ValuesIn(GoldenCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace colour_tests;
 using namespace test_bitmaps;
@@ -51,6 +52,14 @@ std::vector<uint8_t> TrueColour(int bits) {
     return BitmapBuilder(13, 7, bits)
         .Resolution(11811, 11811)
         .Fill([](LONG x, LONG y) { return Mix(x, y) & 0xFFFFFF; })
+        .Build();
+}
+
+std::vector<uint8_t> ThirtyTwoBitFields(DWORD red, DWORD green, DWORD blue, bool topDown = false) {
+    return BitmapBuilder(13, 7, 32)
+        .TopDown(topDown)
+        .BitFields(red, green, blue)
+        .Fill([](LONG x, LONG y) { return Mix(x, y); })
         .Build();
 }
 
@@ -185,10 +194,11 @@ std::string Hex(uint32_t value) {
 }
 
 enum class Verdict {
-    Adjusted,         // drawn through the matrix: within a few levels of the expected colour
-    Rewritten,        // 1 bit: the source's colours exactly
-    MayBeRefused,     // a platform's decoder may refuse the file; else adjusted
-    RefusedAsIndexed  // 2 and 4 bits: E_OUTOFMEMORY everywhere
+    Adjusted,          // drawn through the matrix: within a few levels of the expected colour
+    Rewritten,         // 1 bit: the source's colours exactly
+    MayBeRefused,      // a platform's decoder may refuse the file; else adjusted
+    RefusedAsIndexed,  // 2 and 4 bits: E_OUTOFMEMORY everywhere
+    RefusedMasks       // 32-bit bit fields but the standard ones: ERROR_INVALID_PIXEL_FORMAT
 };
 
 struct VariantCase {
@@ -247,18 +257,18 @@ std::vector<VariantCase> VariantCases() {
                  .Build();
          },
          40, Verdict::Adjusted, nullptr},
-#ifndef _WIN32
-        // Wine's decoder (here) reads outside the file's rows for these masks and crashes the
-        // process, so the case runs on the host only.
-        {"BitFieldsXbgr",
-         [] {
-             return BitmapBuilder(13, 7, 32)
-                 .BitFields(0xFF, 0xFF00, 0xFF0000)
-                 .Fill([](LONG x, LONG y) { return Mix(x, y) & 0xFFFFFF; })
-                 .Build();
-         },
-         40, Verdict::MayBeRefused, nullptr},
-#endif
+        // 32-bit bit fields other than the standard masks are refused before decoding (one
+        // platform's decoder crashes on bottom-up x-b-g-r, and refuses most others).
+        {"BitFieldsXbgr", [] { return ThirtyTwoBitFields(0xFF, 0xFF00, 0xFF0000); }, 40,
+         Verdict::RefusedMasks, nullptr},
+        {"BitFieldsXbgrTopDown", [] { return ThirtyTwoBitFields(0xFF, 0xFF00, 0xFF0000, true); },
+         40, Verdict::RefusedMasks, nullptr},
+        {"V5BitFieldsXbgr", [] { return ThirtyTwoBitFields(0xFF, 0xFF00, 0xFF0000); }, 124,
+         Verdict::RefusedMasks, nullptr},
+        {"BitFieldsInTheHighBytes", [] { return ThirtyTwoBitFields(0xFF000000, 0xFF0000, 0xFF00); },
+         40, Verdict::RefusedMasks, nullptr},
+        {"BitFieldsTenBits", [] { return ThirtyTwoBitFields(0x3FF00000, 0xFFC00, 0x3FF); }, 40,
+         Verdict::RefusedMasks, nullptr},
         {"FourBit",
          [] {
              return BitmapBuilder(13, 7, 4)
@@ -319,8 +329,13 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
     ULONG64 size = 0xABCD;
     const HRESULT hr =
         AdjustBitmapStream(brightness, contrast, in.get(), out.get(), &size, 0, 0, 0, 0);
+    if (c.verdict == Verdict::RefusedMasks) {
+        EXPECT_HR_EQ(hr, HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)) << c.name;
+        EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;
+        return;
+    }
     if (c.verdict == Verdict::RefusedAsIndexed) {
-        EXPECT_EQ(hr, E_OUTOFMEMORY) << c.name;
+        EXPECT_HR_EQ(hr, E_OUTOFMEMORY) << c.name;
         EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;
         return;
     }
@@ -328,7 +343,7 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
         EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;
         return;
     }
-    ASSERT_EQ(hr, S_OK) << c.name;
+    ASSERT_HR_EQ(hr, S_OK) << c.name;
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(size, file.size()) << c.name;
     EXPECT_EQ(ReadLe32(file, 2), file.size()) << c.name;
@@ -372,6 +387,8 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
 // own decoder, as exactly the colours that were locked.
 TEST_P(Variants, WrittenFileDecodesToThePixelsLocked) {
     const VariantCase& c = GetParam();
+    if (c.verdict == Verdict::RefusedMasks)
+        GTEST_SKIP() << "refused before decoding: a platform's decoder may crash on it";
     Decoded decoded;
     Decode(Sent(), &decoded);
     if (FAILED(decoded.hr)) {
@@ -381,23 +398,23 @@ TEST_P(Variants, WrittenFileDecodesToThePixelsLocked) {
     }
     std::vector<uint32_t> locked;
     Gdiplus::PixelFormat format = 0;
-    ASSERT_EQ(BitmapColours(decoded.bitmap.get(), &locked, &format), S_OK) << c.name;
+    ASSERT_HR_EQ(BitmapColours(decoded.bitmap.get(), &locked, &format), S_OK) << c.name;
     const LONG width = static_cast<LONG>(decoded.bitmap->GetWidth());
     const LONG height = static_cast<LONG>(decoded.bitmap->GetHeight());
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     const HRESULT hr = WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
                                          Region(0, 0, width, height), format, 96.0, &size);
-    ASSERT_EQ(hr, S_OK) << c.name << " locked as format " << Hex(static_cast<uint32_t>(format));
+    ASSERT_HR_EQ(hr, S_OK) << c.name << " locked as format " << Hex(static_cast<uint32_t>(format));
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(size, file.size()) << c.name;
 
     ComPtr<IStream> back = StreamWithBytes(file);
     BitmapHolder reread;
-    ASSERT_EQ(reread.Create(back.get()), S_OK) << c.name << ": the written file is refused";
+    ASSERT_HR_EQ(reread.Create(back.get()), S_OK) << c.name << ": the written file is refused";
     std::vector<uint32_t> readBack;
     Gdiplus::PixelFormat readFormat = 0;
-    ASSERT_EQ(BitmapColours(reread.get(), &readBack, &readFormat), S_OK) << c.name;
+    ASSERT_HR_EQ(BitmapColours(reread.get(), &readBack, &readFormat), S_OK) << c.name;
     ASSERT_EQ(readBack.size(), locked.size()) << c.name;
     int wrong = 0;
     for (size_t i = 0; i < locked.size() && wrong < 5; ++i) {
@@ -411,6 +428,6 @@ TEST_P(Variants, WrittenFileDecodesToThePixelsLocked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Variants, ::testing::ValuesIn(VariantCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 }  // namespace
