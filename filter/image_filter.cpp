@@ -2,19 +2,11 @@
 #include "filter/image_filter.h"
 
 #include <new>
+#include <utility>
 
 #include "filter/module_count.h"
 
 namespace {
-
-// Gives back a held reference, if any, and clears the field.
-template <class T>
-void ReleaseField(T*& field) {
-    if (T* held = field) {
-        field = nullptr;
-        held->Release();
-    }
-}
 
 bool RefusedCategory(const GUID& category) {
     return IsEqualGUID(category, WIA_CATEGORY_FINISHED_FILE) ||
@@ -25,16 +17,6 @@ bool RefusedCategory(const GUID& category) {
 
 ImageFilter* ImageFilter::Create() {
     return new (std::nothrow) ImageFilter();
-}
-
-ImageFilter::~ImageFilter() {
-    ReleaseField(filterStream_);
-    ReleaseField(item_);
-    ReleaseField(appCallback_);
-}
-
-void ImageFilter::DropFilterStream() {
-    ReleaseField(filterStream_);
 }
 
 HRESULT ImageFilter::QueryInterface(REFIID riid, void** ppv) {
@@ -80,22 +62,20 @@ HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* cal
     if (RefusedCategory(category))
         return E_NOTIMPL;
 
-    // AddRef before the releases: the new item or callback may be the one already held.
-    item->AddRef();
-    callback->AddRef();
-    ReleaseField(item_);
-    ReleaseField(appCallback_);
-    item_ = item;
-    appCallback_ = callback;
+    // Both new references are taken before either old one goes: the new item or callback may
+    // be the one already held.
+    ComPtr<IWiaItem2> newItem = ComPtr<IWiaItem2>::copy(item);
+    ComPtr<IWiaTransferCallback> newCallback = ComPtr<IWiaTransferCallback>::copy(callback);
+    item_ = std::move(newItem);
+    appCallback_ = std::move(newCallback);
     return hr;
 }
 
 HRESULT ImageFilter::SetNewCallback(IWiaTransferCallback* callback) {
     if (!callback)
         return E_INVALIDARG;
-    callback->AddRef();
-    ReleaseField(appCallback_);
-    appCallback_ = callback;
+    appCallback_ =
+        ComPtr<IWiaTransferCallback>::copy(callback);  // new reference, then the old goes
     return S_OK;
 }
 

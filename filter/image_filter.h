@@ -11,6 +11,7 @@
 #pragma once
 
 #include "filter/kb_filter_stream.h"
+#include "platform/com_ptr.h"
 #include "platform/wia_api.h"
 
 class ImageFilter final : public IWiaImageFilter, public IWiaTransferCallback {
@@ -38,17 +39,18 @@ class ImageFilter final : public IWiaImageFilter, public IWiaTransferCallback {
                                             IStream** destination) override;
 
     // For tests: whether a filter stream is current, and whether adjusting is stopped.
-    bool HasCurrentFilterStream() const { return filterStream_ != nullptr; }
+    bool HasCurrentFilterStream() const { return static_cast<bool>(filterStream_); }
     bool IsStopped() const { return stopFiltering_ != 0; }
 
   private:
     ImageFilter() = default;
-    ~ImageFilter();
-    void DropFilterStream();
+    ~ImageFilter() = default;
+    void DropFilterStream() { filterStream_.reset(); }
 
-    KBFilterStream* filterStream_ = nullptr;
-    IWiaItem2* item_ = nullptr;
-    IWiaTransferCallback* appCallback_ = nullptr;
+    // Members go in reverse order: the filter stream first, then the item, then the callback.
+    ComPtr<IWiaTransferCallback> appCallback_;
+    ComPtr<IWiaItem2> item_;
+    ComPtr<KBFilterStream> filterStream_;
     unsigned char stopFiltering_ = 0;
     LONG volatile refCount_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "engine/adjust_bitmap_stream.h"
 #include "filter/module_count.h"
@@ -13,10 +14,6 @@ KBFilterStream* KBFilterStream::Create() {
     if (stream)
         stream->AddRef();
     return stream;
-}
-
-KBFilterStream::~KBFilterStream() {
-    ReleaseStreams();
 }
 
 HRESULT KBFilterStream::QueryInterface(REFIID riid, void** ppv) {
@@ -100,18 +97,18 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
         return E_INVALIDARG;
     brightness_ = brightness;
     contrast_ = contrast;
-    destination->AddRef();
+    ComPtr<IStream> held = ComPtr<IStream>::copy(destination);
     if (!HasAdjustments()) {
-        inner_ = destination;
+        inner_ = std::move(held);
         return S_OK;
     }
-    destination_ = destination;
+    destination_ = std::move(held);
     // Our own growable stream: the platform's HGLOBAL stream copies its whole block on every
     // growth, which makes buffering a page in 64 KiB writes quadratic.
-    IStream* buffer = nullptr;
-    if (FAILED(CreateMemoryStream(&buffer)) || !buffer)
+    ComPtr<IStream> buffer;
+    if (FAILED(CreateMemoryStream(buffer.put())) || !buffer)
         return E_OUTOFMEMORY;
-    inner_ = buffer;
+    inner_ = std::move(buffer);
     return S_OK;
 }
 
@@ -141,8 +138,8 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     if (FAILED(ready))
         return ready;
     TrimBuffer();
-    return AdjustBitmapStream(brightness_, contrast_, inner_, destination_, &adjustedSize_, 0, 0, 0,
-                              0);
+    return AdjustBitmapStream(brightness_, contrast_, inner_.get(), destination_.get(),
+                              &adjustedSize_, 0, 0, 0, 0);
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {
@@ -163,7 +160,7 @@ HRESULT KBFilterStream::CopyBufferedImage() {
         return hr;
     ULARGE_INTEGER read = {};
     ULARGE_INTEGER written = {};
-    hr = inner_->CopyTo(destination_, end, &read, &written);
+    hr = inner_->CopyTo(destination_.get(), end, &read, &written);
     if (FAILED(hr))
         return hr;
     adjustedSize_ = written.QuadPart;
@@ -171,13 +168,7 @@ HRESULT KBFilterStream::CopyBufferedImage() {
 }
 
 HRESULT KBFilterStream::ReleaseStreams() {
-    if (IStream* destination = destination_) {
-        destination_ = nullptr;
-        destination->Release();
-    }
-    if (IStream* inner = inner_) {
-        inner_ = nullptr;
-        inner->Release();
-    }
+    destination_.reset();
+    inner_.reset();
     return S_OK;
 }

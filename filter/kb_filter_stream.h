@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/com_api.h"
+#include "platform/com_ptr.h"
 
 class KBFilterStream final : public IStream {
   public:
@@ -54,12 +55,13 @@ class KBFilterStream final : public IStream {
 
   private:
     KBFilterStream() = default;
-    ~KBFilterStream();
+    ~KBFilterStream() = default;
     HRESULT RequireBuffer() const;
     void TrimBuffer();
 
-    IStream* destination_ = nullptr;
-    IStream* inner_ = nullptr;
+    // Members go in reverse order: the destination first, then the inner stream.
+    ComPtr<IStream> inner_;
+    ComPtr<IStream> destination_;
     ULONG64 adjustedSize_ = 0;
     LONG brightness_ = 0;
     LONG contrast_ = 0;
