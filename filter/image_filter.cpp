@@ -4,8 +4,6 @@
 #include <new>
 #include <utility>
 
-#include "filter/module_count.h"
-
 namespace {
 
 bool RefusedCategory(const GUID& category) {
@@ -15,8 +13,8 @@ bool RefusedCategory(const GUID& category) {
 
 }  // namespace
 
-ImageFilter* ImageFilter::Create() {
-    return new (std::nothrow) ImageFilter();
+ComPtr<ImageFilter> ImageFilter::Create() {
+    return ComPtr<ImageFilter>::attach(new (std::nothrow) ImageFilter());
 }
 
 HRESULT ImageFilter::QueryInterface(REFIID riid, void** ppv) {
@@ -32,21 +30,6 @@ HRESULT ImageFilter::QueryInterface(REFIID riid, void** ppv) {
     }
     AddRef();
     return S_OK;
-}
-
-ULONG ImageFilter::AddRef() {
-    if (refCount_ == 0)
-        InterlockedIncrement(&g_moduleRefCount);
-    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
-}
-
-ULONG ImageFilter::Release() {
-    const LONG count = InterlockedDecrement(&refCount_);
-    if (count == 0) {
-        delete this;
-        InterlockedDecrement(&g_moduleRefCount);
-    }
-    return static_cast<ULONG>(count);
 }
 
 HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* callback) {

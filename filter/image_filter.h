@@ -11,19 +11,19 @@
 #pragma once
 
 #include "filter/kb_filter_stream.h"
+#include "filter/module_count.h"
 #include "platform/com_ptr.h"
+#include "platform/ref_counted.h"
 #include "platform/wia_api.h"
 
-class ImageFilter final : public IWiaImageFilter, public IWiaTransferCallback {
+class ImageFilter final : public RefCounted<IWiaImageFilter, IWiaTransferCallback> {
   public:
-    // A new object with reference count 0 (the class factory takes the first reference), or
-    // null when memory runs out.
-    static ImageFilter* Create();
+    // A new object with its creator's reference (see ref_counted.h), or empty when memory
+    // runs out.
+    static ComPtr<ImageFilter> Create();
 
     // IUnknown (both interfaces). A null ppv gives E_INVALIDARG.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IWiaImageFilter (image_filter.cpp, preview_filter.cpp)
     HRESULT STDMETHODCALLTYPE InitializeFilter(IWiaItem2* item,
@@ -44,13 +44,14 @@ class ImageFilter final : public IWiaImageFilter, public IWiaTransferCallback {
 
   private:
     ImageFilter() = default;
-    ~ImageFilter() = default;
+    ~ImageFilter() override = default;
     void DropFilterStream() { filterStream_.reset(); }
 
-    // Members go in reverse order: the filter stream first, then the item, then the callback.
+    // Members go in reverse order: the filter stream first, then the item, then the callback,
+    // and last the module's count of this object.
+    ModuleObjectCount live_;
     ComPtr<IWiaTransferCallback> appCallback_;
     ComPtr<IWiaItem2> item_;
     ComPtr<KBFilterStream> filterStream_;
     unsigned char stopFiltering_ = 0;
-    LONG volatile refCount_ = 0;
 };

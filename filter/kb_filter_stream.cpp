@@ -6,14 +6,10 @@
 #include <utility>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "filter/module_count.h"
 #include "platform/memory_stream.h"
 
-KBFilterStream* KBFilterStream::Create() {
-    auto* stream = new (std::nothrow) KBFilterStream();
-    if (stream)
-        stream->AddRef();
-    return stream;
+ComPtr<KBFilterStream> KBFilterStream::Create() {
+    return ComPtr<KBFilterStream>::attach(new (std::nothrow) KBFilterStream());
 }
 
 HRESULT KBFilterStream::QueryInterface(REFIID riid, void** ppv) {
@@ -26,22 +22,6 @@ HRESULT KBFilterStream::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<IStream*>(this);
     AddRef();
     return S_OK;
-}
-
-ULONG KBFilterStream::AddRef() {
-    // The first reference makes the object live in the module's count.
-    if (refCount_ == 0)
-        InterlockedIncrement(&g_moduleRefCount);
-    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
-}
-
-ULONG KBFilterStream::Release() {
-    const LONG count = InterlockedDecrement(&refCount_);
-    if (count == 0) {
-        delete this;
-        InterlockedDecrement(&g_moduleRefCount);
-    }
-    return static_cast<ULONG>(count);
 }
 
 HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {

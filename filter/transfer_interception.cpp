@@ -84,7 +84,7 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
         return hr;
     }
 
-    filterStream_ = ComPtr<KBFilterStream>::attach(KBFilterStream::Create());
+    filterStream_ = KBFilterStream::Create();
     if (!filterStream_)
         return E_OUTOFMEMORY;
     hr = filterStream_->AttachDestination(settings.brightness, settings.contrast, appStream.get());

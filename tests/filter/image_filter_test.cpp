@@ -47,10 +47,8 @@ TEST_F(ImageFilterTest, QueryInterfaceTable) {
 
 TEST_F(ImageFilterTest, LifetimeMovesTheModuleCountOnce) {
     const LONG before = g_moduleRefCount;
-    ImageFilter* filter = ImageFilter::Create();
+    ImageFilter* filter = ImageFilter::Create().detach();  // the creator's reference
     ASSERT_NE(filter, nullptr);
-    EXPECT_EQ(g_moduleRefCount, before);  // not live before the first reference
-    EXPECT_EQ(filter->AddRef(), 1u);
     EXPECT_EQ(g_moduleRefCount, before + 1);
     EXPECT_EQ(static_cast<IWiaTransferCallback*>(filter)->AddRef(), 2u);
     EXPECT_EQ(g_moduleRefCount, before + 1);

@@ -110,15 +110,13 @@ class AcquisitionRun {
         driver_ = DriverResult();
         DriverOptions options;
         options.chunkBytes = 50;  // several writes and progress messages per image
-        ImageFilter* filter = ImageFilter::Create();
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
         init_ = E_OUTOFMEMORY;
         if (filter) {
-            filter->AddRef();
             init_ = filter->InitializeFilter(item_.get(), app_.get());
             if (SUCCEEDED(init_))
-                driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter), case_.file,
-                                            options);
-            filter->Release();
+                driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter.get()),
+                                            case_.file, options);
         }
     }
 
@@ -309,17 +307,15 @@ class PreviewRun {
         for (const auto& entry : limits)
             item_->SetLong(static_cast<PROPID>(entry[0]), entry[1]);
         hr_ = E_FAIL;
-        ImageFilter* filter = ImageFilter::Create();
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
         if (!filter) {
             hr_ = E_OUTOFMEMORY;
             return;
         }
-        filter->AddRef();
         if (SUCCEEDED(filter->InitializeFilter(item_.get(), app_.get()))) {
             RECT extents = {0, 0, 9, 6};
             hr_ = filter->FilterPreviewImage(0, item_.get(), extents, input_.get());
         }
-        filter->Release();
     }
 
     // The input is made once, unarmed: the sweep is of the preview, not of the test's setup.
