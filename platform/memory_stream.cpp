@@ -15,6 +15,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
 
 #ifndef _WIN32
@@ -164,7 +165,7 @@ class Block {
     size_t capacity_ = 0;
 };
 
-class MemoryStream final : public IStream {
+class MemoryStream final : public RefCounted<IStream> {
   public:
     // Takes over one reference on `block`.
     MemoryStream(Block* block, ULONG64 position) : block_(block), position_(position) {
@@ -184,16 +185,6 @@ class MemoryStream final : public IStream {
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&refs_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG refs = InterlockedDecrement(&refs_);
-        if (refs == 0)
-            delete this;
-        return static_cast<ULONG>(refs);
-    }
-
     // ISequentialStream
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
         if (pcbRead)
@@ -351,12 +342,11 @@ class MemoryStream final : public IStream {
     }
 
   private:
-    ~MemoryStream() {
+    ~MemoryStream() override {
         block_->Release();
         Account(-static_cast<std::ptrdiff_t>(sizeof(MemoryStream)));
     }
 
-    LONG volatile refs_ = 1;
     Block* block_;
     ULONG64 position_;
 };

@@ -12,11 +12,6 @@ ComPtr<FakeItem> FakeItem::Create() {
     return ComPtr<FakeItem>::attach(new (std::nothrow) FakeItem());
 }
 
-FakeItem::~FakeItem() {
-    if (child_)
-        child_->Release();
-}
-
 void FakeItem::SetLong(PROPID id, LONG value) {
     Property property;
     property.kind = Kind::Long;
@@ -79,11 +74,7 @@ void FakeItem::SetScanItem(LONG brightness, LONG contrast) {
 }
 
 void FakeItem::SetFindResult(FakeItem* child) {
-    if (child)
-        child->AddRef();
-    if (child_)
-        child_->Release();
-    child_ = child;
+    child_ = ComPtr<FakeItem>::copy(child);
 }
 
 HRESULT FakeItem::QueryInterface(REFIID riid, void** ppv) {
@@ -101,17 +92,6 @@ HRESULT FakeItem::QueryInterface(REFIID riid, void** ppv) {
     }
     AddRef();
     return S_OK;
-}
-
-ULONG FakeItem::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&refs_));
-}
-
-ULONG FakeItem::Release() {
-    const LONG count = InterlockedDecrement(&refs_);
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
 }
 
 HRESULT FakeItem::Record(const char* name) {
@@ -142,7 +122,7 @@ HRESULT FakeItem::FindItemByName(LONG lFlags, BSTR bstrFullItemName, IWiaItem2**
         return findFailure_;
     if (findGivesNothing_)
         return S_OK;
-    FakeItem* found = child_ ? child_ : this;
+    FakeItem* found = child_ ? child_.get() : this;
     found->AddRef();
     *ppIWiaItem2 = found;
     return S_OK;

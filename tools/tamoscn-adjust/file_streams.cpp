@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
 
 #ifndef _WIN32
@@ -202,9 +203,8 @@ HRESULT Close(Handle file) {
 
 }  // namespace os
 
-// What both streams share: references, QueryInterface, the seek position, the methods that
-// neither offers.
-class FileStreamBase : public IStream {
+// What both streams share: QueryInterface, the seek position, the methods that neither offers.
+class FileStreamBase : public RefCounted<IStream> {
   public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
@@ -218,16 +218,6 @@ class FileStreamBase : public IStream {
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&refs_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG refs = InterlockedDecrement(&refs_);
-        if (refs == 0)
-            delete this;
-        return static_cast<ULONG>(refs);
-    }
-
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
                                    ULARGE_INTEGER* newPosition) override {
         // Before the start or past what a LONGLONG holds: refused, the position unchanged.
@@ -270,14 +260,11 @@ class FileStreamBase : public IStream {
     }
 
   protected:
-    virtual ~FileStreamBase() = default;
+    ~FileStreamBase() override = default;
     virtual ULONG64 Size() const = 0;
     virtual DWORD Mode() const = 0;
 
     ULONG64 position_ = 0;
-
-  private:
-    LONG refs_ = 1;
 };
 
 class FileReadStream final : public FileStreamBase {
