@@ -8,6 +8,21 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "platform/memory_stream.h"
 
+namespace {
+
+// The stream's Stat size, 0 when Stat fails.
+HRESULT StatSize(IStream* stream, ULONG64* size) {
+    STATSTG stat;
+    std::memset(&stat, 0, sizeof(stat));
+    const HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
+    if (stat.pwcsName)  // asked for no name; one given anyway is still ours to free
+        CoTaskMemFree(stat.pwcsName);
+    *size = SUCCEEDED(hr) ? stat.cbSize.QuadPart : 0;
+    return hr;
+}
+
+}  // namespace
+
 ComPtr<KBFilterStream> KBFilterStream::Create() {
     return ComPtr<KBFilterStream>::attach(new (std::nothrow) KBFilterStream());
 }
@@ -102,13 +117,9 @@ HRESULT KBFilterStream::RequireBuffer() const {
 // capacity as image: it is trimmed to what was written before the adjustment takes memory of
 // its own. A buffer that refuses is adjusted as it is.
 void KBFilterStream::TrimBuffer() {
-    STATSTG stat;
-    std::memset(&stat, 0, sizeof(stat));
-    if (FAILED(inner_->Stat(&stat, STATFLAG_NONAME)))
-        return;
-    if (stat.pwcsName)
-        CoTaskMemFree(stat.pwcsName);
-    inner_->SetSize(stat.cbSize);
+    ULARGE_INTEGER size;
+    if (SUCCEEDED(StatSize(inner_.get(), &size.QuadPart)))
+        inner_->SetSize(size);
 }
 
 HRESULT KBFilterStream::ApplyAdjustments() {
@@ -118,8 +129,18 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     if (FAILED(ready))
         return ready;
     TrimBuffer();
-    return AdjustBitmapStream(brightness_, contrast_, inner_.get(), destination_.get(),
-                              &adjustedSize_, 0, 0, 0, 0);
+    const HRESULT hr = AdjustBitmapStream(brightness_, contrast_, inner_.get(), destination_.get(),
+                                          &adjustedSize_, 0, 0, 0, 0);
+    // The engine stores the whole file's size before it writes, so that it stands when a
+    // write fails; but this size is what the application is told it received. After a failure
+    // it is what the destination holds (the start of the file), never more than was stored.
+    if (FAILED(hr)) {
+        ULONG64 held = 0;
+        StatSize(destination_.get(), &held);  // 0 when the stream cannot tell
+        if (held < adjustedSize_)
+            adjustedSize_ = held;
+    }
+    return hr;
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {

@@ -43,6 +43,8 @@ class KBFilterStream final : public RefCounted<IStream> {
     HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination);
     bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
     // Adjusts the buffered bitmap file into the destination and stores the size written.
+    // When the adjustment fails, the size stored is what the destination then holds (the start
+    // of the file, 0 if nothing), never the size of the file it did not finish.
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT ApplyAdjustments();
     // Copies the buffered file into the destination as the driver wrote it, storing its size

@@ -1,10 +1,13 @@
 // Whole acquisitions through the filter, driven by the driver double: adjusted, passed
 // through, handed straight to the application, refused, failed and stopped images.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/faulty_stream.h"
 
 namespace {
 
@@ -276,6 +279,69 @@ TEST_F(TransferTest, FailingAdjustmentStillReachesTheApplication) {
     EXPECT_EQ(end.params.ulTransferredBytes, 0u);
     EXPECT_TRUE(filter->IsStopped());
     EXPECT_FALSE(filter->HasCurrentFilterStream());
+}
+
+// A write into the application's stream that fails part of the way through the adjusted file,
+// with the stream first refusing to be grown to the file's size or not: the application is
+// told the bytes its stream holds, which are the start of the adjusted file and fewer than the
+// file's size, and the driver receives the write's failure.
+TEST_F(TransferTest, FailedWriteIntoTheApplicationsStreamIsToldItsTrueSize) {
+    struct Image {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const Image images[] = {
+        {"grey", GreyBitmap(40, 30, [](LONG x, LONG y) { return uint8_t(3 * x + y); })},
+        {"colour", SmallColour()},
+    };
+    enum class At { First, Middle, Last };
+    const struct {
+        const char* name;
+        At at;
+    } positions[] = {{"first", At::First}, {"middle", At::Middle}, {"last", At::Last}};
+    for (const Image& image : images) {
+        ULONG64 fileSize = 0;
+        const std::vector<uint8_t> expected = EngineResult(image.file, 100, 0, &fileSize);
+        // The writes the adjusted file takes, counted on a stream that fails nothing.
+        Initialise(100, 0);
+        ComPtr<FaultyStream> counting = FaultyStream::Create(EmptyStream().get());
+        app->HandOut(counting.get());
+        ASSERT_EQ(RunDriverTransfer(Filter(), image.file, SmallChunks()).endOfStreamAnswer, S_OK);
+        const int writes = counting->Calls(StreamOp::Write);
+        ASSERT_GE(writes, 1);
+        for (const auto& position : positions) {
+            for (const bool refuseGrowth : {false, true}) {
+                const int k = position.at == At::First    ? 1
+                              : position.at == At::Middle ? (writes + 1) / 2
+                                                          : writes;
+                SCOPED_TRACE(testing::Message() << image.name << ", write " << k << " of " << writes
+                                                << " (" << position.name << ") failing"
+                                                << (refuseGrowth ? ", growth refused" : ""));
+                Initialise(100, 0);
+                // Two wrappers, one failure each: the outer refuses SetSize, the inner a Write.
+                ComPtr<FaultyStream> written = FaultyStream::Create(EmptyStream().get());
+                written->FailNth(StreamOp::Write, k, STG_E_MEDIUMFULL);
+                ComPtr<FaultyStream> growing = FaultyStream::Create(written.get());
+                if (refuseGrowth)
+                    growing->FailNth(StreamOp::SetSize, 1, STG_E_MEDIUMFULL);
+                app->HandOut(growing.get());
+
+                const DriverResult run = RunDriverTransfer(Filter(), image.file, SmallChunks());
+                EXPECT_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
+                EXPECT_EQ(written->Failures(), 1);
+                ASSERT_FALSE(app->Messages().empty());
+                const ReceivedMessage& end = app->Messages().back();
+                ASSERT_EQ(end.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+                const std::vector<uint8_t> held = StreamBytes(written->inner());
+                EXPECT_EQ(end.params.ulTransferredBytes, held.size());
+                EXPECT_EQ(end.streamSize, held.size());
+                EXPECT_LT(held.size(), fileSize) << "a failed adjustment must not look whole";
+                EXPECT_TRUE(std::equal(held.begin(), held.end(), expected.begin()))
+                    << "the stream holds something other than the start of the file";
+                EXPECT_TRUE(filter->IsStopped());
+            }
+        }
+    }
 }
 
 TEST_F(TransferTest, TwoImagesInARow) {

@@ -98,6 +98,8 @@ class AcquisitionRun {
 
     // Applied to the item (before arming) in every run of a sweep.
     std::function<void(FakeItem*, FakeAppCallback*)> setUp;
+    // False when setUp makes the application answer a message with a failure.
+    bool applicationAnswersOk = true;
 
     void Run() {
         moduleBefore_ = g_moduleRefCount;
@@ -159,12 +161,12 @@ class AcquisitionRun {
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, expected->size());
         } else if (end) {
-            const ULONG64 told = end->params.ulTransferredBytes;
-            if (driver_.endOfStreamAnswer == S_OK || driver_.writeFailure != S_OK) {
-                EXPECT_EQ(told, received.size());
-            } else {
-                // A failed adjustment may leave the start of a file whose full size was set.
-                EXPECT_LE(received.size(), told);
+            // Also after a failed adjustment, which leaves at most the start of the file.
+            EXPECT_EQ(end->params.ulTransferredBytes, received.size());
+            // The application's own refusal of a whole image is not the filter's failure.
+            if (FAILED(driver_.endOfStreamAnswer) && driver_.writeFailure == S_OK &&
+                applicationAnswersOk && !received.empty()) {
+                EXPECT_NE(received, *expected) << "a failure delivered the whole image";
             }
             // What arrived is the start of the adjusted image or of the driver's own file
             // (once adjusting has stopped, a buffered image is handed on unadjusted).
@@ -263,6 +265,7 @@ TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
             run.setUp = [index, code](FakeItem*, FakeAppCallback* app) {
                 app->AnswerMessageAt(index, code);
             };
+            run.applicationAnswersOk = false;
             run.Run();
             run.Check("message " + std::to_string(index) + " answered " + std::to_string(code),
                       &expected);
