@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "filter/item_properties.h"
+#include "platform/bstr.h"
 #include "platform/host/fault_injection.h"
 #include "tests/doubles/fake_item.h"
 
@@ -29,12 +30,12 @@ TEST_F(ItemPropertiesHostTest, EveryValueIsFreedWhateverItsType) {
     item->SetValueOfType(WIA_IPS_YRES, VT_BSTR);
     LONG value = 0;
     GUID guid = {};
-    BSTR text = nullptr;
+    Bstr text;
     EXPECT_EQ(ReadPropertyGuid(WIA_IPA_FORMAT, item.get(), &guid), S_OK);
-    EXPECT_EQ(ReadPropertyString(WIA_IPA_ITEM_NAME, item.get(), &text), S_OK);
-    SysFreeString(text);
+    EXPECT_EQ(ReadPropertyString(WIA_IPA_ITEM_NAME, item.get(), text.put()), S_OK);
     EXPECT_EQ(ReadPropertyLong(WIA_IPS_XRES, item.get(), &value), DISP_E_TYPEMISMATCH);
-    EXPECT_EQ(ReadPropertyString(WIA_IPA_FULL_ITEM_NAME, item.get(), &text), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(ReadPropertyString(WIA_IPA_FULL_ITEM_NAME, item.get(), text.put()),
+              DISP_E_TYPEMISMATCH);
     EXPECT_EQ(ReadPropertyGuid(WIA_IPS_YRES, item.get(), &guid), DISP_E_TYPEMISMATCH);
 }
 
