@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "platform/ref_counted.h"
@@ -268,10 +269,10 @@ class MemoryStream final : public RefCounted<IStream> {
         ULONG64 remaining = cb.QuadPart;
         ULONG64 totalRead = 0;
         ULONG64 totalWritten = 0;
-        uint8_t* chunk = nullptr;
+        std::unique_ptr<uint8_t[]> chunk;
         while (remaining > 0 && position_ < block_->size()) {
             if (!chunk) {
-                chunk = new (std::nothrow) uint8_t[kCopyChunk];
+                chunk.reset(new (std::nothrow) uint8_t[kCopyChunk]);
                 if (!chunk) {
                     hr = E_OUTOFMEMORY;
                     break;
@@ -281,17 +282,16 @@ class MemoryStream final : public RefCounted<IStream> {
             ULONG64 count = remaining < available ? remaining : available;
             if (count > kCopyChunk)
                 count = kCopyChunk;
-            std::memcpy(chunk, block_->data() + position_, static_cast<size_t>(count));
+            std::memcpy(chunk.get(), block_->data() + position_, static_cast<size_t>(count));
             position_ += count;
             totalRead += count;
             remaining -= count;
             ULONG written = 0;
-            hr = target->Write(chunk, static_cast<ULONG>(count), &written);
+            hr = target->Write(chunk.get(), static_cast<ULONG>(count), &written);
             totalWritten += written;
             if (FAILED(hr))
                 break;
         }
-        delete[] chunk;
         if (pcbRead)
             pcbRead->QuadPart = totalRead;
         if (pcbWritten)
