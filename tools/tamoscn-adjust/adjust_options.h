@@ -1,18 +1,18 @@
 // The testable part of tamoscn-adjust: its command line, the check that an input file holds
-// the bytes its headers declare, the names of the engine's failures, and writing the output
-// file whole or not at all. Header-only so that the engine's tests can include it.
+// the bytes its headers declare, the names of the engine's failures. Header-only so that the
+// engine's tests can include it.
 #pragma once
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/com_api.h"
+#include "tools/common/little_endian.h"
+#include "tools/common/tool_text.h"
 
 namespace adjust_tool {
 
@@ -130,12 +130,6 @@ inline Parsed ParseArguments(int argc, const char* const* argv, Options* options
     return Parsed::Run;
 }
 
-inline uint32_t Le32(const std::vector<uint8_t>& bytes, size_t offset) {
-    return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-           static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-           static_cast<uint32_t>(bytes[offset + 3]) << 24;
-}
-
 // S_OK when the file holds its 54 bytes of headers and, from bfOffBits, the pixel bytes its
 // info header declares (biSizeImage, or rows of the standard row size when that is 0);
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise. From the file's first `headBytes` bytes
@@ -144,16 +138,13 @@ inline HRESULT CheckInputLength(const uint8_t* head, size_t headBytes, uint64_t 
     const HRESULT invalid = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     if (headBytes < 54 || fileBytes < 54)
         return invalid;
-    auto le32 = [head](size_t at) {
-        return static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
-               static_cast<uint32_t>(head[at + 2]) << 16 |
-               static_cast<uint32_t>(head[at + 3]) << 24;
-    };
-    const uint64_t offBits = le32(10);
-    const int64_t width = static_cast<int32_t>(le32(18));
-    const int64_t height = static_cast<int32_t>(le32(22));
-    const int64_t bitCount = head[28] | (head[29] << 8);
-    const uint64_t sizeImage = le32(34);
+    using tools_common::Le16;
+    using tools_common::Le32;
+    const uint64_t offBits = Le32(head + 10);
+    const int64_t width = static_cast<int32_t>(Le32(head + 18));
+    const int64_t height = static_cast<int32_t>(Le32(head + 22));
+    const int64_t bitCount = Le16(head + 28);
+    const uint64_t sizeImage = Le32(head + 34);
     uint64_t pixelBytes = sizeImage;
     if (pixelBytes == 0 && width > 0) {
         const uint64_t row = static_cast<uint64_t>((width * bitCount + 31) / 32 * 4);
@@ -168,8 +159,6 @@ inline HRESULT CheckInputLength(const std::vector<uint8_t>& file) {
 
 // A readable name for the failures the engine reports.
 inline std::string DescribeFailure(HRESULT hr) {
-    char hex[16];
-    std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(hr));
     const char* what = "failed";
     switch (static_cast<uint32_t>(hr)) {
         case 0x80070002u:
@@ -207,7 +196,7 @@ inline std::string DescribeFailure(HRESULT hr) {
         default:
             break;
     }
-    return std::string(what) + " (" + hex + ")";
+    return std::string(what) + " (" + tools_common::Hex(hr) + ")";
 }
 
 inline bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
@@ -222,48 +211,6 @@ inline bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) 
     const bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;
-}
-
-// Writes `bytes` to a temporary name beside `path`, then renames it into place, so that
-// `path` appears only whole. Nothing is left behind on failure.
-// `write` fills the open temporary file and answers whether it succeeded.
-inline bool WriteFileWhole(const std::string& path, const std::function<bool(std::FILE*)>& write,
-                           std::string* error) {
-    std::random_device seed;
-    const std::string temporary = path + ".tmp" + std::to_string(seed() % 1000000u);
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        *error = "cannot create " + temporary;
-        return false;
-    }
-    const bool written = write(file);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(temporary.c_str());
-        *error = "cannot write " + temporary;
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        // Windows' rename does not replace an existing file.
-        std::remove(path.c_str());
-        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            *error = "cannot rename " + temporary + " to " + path;
-            return false;
-        }
-    }
-    return true;
-}
-
-inline bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes,
-                           std::string* error) {
-    return WriteFileWhole(
-        path,
-        [&bytes](std::FILE* file) {
-            return bytes.empty() ||
-                   std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        },
-        error);
 }
 
 }  // namespace adjust_tool

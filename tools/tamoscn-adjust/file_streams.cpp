@@ -9,11 +9,11 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <random>
 #include <vector>
 
 #include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
+#include "tools/common/whole_file.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -466,8 +466,7 @@ HRESULT CloseFileWriteStream(IStream* stream) {
 
 HRESULT WriteStreamFileWhole(const std::string& path, const std::function<HRESULT(IStream*)>& fill,
                              std::string* error) {
-    std::random_device seed;
-    const std::string temporary = path + ".tmp" + std::to_string(seed() % 1000000u);
+    const std::string temporary = tools_common::TemporaryNameBeside(path);
     ComPtr<IStream> stream;
     HRESULT hr = CreateFileWriteStream(temporary, stream.put());
     if (FAILED(hr)) {
@@ -486,15 +485,8 @@ HRESULT WriteStreamFileWhole(const std::string& path, const std::function<HRESUL
         std::remove(temporary.c_str());
         return hr;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        // Windows' rename does not replace an existing file.
-        std::remove(path.c_str());
-        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            *error = "cannot rename " + temporary + " to " + path;
-            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-        }
-    }
+    if (!tools_common::RenameIntoPlace(temporary, path, error))
+        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     return S_OK;
 }
 

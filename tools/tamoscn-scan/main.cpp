@@ -11,6 +11,9 @@
 #include "platform/shell_api.h"
 #include "platform/wia_api.h"
 #include "server/class_id_text.h"
+#include "tools/common/little_endian.h"
+#include "tools/common/tool_text.h"
+#include "tools/common/whole_file.h"
 #include "tools/tamoscn-scan/options.h"
 #include "tools/tamoscn-scan/scan_app.h"
 #include "tools/tamoscn-scan/scan_driver.h"
@@ -20,6 +23,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using tools_common::GuidText;
+using tools_common::Hex;
+using tools_common::Le32;
 
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
 using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
@@ -33,20 +40,6 @@ const GUID kBmpFormat = {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tamoscn-scan: %s\n", message.c_str());
     return 1;
-}
-
-std::string Hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
-std::string GuidText(const GUID& id) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  static_cast<unsigned>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1],
-                  id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
-    return text;
 }
 
 // The 36-character form, with or without braces; false for anything else.
@@ -81,40 +74,12 @@ std::string CheckBitmapFile(const std::vector<uint8_t>& file) {
         return "shorter than a bitmap file's headers (54 bytes)";
     if (file[0] != 'B' || file[1] != 'M')
         return "does not start with \"BM\"";
-    const uint32_t infoSize =
-        file[14] | (file[15] << 8) | (file[16] << 16) | (uint32_t(file[17]) << 24);
+    const uint32_t infoSize = Le32(file.data() + 14);
     if (infoSize < 40)
         return "info header shorter than 40 bytes";
-    const uint32_t offBits =
-        file[10] | (file[11] << 8) | (file[12] << 16) | (uint32_t(file[13]) << 24);
+    const uint32_t offBits = Le32(file.data() + 10);
     if (offBits > file.size())
         return "pixel offset lies past the end of the file";
-    return std::string();
-}
-
-// Writes the whole file under a temporary name, then renames it into place.
-std::string SaveWhole(const fs::path& target, const std::vector<uint8_t>& bytes) {
-    fs::path temporary = target;
-    temporary += ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return "cannot create " + temporary.string();
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return "cannot write " + temporary.string();
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return "cannot rename into " + target.string();
-    }
     return std::string();
 }
 
@@ -289,10 +254,8 @@ int main(int argc, char** argv) {
             std::printf("the filter takes no part: the driver writes to the application\n");
 
         if (options.preview) {
-            const LONG width =
-                input[18] | (input[19] << 8) | (input[20] << 16) | (LONG(input[21]) << 24);
-            LONG height =
-                input[22] | (input[23] << 8) | (input[24] << 16) | (LONG(input[25]) << 24);
+            const LONG width = static_cast<LONG>(Le32(input.data() + 18));
+            LONG height = static_cast<LONG>(Le32(input.data() + 22));
             if (height < 0)
                 height = -height;
             const RECT extents = options.haveExtents ? options.extents : RECT{0, 0, width, height};
@@ -340,8 +303,8 @@ int main(int argc, char** argv) {
         } else if (!StreamContents(app.LastStream(), &received, &failure)) {
             status = Fail("cannot read what the application received: " + Hex(failure));
         } else {
-            const std::string saveError = SaveWhole(options.output, received);
-            if (!saveError.empty())
+            std::string saveError;
+            if (!tools_common::WriteFileWhole(options.output, received, &saveError))
                 status = Fail(saveError);
             else
                 std::printf("saved   %s (%zu bytes, %zu messages)\n", options.output.c_str(),
