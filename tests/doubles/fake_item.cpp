@@ -5,8 +5,6 @@
 #include <new>
 
 const GUID kScanCategory = {0x7E57CA7E, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
-const GUID kBmpFormat = {
-    0xB96B3CAB, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
 ComPtr<FakeItem> FakeItem::Create() {
     return ComPtr<FakeItem>::attach(new (std::nothrow) FakeItem());
@@ -66,7 +64,7 @@ void FakeItem::RemoveProperty(PROPID id) {
 void FakeItem::SetScanItem(LONG brightness, LONG contrast) {
     category_ = kScanCategory;
     SetGuid(WIA_IPA_ITEM_CATEGORY, kScanCategory);
-    SetGuid(WIA_IPA_FORMAT, kBmpFormat);
+    SetGuid(WIA_IPA_FORMAT, WiaImgFmt_BMP);
     SetLong(WIA_IPS_BRIGHTNESS, brightness);
     SetLong(WIA_IPS_CONTRAST, contrast);
     SetString(WIA_IPA_ITEM_NAME, L"Flatbed");
@@ -231,7 +229,7 @@ HRESULT FakeItem::Fill(const Property& property, PROPVARIANT* value) {
                 case VT_CLSID: {
                     Property guid;
                     guid.kind = Kind::Guid;
-                    guid.guidValue = kBmpFormat;
+                    guid.guidValue = WiaImgFmt_BMP;
                     return Fill(guid, value);
                 }
                 default:

@@ -158,5 +158,3 @@ class FakeItem final : public RefCounted<IWiaItem2, IWiaPropertyStorage> {
 
 // A scan item's category: one that none of the filter's comparisons matches.
 extern const GUID kScanCategory;
-// The BMP transfer format.
-extern const GUID kBmpFormat;

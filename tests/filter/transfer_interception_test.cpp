@@ -160,8 +160,8 @@ TEST_F(TransferTest, FinishedFilesFoldersAndRawGoStraightToTheApplication) {
         GUID format;
     } cases[] = {
         {"raw format", kScanCategory, WiaImgFmt_RAW},
-        {"finished file", WIA_CATEGORY_FINISHED_FILE, kBmpFormat},
-        {"folder", WIA_CATEGORY_FOLDER, kBmpFormat},
+        {"finished file", WIA_CATEGORY_FINISHED_FILE, WiaImgFmt_BMP},
+        {"folder", WIA_CATEGORY_FOLDER, WiaImgFmt_BMP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

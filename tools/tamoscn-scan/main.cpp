@@ -34,8 +34,6 @@ using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 // Any id that none of the filter's category comparisons matches stands for a scan item.
 const GUID kFlatbedCategory = {
     0xFB607B1F, 0x43F3, 0x488B, {0x85, 0x5B, 0xFB, 0x70, 0x3E, 0xC3, 0x42, 0xA6}};
-const GUID kBmpFormat = {
-    0xB96B3CAB, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tamoscn-scan: %s\n", message.c_str());
@@ -233,7 +231,7 @@ int main(int argc, char** argv) {
                                                                   : kFlatbedCategory;
         item.SetCategory(category);
         item.SetGuid(WIA_IPA_ITEM_CATEGORY, category);
-        item.SetGuid(WIA_IPA_FORMAT, options.raw ? WiaImgFmt_RAW : kBmpFormat);
+        item.SetGuid(WIA_IPA_FORMAT, options.raw ? WiaImgFmt_RAW : WiaImgFmt_BMP);
         item.SetLong(WIA_IPS_BRIGHTNESS, options.brightness);
         item.SetLong(WIA_IPS_CONTRAST, options.contrast);
         item.SetString(WIA_IPA_ITEM_NAME, L"Flatbed");
