@@ -6,20 +6,11 @@
 #include "platform/bstr.h"
 #include "platform/host/fault_injection.h"
 #include "tests/doubles/fake_item.h"
+#include "tests/support/host_seam_fixtures.h"
 
-class ItemPropertiesHostTest : public ::testing::Test {
+class ItemPropertiesHostTest : public FaultSeamFixture<> {
   protected:
-    void SetUp() override {
-        host_faults::Reset();
-        item = FakeItem::Create();
-        liveAtStart = host_faults::LiveBytes();
-    }
-    void TearDown() override {
-        host_faults::Reset();
-        EXPECT_EQ(host_faults::LiveBytes(), liveAtStart);
-    }
-    ComPtr<FakeItem> item;
-    size_t liveAtStart = 0;
+    ComPtr<FakeItem> item = FakeItem::Create();
 };
 
 TEST_F(ItemPropertiesHostTest, EveryValueIsFreedWhateverItsType) {
