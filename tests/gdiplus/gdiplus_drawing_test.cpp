@@ -7,6 +7,7 @@
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/support/host_seam_fixtures.h"
+#include "tests/support/test_printers.h"
 
 using namespace Gdiplus;
 using namespace Gdiplus::DllExports;

@@ -9,6 +9,7 @@
 // the GDI+ objects are back to where they were. Under host-asan, LeakSanitizer checks too.
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 #include "tests/sweeps/sweep_harness.h"
 
 namespace {
@@ -63,6 +65,11 @@ struct AcquisitionCase {
     LONG contrast;
 };
 
+void PrintTo(const AcquisitionCase& c, std::ostream* out) {
+    *out << c.name << ": a " << c.file.size() << "-byte file, brightness " << c.brightness
+         << ", contrast " << c.contrast;
+}
+
 std::vector<AcquisitionCase> AcquisitionCases() {
     auto pattern = [](LONG x, LONG y) { return static_cast<uint32_t>(x * 40 + y * 13); };
     return {
@@ -73,6 +80,13 @@ std::vector<AcquisitionCase> AcquisitionCases() {
                  [](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x231507 + y * 0x0B3311); })
              .Build(),
          -120, 300},
+        // A file of three 64 KiB blocks: the writer's Write fails at the start, in the
+        // middle and at the end.
+        {"colour_blocks",
+         BitmapBuilder(256, 180, 24)
+             .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x10307 + y * 0x30B01); })
+             .Build(),
+         150, 300},
         {"one_bit",
          BitmapBuilder(11, 4, 1)
              .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x + y) & 1); })
@@ -262,7 +276,7 @@ TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
             app->AnswerGetNextStream(answer.code, answer.withStream);
         };
         run.Run();
-        run.Check("GetNextStream answer " + std::to_string(answer.code), &expected);
+        run.Check("GetNextStream answer " + test_printers::HResultText(answer.code), &expected);
         ++points;
     }
     const size_t messages = GetParam().file.size() / 50 + 2;
@@ -274,7 +288,8 @@ TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
             };
             run.applicationAnswersOk = false;
             run.Run();
-            run.Check("message " + std::to_string(index) + " answered " + std::to_string(code),
+            run.Check("message " + std::to_string(index) + " answered " +
+                          test_printers::HResultText(code),
                       &expected);
             ++points;
         }
@@ -283,9 +298,7 @@ TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, AcquisitionSweepHostTest, ::testing::ValuesIn(AcquisitionCases()),
-                         [](const ::testing::TestParamInfo<AcquisitionCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_printers::CaseName());
 
 // ---- preview ------------------------------------------------------------------------------
 
@@ -293,6 +306,10 @@ struct PreviewCase {
     const char* name;
     std::vector<uint8_t> file;
 };
+
+void PrintTo(const PreviewCase& c, std::ostream* out) {
+    *out << c.name << ": a " << c.file.size() << "-byte file";
+}
 
 class PreviewRun : public SweepRun {
   public:
@@ -338,7 +355,7 @@ class PreviewRun : public SweepRun {
         if (app_->LastStream())
             received = StreamBytes(app_->LastStream());
         if (expected->empty()) {
-            ASSERT_EQ(hr_, S_OK) << "the run without faults must succeed";
+            ASSERT_HR_EQ(hr_, S_OK) << "the run without faults must succeed";
             *expected = received;
         }
         if (hr_ == S_OK && unexamined)
@@ -347,7 +364,7 @@ class PreviewRun : public SweepRun {
             EXPECT_EQ(received, *expected);
         else
             EXPECT_TRUE(IsPrefix(received, *expected)) << received.size() << " bytes";
-        EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << hr_;
+        EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << test_printers::HResultText(hr_);
 
         ExpectEverythingGivenBack();
     }
@@ -386,6 +403,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                  y * 0x302010);
                                                 })
                                                 .Build()}),
-    [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+    test_printers::CaseName());
 
 }  // namespace

@@ -22,7 +22,8 @@ bool RenameIntoPlace(const std::string& temporary, const std::string& path, std:
     return false;
 }
 
-bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes,
+bool WriteFileWhole(const std::string& path,
+                    const std::function<bool(std::FILE*, std::string* failure)>& write,
                     std::string* error) {
     const std::string temporary = TemporaryNameBeside(path);
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -30,15 +31,26 @@ bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes,
         *error = "cannot create " + temporary;
         return false;
     }
-    const bool written =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    std::string failure;
+    const bool written = write(file, &failure);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         std::remove(temporary.c_str());
-        *error = "cannot write " + temporary;
+        *error = !written && !failure.empty() ? failure : "cannot write " + temporary;
         return false;
     }
     return RenameIntoPlace(temporary, path, error);
+}
+
+bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string* error) {
+    return WriteFileWhole(
+        path,
+        [&bytes](std::FILE* file, std::string*) {
+            return bytes.empty() ||
+                   std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        },
+        error);
 }
 
 }  // namespace tools_common

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,12 @@ bool RenameIntoPlace(const std::string& temporary, const std::string& path, std:
 // Writes `bytes` to `path` through a temporary file beside it. On failure nothing is left
 // behind, an existing file at `path` is unchanged, and `error` says which step failed.
 bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+
+// The same with the content written by `write` into the open temporary file: it answers
+// whether it wrote everything, and may say why not in its `failure` (else `error` becomes
+// "cannot write" and the temporary name).
+bool WriteFileWhole(const std::string& path,
+                    const std::function<bool(std::FILE*, std::string* failure)>& write,
+                    std::string* error);
 
 }  // namespace tools_common

@@ -1,8 +1,6 @@
 // tamoscn-scan: the acquisition service, the scanner's driver and the application around the
 // filter module, so that the filter can be exercised without a scanner.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -36,6 +34,7 @@ const GUID kFlatbedCategory = {
     0xFB607B1F, 0x43F3, 0x488B, {0x85, 0x5B, 0xFB, 0x70, 0x3E, 0xC3, 0x42, 0xA6}};
 
 int Fail(const std::string& message) {
+    std::fflush(stdout);  // what was said before the failure comes first
     std::fprintf(stderr, "tamoscn-scan: %s\n", message.c_str());
     return 1;
 }
@@ -58,47 +57,59 @@ bool ParseClassIdOption(const std::string& text, GUID* id) {
     return true;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // A file the driver can send: the file header's signature and size, an info header.
-std::string CheckBitmapFile(const std::vector<uint8_t>& file) {
-    if (file.size() < 54)
+std::string CheckBitmapFile(const uint8_t* file, size_t size) {
+    if (size < 54)
         return "shorter than a bitmap file's headers (54 bytes)";
     if (file[0] != 'B' || file[1] != 'M')
         return "does not start with \"BM\"";
-    const uint32_t infoSize = Le32(file.data() + 14);
+    const uint32_t infoSize = Le32(file + 14);
     if (infoSize < 40)
         return "info header shorter than 40 bytes";
-    const uint32_t offBits = Le32(file.data() + 10);
-    if (offBits > file.size())
+    const uint32_t offBits = Le32(file + 10);
+    if (offBits > size)
         return "pixel offset lies past the end of the file";
     return std::string();
 }
 
-bool StreamContents(IStream* stream, std::vector<uint8_t>* bytes, HRESULT* failure) {
+// Saves what the application's stream holds, as an application saving its scan would: read
+// piece by piece into one small buffer and written out, not copied whole beside the stream,
+// into a file that appears only whole. `saved` receives the byte count.
+std::string SaveStream(const std::string& target, IStream* stream, uint64_t* saved) {
     STATSTG stat = {};
     HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
     LARGE_INTEGER zero = {};
     if (SUCCEEDED(hr))
         hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    if (SUCCEEDED(hr) && stat.cbSize.QuadPart > 0xFFFFFFFFull)
-        hr = E_OUTOFMEMORY;
-    if (SUCCEEDED(hr)) {
-        bytes->resize(static_cast<size_t>(stat.cbSize.QuadPart));
-        ULONG read = 0;
-        if (!bytes->empty())
-            hr = stream->Read(bytes->data(), static_cast<ULONG>(bytes->size()), &read);
-        if (SUCCEEDED(hr))
-            bytes->resize(read);
-    }
-    *failure = hr;
-    return SUCCEEDED(hr);
+    if (FAILED(hr))
+        return "cannot read what the application received: " + Hex(hr);
+    std::string error;
+    const bool whole = tools_common::WriteFileWhole(
+        target,
+        [&](std::FILE* out, std::string* failure) {
+            constexpr ULONG kPiece = 1 << 20;
+            std::vector<char> piece(kPiece);
+            uint64_t left = stat.cbSize.QuadPart;
+            *saved = 0;
+            while (left > 0) {
+                const ULONG wanted = left < kPiece ? static_cast<ULONG>(left) : kPiece;
+                ULONG read = 0;
+                const HRESULT got = stream->Read(piece.data(), wanted, &read);
+                if (FAILED(got)) {
+                    *failure = "cannot read what the application received: " + Hex(got);
+                    return false;
+                }
+                if (read == 0)
+                    break;  // the stream holds less than it said: what it holds is saved
+                if (std::fwrite(piece.data(), 1, read, out) != read)
+                    return false;
+                *saved += read;
+                left -= read;
+            }
+            return true;
+        },
+        &error);
+    return whole ? std::string() : error;
 }
 
 fs::path DefaultModule(const char* argv0) {
@@ -115,6 +126,11 @@ fs::path DefaultModule(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One line per driver message is written to a file or pipe in large pieces: written
+    // line by line, the console layer of a Windows process under Wine costs seconds per page
+    // (a round trip to its server per line), more than the whole acquisition.
+    if (!scan_system::StdoutIsTerminal())
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     ScanOptions options;
     std::string usageError;
     if (!ParseScanOptions(argc, argv, &options, &usageError)) {
@@ -127,10 +143,12 @@ int main(int argc, char** argv) {
     }
 
     // ---- The input, checked before anything is loaded --------------------------------
-    std::vector<uint8_t> input;
-    if (!ReadFile(options.input, &input))
-        return Fail("cannot read input file " + options.input);
-    const std::string malformed = CheckBitmapFile(input);
+    // Mapped, as a driver holds the page it sends: the tool reads no copy of its own.
+    scan_system::MappedFile input;
+    std::string openError;
+    if (!input.Open(options.input, &openError))
+        return Fail("cannot read input file " + options.input + ": " + openError);
+    const std::string malformed = CheckBitmapFile(input.data(), input.size());
     if (!malformed.empty())
         return Fail(options.input + " is not a bitmap file: " + malformed);
 
@@ -206,7 +224,6 @@ int main(int argc, char** argv) {
     ScanItem item;
     ScanApp app(scan_system::StdoutIsTerminal());
     int status = 0;
-    std::vector<uint8_t> received;
     {
         ComPtr<IClassFactory> factory;
         HRESULT hr = getClassObject(clsid, IID_IClassFactory, factory.put_void());
@@ -252,8 +269,9 @@ int main(int argc, char** argv) {
             std::printf("the filter takes no part: the driver writes to the application\n");
 
         if (options.preview) {
-            const LONG width = static_cast<LONG>(Le32(input.data() + 18));
-            LONG height = static_cast<LONG>(Le32(input.data() + 22));
+            const uint8_t* head = input.data();
+            const LONG width = static_cast<LONG>(Le32(head + 18));
+            LONG height = static_cast<LONG>(Le32(head + 22));
             if (height < 0)
                 height = -height;
             const RECT extents = options.haveExtents ? options.extents : RECT{0, 0, width, height};
@@ -283,8 +301,9 @@ int main(int argc, char** argv) {
             } else {
                 driverSide = ComPtr<IWiaTransferCallback>::copy(&app);
             }
-            const DriverRun run = RunScanDriver(driverSide.get(), input, options.chunkSize,
-                                                L"Flatbed", L"0000\\Root\\Flatbed");
+            const DriverRun run =
+                RunScanDriver(driverSide.get(), input.data(), input.size(), options.chunkSize,
+                              L"Flatbed", L"0000\\Root\\Flatbed");
             app.EndProgressLine();
             if (run.skipped)
                 status = Fail("the application skipped the item");
@@ -295,18 +314,16 @@ int main(int argc, char** argv) {
     }
 
     if (status == 0) {
-        HRESULT failure = S_OK;
+        uint64_t saved = 0;
         if (!app.LastStream()) {
             status = Fail("the application received no stream");
-        } else if (!StreamContents(app.LastStream(), &received, &failure)) {
-            status = Fail("cannot read what the application received: " + Hex(failure));
         } else {
-            std::string saveError;
-            if (!tools_common::WriteFileWhole(options.output, received, &saveError))
+            const std::string saveError = SaveStream(options.output, app.LastStream(), &saved);
+            if (!saveError.empty())
                 status = Fail(saveError);
             else
-                std::printf("saved   %s (%zu bytes, %zu messages)\n", options.output.c_str(),
-                            received.size(), app.MessageCount());
+                std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
+                            static_cast<unsigned long long>(saved), app.MessageCount());
         }
     }
     const HRESULT unload = canUnloadNow();

@@ -5,7 +5,7 @@
 #include "platform/bstr.h"
 #include "platform/com_ptr.h"
 
-DriverRun RunScanDriver(IWiaTransferCallback* callback, const std::vector<uint8_t>& file,
+DriverRun RunScanDriver(IWiaTransferCallback* callback, const uint8_t* file, size_t fileBytes,
                         size_t chunkBytes, const std::wstring& itemName,
                         const std::wstring& fullItemName) {
     DriverRun run;
@@ -29,9 +29,9 @@ DriverRun RunScanDriver(IWiaTransferCallback* callback, const std::vector<uint8_
     }
 
     size_t written = 0;
-    while (written < file.size()) {
-        const size_t piece = std::min(chunkBytes, file.size() - written);
-        hr = stream->Write(file.data() + written, static_cast<ULONG>(piece), nullptr);
+    while (written < fileBytes) {
+        const size_t piece = std::min(chunkBytes, fileBytes - written);
+        hr = stream->Write(file + written, static_cast<ULONG>(piece), nullptr);
         if (FAILED(hr)) {
             run.hr = hr;
             run.failedStep = "IStream::Write";
@@ -40,7 +40,7 @@ DriverRun RunScanDriver(IWiaTransferCallback* callback, const std::vector<uint8_
         written += piece;
         WiaTransferParams status = {};
         status.lMessage = WIA_TRANSFER_MSG_STATUS;
-        status.lPercentComplete = static_cast<LONG>(written * 100 / file.size());
+        status.lPercentComplete = static_cast<LONG>(written * 100 / fileBytes);
         status.ulTransferredBytes = written;
         status.hrErrorStatus = S_OK;
         hr = callback->TransferCallback(0, &status);
