@@ -72,9 +72,9 @@ run_suite() { # run_suite PRESET
     record "$preset" "$rc" "$line"
 }
 
-# --- later stages -------------------------------------------------------------------------
-# Each stage is a function that runs after the suites and reports through `record NAME RC TEXT`.
-# Stages that have nothing to run yet return quietly without recording anything.
+# --- the stages after the suites (full run only) -------------------------------------------
+# Each stage is a function that reports through `record NAME RC TEXT`. Valgrind runs only when
+# asked for; the sweeps need the host-asan build, whose failure is already recorded.
 
 # Fuzz targets for a fixed time budget each (clang with -fsanitize=fuzzer).
 fuzz_inputs=0

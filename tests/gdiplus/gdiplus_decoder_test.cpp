@@ -13,6 +13,7 @@
 #include "platform/host/gdiplus_host.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 
@@ -21,22 +22,12 @@ using namespace test_bitmaps;
 
 namespace {
 
-class StandIn : public ::testing::Test {
+class StandIn : public GdiplusFixture {
   protected:
-    void SetUp() override {
-        host_faults::Reset();
-        GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Ok);
-    }
-    void TearDown() override {
+    void DisposeObjects() override {
         if (bitmap_)
             DllExports::GdipDisposeImage(bitmap_);
-        GdiplusShutdown(token_);
-        host_faults::Reset();
-        EXPECT_EQ(host_gdiplus::Live().images, 0);
-        EXPECT_EQ(host_gdiplus::Live().startups, 0);
     }
-    ULONG_PTR token_ = 0;
     GpBitmap* bitmap_ = nullptr;  // disposed of before the check in TearDown
 };
 
