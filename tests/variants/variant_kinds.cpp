@@ -10,6 +10,7 @@
 #include "platform/gdiplus_api.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_printers.h"
+#include "tests/variants/read_back.h"
 
 namespace variant_kinds {
 namespace {
@@ -100,12 +101,7 @@ Pattern Colour32(DWORD red, DWORD green, DWORD blue, DWORD alpha) {
     auto place = [](int value, DWORD mask) -> uint32_t {
         if (mask == 0)
             return 0;
-        int shift = 0;
-        while (!(mask >> shift & 1))
-            ++shift;
-        int width = 0;
-        while (shift + width < 32 && (mask >> (shift + width) & 1))
-            ++width;
+        const auto [shift, width] = FieldOf(mask);
         const uint32_t scaled =
             width >= 8 ? static_cast<uint32_t>(value) << (width - 8) | value >> (16 - width)
                        : static_cast<uint32_t>(value) >> (8 - width);
