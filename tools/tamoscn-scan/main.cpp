@@ -10,6 +10,7 @@
 #include "platform/shell_api.h"
 #include "platform/wia_api.h"
 #include "server/class_id_text.h"
+#include "tools/tamoscn-adjust/file_streams.h"
 #include "tools/tamoscn-scan/options.h"
 #include "tools/tamoscn-scan/scan_app.h"
 #include "tools/tamoscn-scan/scan_driver.h"
@@ -136,6 +137,22 @@ std::string SaveStream(const fs::path& target, IStream* stream, uint64_t* saved)
     return std::string();
 }
 
+// Closes the application's stream on the output's temporary file and renames it into place:
+// what the filter wrote is the file, no copy is made.
+std::string CloseStreamFile(IStream* stream, const fs::path& temporary, const fs::path& target,
+                            uint64_t* saved) {
+    STATSTG stat = {};
+    HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
+    if (SUCCEEDED(hr))
+        hr = adjust_tool::CloseFileWriteStream(stream);
+    if (FAILED(hr))
+        return "cannot write " + temporary.string() + ": " + Hex(hr);
+    *saved = stat.cbSize.QuadPart;
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    return ec ? "cannot rename into " + target.string() : std::string();
+}
+
 fs::path DefaultModule(const char* argv0) {
 #ifdef _WIN32
     const char* name = "TAMOSCN_ImageFilter.dll";
@@ -246,7 +263,14 @@ int main(int argc, char** argv) {
         return Fail(modulePath.string() + " does not export DllGetClassObject and DllCanUnloadNow");
 
     ScanItem item;
-    ScanApp app(scan_system::StdoutIsTerminal());
+    // With --app-stream file the application's stream writes the output under a temporary
+    // name, renamed into place once the transfer succeeded and the file is closed whole.
+    fs::path streamFile;
+    if (options.appStreamOnFile) {
+        streamFile = options.output;
+        streamFile += ".partial";
+    }
+    ScanApp app(scan_system::StdoutIsTerminal(), streamFile.string());
     int status = 0;
     {
         ComPtr<IClassFactory> factory;
@@ -342,6 +366,14 @@ int main(int argc, char** argv) {
         uint64_t saved = 0;
         if (!app.LastStream()) {
             status = Fail("the application received no stream");
+        } else if (options.appStreamOnFile) {
+            const std::string saveError =
+                CloseStreamFile(app.LastStream(), streamFile, options.output, &saved);
+            if (!saveError.empty())
+                status = Fail(saveError);
+            else
+                std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
+                            static_cast<unsigned long long>(saved), app.MessageCount());
         } else {
             const std::string saveError = SaveStream(options.output, app.LastStream(), &saved);
             if (!saveError.empty())
@@ -350,6 +382,12 @@ int main(int argc, char** argv) {
                 std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
                             static_cast<unsigned long long>(saved), app.MessageCount());
         }
+    }
+    if (!streamFile.empty()) {  // a failed transfer leaves no partial file behind
+        if (status != 0 && app.LastStream())
+            adjust_tool::CloseFileWriteStream(app.LastStream());
+        std::error_code ignored;
+        fs::remove(streamFile, ignored);
     }
     const HRESULT unload = canUnloadNow();
     std::printf("DllCanUnloadNow: %s\n", unload == S_OK ? "S_OK" : Hex(unload).c_str());
