@@ -72,6 +72,7 @@ struct AcquisitionCase {
     std::vector<uint8_t> file;
     LONG brightness;
     LONG contrast;
+    size_t chunkBytes = 50;  // the driver's writes: several writes and progress messages
 };
 
 void PrintTo(const AcquisitionCase& c, std::ostream* out) {
@@ -95,6 +96,10 @@ std::vector<AcquisitionCase> AcquisitionCases() {
              .Build(),
          100, 100},
         {"pass_through", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 0, 0},
+        // An adjusted file of three 64 KiB blocks, so that a failing Write into the
+        // application's stream is the first, a middle and the last one; the driver writes it
+        // in a few large chunks to keep the sweep short.
+        {"grey_blocks", BitmapBuilder(301, 500, 8).Fill(pattern).Build(), 200, 150, 16384},
     };
 }
 
@@ -118,7 +123,7 @@ class AcquisitionRun {
             setUp(item_.get(), app_.get());
         driver_ = DriverResult();
         DriverOptions options;
-        options.chunkBytes = 50;  // several writes and progress messages per image
+        options.chunkBytes = case_.chunkBytes;
         ImageFilter* filter = ImageFilter::Create();
         init_ = E_OUTOFMEMORY;
         if (filter) {
