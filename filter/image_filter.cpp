@@ -4,6 +4,7 @@
 #include <new>
 
 #include "filter/module_count.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* cal
     GUID category = {};
     const HRESULT hr = item->GetItemCategory(&category);
     if (FAILED(hr))
-        return hr;
+        return TraceFailure(TraceStep::PropertyRead, hr);
     if (RefusedCategory(category))
-        return E_NOTIMPL;
+        return TraceFailure(TraceStep::CategoryRule, E_NOTIMPL);
 
     // AddRef before the releases: the new item or callback may be the one already held.
     item->AddRef();

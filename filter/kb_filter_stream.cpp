@@ -7,6 +7,7 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "filter/module_count.h"
 #include "platform/memory_stream.h"
+#include "platform/trace.h"
 
 KBFilterStream* KBFilterStream::Create() {
     auto* stream = new (std::nothrow) KBFilterStream();
@@ -52,7 +53,8 @@ HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
 }
 
 HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
-    return m_inner ? m_inner->Write(pv, cb, pcbWritten) : E_POINTER;
+    return TraceFailure(m_destination ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
+                        m_inner ? m_inner->Write(pv, cb, pcbWritten) : E_POINTER);
 }
 
 HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
@@ -61,7 +63,8 @@ HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
 }
 
 HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
-    return m_inner ? m_inner->SetSize(libNewSize) : E_POINTER;
+    return TraceFailure(m_destination ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
+                        m_inner ? m_inner->SetSize(libNewSize) : E_POINTER);
 }
 
 HRESULT KBFilterStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
@@ -110,7 +113,7 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
     // growth, which makes buffering a page in 64 KiB writes quadratic.
     IStream* buffer = nullptr;
     if (FAILED(CreateMemoryStream(&buffer)) || !buffer)
-        return E_OUTOFMEMORY;
+        return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
     m_inner = buffer;
     return S_OK;
 }
