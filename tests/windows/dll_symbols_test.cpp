@@ -113,6 +113,9 @@ PeImage ParsePe(const std::vector<uint8_t>& file) {
 class DllSymbolsTest : public ::testing::Test {
   protected:
     void SetUp() override {
+#ifdef _MSC_VER
+        GTEST_SKIP() << "Visual Studio builds keep the module's symbols in a PDB";
+#endif
         module_ = ReadWhole(ProgramFolder() + L"\\TAMOSCN_ImageFilter.dll");
         debug_ = ReadWhole(ProgramFolder() + L"\\TAMOSCN_ImageFilter.dll.debug");
         ASSERT_FALSE(module_.empty());
