@@ -2,6 +2,7 @@
 // HRESULT, the byte size is set only once the writer has begun, and no reference is kept.
 // Both builds: FaultyStream wraps the platform's own memory stream under Wine.
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ TEST(GreyStreamFaults, CleanRunMakesTheExpectedCalls) {
     const Streams s = MakeStreams();
     ASSERT_TRUE(s.source && s.destination);
     ULONG64 size = kSentinelSize;
-    ASSERT_EQ(AdjustGrey(s, &size), S_OK);
+    ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
     EXPECT_EQ(size, kFileSize);
     // Source: seek 14 and read 40 (driver); seek 0, read 14 and 40, then twice seek the end
     // (the size), seek bfOffBits and read the pixels, for the mean and for the map (grey
@@ -59,10 +61,17 @@ TEST(GreyStreamFaults, CleanRunMakesTheExpectedCalls) {
 }
 
 struct FaultCase {
+    const char* name;
     bool onSource;
     StreamOp op;
     int calls;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name << ": " << StreamOpName(c.op) << " on the "
+         << (c.onSource ? "source" : "destination") << " failing at each of its " << c.calls
+         << " calls";
+}
 
 class GreyStreamFault : public ::testing::TestWithParam<FaultCase> {};
 
@@ -74,7 +83,7 @@ TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
         ASSERT_TRUE(s.source && s.destination);
         (c.onSource ? s.source : s.destination)->FailNth(c.op, k, kFault);
         ULONG64 size = kSentinelSize;
-        EXPECT_EQ(AdjustGrey(s, &size), kFault);
+        EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
         EXPECT_EQ((c.onSource ? s.source : s.destination)->Failures(), 1);
         if (c.onSource) {
             // Nothing reaches the writer: no size, no bytes.
@@ -90,24 +99,19 @@ TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, GreyStreamFault,
-                         ::testing::Values(FaultCase{true, StreamOp::Seek, 6},
-                                           FaultCase{true, StreamOp::Read, 5},
-                                           FaultCase{false, StreamOp::Seek, 1},
-                                           FaultCase{false, StreamOp::Write, 3 + kRows}),
-                         [](const auto& info) {
-                             const char* op = info.param.op == StreamOp::Seek   ? "Seek"
-                                              : info.param.op == StreamOp::Read ? "Read"
-                                                                                : "Write";
-                             return std::string(info.param.onSource ? "Source" : "Destination") +
-                                    op;
-                         });
+                         ::testing::Values(FaultCase{"SourceSeek", true, StreamOp::Seek, 6},
+                                           FaultCase{"SourceRead", true, StreamOp::Read, 5},
+                                           FaultCase{"DestinationSeek", false, StreamOp::Seek, 1},
+                                           FaultCase{"DestinationWrite", false, StreamOp::Write,
+                                                     3 + kRows}),
+                         test_printers::CaseName());
 
 TEST(GreyStreamFaults, FailedPaletteWriteKeepsTheHeadersWritten) {
     const Streams s = MakeStreams();
     ASSERT_TRUE(s.source && s.destination);
     s.destination->FailNth(StreamOp::Write, 3, kFault);  // the palette
     ULONG64 size = kSentinelSize;
-    EXPECT_EQ(AdjustGrey(s, &size), kFault);
+    EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
     EXPECT_EQ(size, kFileSize);
     EXPECT_EQ(StreamBytes(s.destination->inner()).size(), 54u);
 }

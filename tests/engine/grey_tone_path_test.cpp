@@ -2,7 +2,9 @@
 // the crop, and the headers it refuses. Both builds (streams from CreateStreamOnHGlobal).
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
+
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "engine/grey_tone_path.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace test_bitmaps;
 
@@ -64,7 +67,7 @@ TEST(GreyTonePath, WidthFiveGivesStrideEightAndTheFileLayout) {
                                             .Fill([](LONG x, LONG y) { return Gradient(x, y); })
                                             .Build();
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     EXPECT_EQ(r.size, 1078u + 8u * 3u);
     ASSERT_EQ(r.file.size(), 1078u + 8u * 3u);
 
@@ -104,7 +107,7 @@ TEST(GreyTonePath, HeaderFieldsComeFromTheSourceButTheGreyOnes) {
             })
             .Build();
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.info.biClrUsed, 256u);
     EXPECT_EQ(out.info.biClrImportant, 7u);
@@ -121,7 +124,7 @@ TEST_P(GreyOrientation, OutputShowsTheSourceTheRightWayUp) {
     const bool topDown = GetParam();
     const std::vector<uint8_t> source = GreyBitmap(7, 5, Gradient, topDown);
     const Result r = Adjust(source, 200, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_TRUE(out.topDown);
     ASSERT_EQ(out.width, 7);
@@ -138,7 +141,7 @@ TEST(GreyTonePath, BottomUpSourceRowsAreWrittenInReverseStoredOrder) {
     // The byte-exact layout for an uncropped bottom-up source: file row k = stored row H-1-k.
     const std::vector<uint8_t> source = GreyBitmap(4, 3, Gradient);
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     for (size_t k = 0; k < 3; ++k)
         for (size_t j = 0; j < 4; ++j)
             EXPECT_EQ(r.file[1078 + 4 * k + j], source[1078 + 4 * (2 - k) + j]);
@@ -150,6 +153,12 @@ struct CropCase {
     LONG outWidth, outHeight;
     LONG left, top;  // where the output's top-left pixel lies in the source
 };
+
+void PrintTo(const CropCase& c, std::ostream* out) {
+    *out << c.name << ": crop " << c.crop.width << " x " << c.crop.height << " at " << c.crop.left
+         << "," << c.crop.top << " gives " << c.outWidth << " x " << c.outHeight << " from "
+         << c.left << "," << c.top;
+}
 
 std::vector<CropCase> CropCases() {
     return {
@@ -171,7 +180,7 @@ TEST_P(GreyCrop, ShowsTheSelectedAreaWithZeroOutsideTheSource) {
     const bool topDown = std::get<1>(GetParam());
     const std::vector<uint8_t> source = GreyBitmap(10, 8, Gradient, topDown);
     const Result r = Adjust(source, 0, 0, c.crop);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     ASSERT_EQ(out.width, c.outWidth);
     ASSERT_EQ(out.height, c.outHeight);
@@ -201,8 +210,8 @@ TEST(GreyCrop, OutsidePixelsAreNotToneMappedAndTheMeanCoversTheWholeImage) {
         GreyBitmap(8, 4, [](LONG x, LONG) { return static_cast<uint8_t>(x < 4 ? 0 : 200); });
     const Result left = Adjust(source, 0, -1000, {0, 0, 4, 4});
     const Result edge = Adjust(source, 0, -1000, {6, 1, 4, 2});
-    ASSERT_EQ(left.hr, S_OK);
-    ASSERT_EQ(edge.hr, S_OK);
+    ASSERT_HR_EQ(left.hr, S_OK);
+    ASSERT_HR_EQ(edge.hr, S_OK);
     const ParsedBitmap l = Parse(left.file);
     const ParsedBitmap e = Parse(edge.file);
     for (LONG y = 0; y < 4; ++y)
@@ -220,7 +229,7 @@ TEST(GreyTonePath, EightBitColouredPaletteIsAdjustedAsGrey) {
     const std::vector<uint8_t> source =
         BitmapBuilder(3, 2, 8).Palette(palette).Fill([](LONG x, LONG) { return 100 + x; }).Build();
     const Result r = Adjust(source, 200, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.PixelAt(0, 0), 120u);
     EXPECT_EQ(out.PixelAt(2, 1), 122u);
@@ -239,7 +248,7 @@ TEST(GreyTonePath, SizeImageZeroUsesTheStandardRowSize) {
     };
     const Result zero = Adjust(build(true), 0, 500);
     const Result sized = Adjust(build(false), 0, 500);
-    ASSERT_EQ(zero.hr, S_OK);
+    ASSERT_HR_EQ(zero.hr, S_OK);
     EXPECT_EQ(zero.file, sized.file);
 }
 
@@ -251,7 +260,7 @@ TEST(GreyTonePath, WiderStoredRowsUseTheStrideOfSizeImage) {
             .EditHeaders([](BITMAPFILEHEADER&, BITMAPINFOHEADER& info) { info.biWidth = 5; })
             .Build();
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     ASSERT_EQ(out.width, 5);
     for (LONG y = 0; y < 3; ++y)
@@ -263,7 +272,7 @@ TEST(GreyTonePath, ShortSourceIsPaddedWithZeros) {
     std::vector<uint8_t> source = GreyBitmap(4, 2, [](LONG, LONG) { return 9; });
     source.resize(source.size() - 4);  // the last stored row (displayed top) is missing
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.PixelAt(0, 0), 0u);
     EXPECT_EQ(out.PixelAt(0, 1), 9u);
@@ -273,6 +282,10 @@ struct BadHeaderCase {
     const char* name;
     std::function<void(BITMAPINFOHEADER&)> edit;
 };
+
+void PrintTo(const BadHeaderCase& c, std::ostream* out) {
+    *out << c.name << " (an edited 5 x 3 8-bit header)";
+}
 
 std::vector<BadHeaderCase> BadHeaderCases() {
     return {
@@ -313,7 +326,7 @@ TEST_P(GreyBadHeader, IsRefusedAsInvalidDataWithNothingWritten) {
             .Build();
     for (Crop crop : {Crop{}, Crop{1, 1, 2, 2}}) {
         const Result r = Adjust(source, 100, 100, crop);
-        EXPECT_EQ(r.hr, kInvalidData);
+        EXPECT_HR_EQ(r.hr, kInvalidData);
         EXPECT_EQ(r.size, kSentinelSize);
         EXPECT_TRUE(r.file.empty());
     }
@@ -324,14 +337,14 @@ TEST_P(GreyBadHeader, IsRefusedAsInvalidDataWithNothingWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GreyBadHeader, ::testing::ValuesIn(BadHeaderCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 TEST(GreyTonePath, BadCropsAreInvalidArguments) {
     const std::vector<uint8_t> source = GreyBitmap(5, 3, Gradient);
     for (Crop crop : {Crop{0, 0, -1, 2}, Crop{0, 0, 2, -1}, Crop{INT32_MAX, 0, 2, 2},
                       Crop{0, INT32_MAX - 1, 2, 2}}) {
         const Result r = Adjust(source, 0, 0, crop);
-        EXPECT_EQ(r.hr, E_INVALIDARG) << crop.left << "," << crop.top;
+        EXPECT_HR_EQ(r.hr, E_INVALIDARG) << crop.left << "," << crop.top;
         EXPECT_EQ(r.size, kSentinelSize);
         EXPECT_TRUE(r.file.empty());
     }
@@ -342,11 +355,13 @@ TEST(WriteGreyBitmap, NullDestinationLeavesTheSizeAlone) {
     BITMAPINFOHEADER header{};
     header.biSize = 40;
     ULONG64 size = kSentinelSize;
-    EXPECT_EQ(WriteGreyBitmap(pixels, nullptr, RECT{0, 0, 5, 1}, header, &size), E_INVALIDARG);
+    EXPECT_HR_EQ(WriteGreyBitmap(pixels, nullptr, RECT{0, 0, 5, 1}, header, &size), E_INVALIDARG);
     EXPECT_EQ(size, kSentinelSize);
     ComPtr<IStream> out = EmptyStream();
-    EXPECT_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 5, 1}, header, nullptr), E_INVALIDARG);
-    EXPECT_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, -1, 1}, header, &size), E_INVALIDARG);
+    EXPECT_HR_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 5, 1}, header, nullptr),
+                 E_INVALIDARG);
+    EXPECT_HR_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, -1, 1}, header, &size),
+                 E_INVALIDARG);
     EXPECT_EQ(StreamSize(out.get()), 0u);
 }
 
@@ -359,7 +374,7 @@ TEST(WriteGreyBitmap, LeavesBytesBeyondTheNewFileInPlace) {
     header.biSize = 40;
     header.biBitCount = 8;
     ULONG64 size = 0;
-    ASSERT_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 3, 1}, header, &size), S_OK);
+    ASSERT_HR_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 3, 1}, header, &size), S_OK);
     EXPECT_EQ(size, 1082u);
     const std::vector<uint8_t> bytes = StreamBytes(out.get());
     ASSERT_EQ(bytes.size(), 2000u);

@@ -6,6 +6,7 @@
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/test_printers.h"
 
 using namespace colour_tests;
 using namespace test_bitmaps;
@@ -16,7 +17,7 @@ class LockedWriter : public GdiplusStarted {
   protected:
     // A 24-bit bitmap of `width` x `height` whose every byte of row y is y + 1.
     void MakeRowNumbered(INT width, INT height) {
-        ASSERT_EQ(bitmap_.Create(width, height, PixelFormat24bppRGB), S_OK);
+        ASSERT_HR_EQ(bitmap_.Create(width, height, PixelFormat24bppRGB), S_OK);
         Gdiplus::Rect whole(0, 0, width, height);
         Gdiplus::BitmapData data{};
         ASSERT_EQ(
@@ -45,9 +46,9 @@ TEST_F(LockedWriter, Stride304ThreeRowsBottomRowFirst) {
     MakeRowNumbered(101, 3);  // 101 * 3 bytes padded to 304
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 12345;
-    ASSERT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 101, 3),
-                                PixelFormat24bppRGB, 96.0, &size),
-              S_OK);
+    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 101, 3),
+                                   PixelFormat24bppRGB, 96.0, &size),
+                 S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     ASSERT_EQ(file.size(), 966u);
     EXPECT_EQ(size, 966u);
@@ -88,16 +89,16 @@ TEST_F(LockedWriter, NullArgumentsAndOversizedPaletteTouchNothing) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 777;
     const RECT region = Region(0, 0, 4, 2);
-    EXPECT_EQ(
+    EXPECT_HR_EQ(
         WriteLockedBitmap(nullptr, out.get(), Header(24), region, PixelFormat24bppRGB, 96, &size),
         E_INVALIDARG);
-    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), nullptr, Header(24), region, PixelFormat24bppRGB, 96,
-                                &size),
-              E_INVALIDARG);
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), nullptr, Header(24), region, PixelFormat24bppRGB,
+                                   96, &size),
+                 E_INVALIDARG);
     // More entries than any palette holds would be read past the table.
-    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24, 257), region,
-                                PixelFormat24bppRGB, 96, &size),
-              E_INVALIDARG);
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24, 257), region,
+                                   PixelFormat24bppRGB, 96, &size),
+                 E_INVALIDARG);
     EXPECT_EQ(size, 777u);
     EXPECT_EQ(StreamSize(out.get()), 0u);
     // The bitmap was never left locked.
@@ -111,9 +112,9 @@ TEST_F(LockedWriter, NullArgumentsAndOversizedPaletteTouchNothing) {
 TEST_F(LockedWriter, NullByteSizeIsAccepted) {
     MakeRowNumbered(4, 2);
     ComPtr<IStream> out = EmptyStream();
-    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 4, 2),
-                                PixelFormat24bppRGB, 96, nullptr),
-              S_OK);
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 4, 2),
+                                   PixelFormat24bppRGB, 96, nullptr),
+                 S_OK);
     EXPECT_EQ(StreamSize(out.get()), 54u + 2 * 12);
 }
 
@@ -123,9 +124,9 @@ TEST_F(LockedWriter, FailedWriteAfterTheHeaderKeepsTheFullSizeAndUnlocks) {
     ASSERT_TRUE(out);
     out->FailNth(StreamOp::Write, 2, STG_E_MEDIUMFULL);  // the info header
     ULONG64 size = 0;
-    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 101, 3),
-                                PixelFormat24bppRGB, 96, &size),
-              STG_E_MEDIUMFULL);
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 101, 3),
+                                   PixelFormat24bppRGB, 96, &size),
+                 STG_E_MEDIUMFULL);
     EXPECT_EQ(size, 966u);
     EXPECT_EQ(out->Calls(StreamOp::Write), 2);  // nothing after the failure
     EXPECT_EQ(StreamSize(out->inner()), 14u);   // the file header stays
@@ -142,9 +143,9 @@ TEST_F(LockedWriter, FailedLastRowReportsItsHresult) {
     ASSERT_TRUE(out);
     out->FailNth(StreamOp::Write, 6, E_ACCESSDENIED);  // file, info, palette, row, row, row
     ULONG64 size = 0;
-    EXPECT_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 8, 3),
-                                PixelFormat24bppRGB, 96, &size),
-              E_ACCESSDENIED);
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 8, 3),
+                                   PixelFormat24bppRGB, 96, &size),
+                 E_ACCESSDENIED);
     EXPECT_EQ(size, 54u + 3 * 24);
 }
 
@@ -164,12 +165,12 @@ TEST_F(LockedWriterOneBit, WritesBlackAndWhiteWhateverThePaletteHeld) {
     const std::vector<uint8_t> source = Checkerboard(21, 9);
     Decoded decoded;
     Decode(source, &decoded);
-    ASSERT_EQ(decoded.hr, S_OK);
+    ASSERT_HR_EQ(decoded.hr, S_OK);
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
-                                Region(0, 0, 21, 9), PixelFormat1bppIndexed, 300.0, &size),
-              S_OK);
+    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
+                                   Region(0, 0, 21, 9), PixelFormat1bppIndexed, 300.0, &size),
+                 S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 10), 62u);
     const std::vector<uint8_t> palette(file.begin() + 54, file.begin() + 62);
@@ -190,14 +191,14 @@ TEST_F(LockedWriterOneBit, WritesBlackAndWhiteWhateverThePaletteHeld) {
 TEST_F(LockedWriterOneBit, EntriesBeyondTheSecondAreZero) {
     Decoded decoded;
     Decode(Checkerboard(8, 2), &decoded);
-    ASSERT_EQ(decoded.hr, S_OK);
+    ASSERT_HR_EQ(decoded.hr, S_OK);
     BITMAPINFOHEADER header = decoded.header;
     header.biClrUsed = 4;
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), header, Region(0, 0, 8, 2),
-                                PixelFormat1bppIndexed, 0.0, &size),
-              S_OK);
+    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), header, Region(0, 0, 8, 2),
+                                   PixelFormat1bppIndexed, 0.0, &size),
+                 S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 10), 70u);
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 70),
@@ -210,6 +211,11 @@ struct CropCase {
     RECT region;
 };
 
+void PrintTo(const CropCase& c, std::ostream* out) {
+    *out << c.name << ": region " << ::testing::PrintToString(c.region)
+         << " of a 21 x 9 1-bit checkerboard";
+}
+
 class LockedWriterOneBitCrop : public LockedWriterOneBit,
                                public ::testing::WithParamInterface<CropCase> {};
 
@@ -218,12 +224,12 @@ TEST_P(LockedWriterOneBitCrop, WritesTheRegionBitForBit) {
     const std::vector<uint8_t> source = Checkerboard(21, 9);
     Decoded decoded;
     Decode(source, &decoded);
-    ASSERT_EQ(decoded.hr, S_OK);
+    ASSERT_HR_EQ(decoded.hr, S_OK);
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header, c.region,
-                                PixelFormat1bppIndexed, 0.0, &size),
-              S_OK);
+    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header, c.region,
+                                   PixelFormat1bppIndexed, 0.0, &size),
+                 S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     const LONG w = c.region.right - c.region.left;
     const LONG h = c.region.bottom - c.region.top;
@@ -257,9 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Regions, LockedWriterOneBitCrop,
                                            CropCase{"BeforeLeftAndTop", Region(-3, -2, 9, 4)},
                                            CropCase{"WiderThanAWord", Region(1, 0, 20, 9)},
                                            CropCase{"EntirelyOutside", Region(30, 20, 5, 2)}),
-                         [](const ::testing::TestParamInfo<CropCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_printers::CaseName());
 
 // Bit-field files keep BI_BITFIELDS, so the masks of the locked pixels follow the header.
 struct MaskCase {
@@ -268,6 +272,12 @@ struct MaskCase {
     DWORD red, green, blue;
     Gdiplus::PixelFormat format;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* out) {
+    *out << c.name << ": " << c.bits << "-bit masks " << std::hex << std::uppercase << "red 0x"
+         << c.red << ", green 0x" << c.green << ", blue 0x" << c.blue << ", pixel format 0x"
+         << c.format << std::dec << std::nouppercase;
+}
 
 class LockedWriterBitFields : public LockedWriter,
                               public ::testing::WithParamInterface<MaskCase> {};
@@ -285,14 +295,14 @@ TEST_P(LockedWriterBitFields, MasksFollowTheHeaderAndThePixelsReadBack) {
             .Build();
     Decoded decoded;
     Decode(source, &decoded);
-    ASSERT_EQ(decoded.hr, S_OK);
+    ASSERT_HR_EQ(decoded.hr, S_OK);
     if (decoded.bitmap->GetPixelFormat() != c.format)
         GTEST_SKIP() << "this platform decodes these masks into another pixel format";
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header, Region(0, 0, 5, 3),
-                                c.format, 96.0, &size),
-              S_OK);
+    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
+                                   Region(0, 0, 5, 3), c.format, 96.0, &size),
+                 S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 30), BI_BITFIELDS);
     EXPECT_EQ(ReadLe32(file, 10), 66u);
@@ -312,6 +322,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MaskCase{"Rgb565", 16, 0xF800, 0x07E0, 0x001F, PixelFormat16bppRGB565},
                       MaskCase{"Rgb555", 16, 0x7C00, 0x03E0, 0x001F, PixelFormat16bppRGB555},
                       MaskCase{"Rgb888", 32, 0xFF0000, 0xFF00, 0xFF, PixelFormat32bppRGB}),
-    [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
+    test_printers::CaseName());
 
 }  // namespace

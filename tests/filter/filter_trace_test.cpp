@@ -11,6 +11,7 @@
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -138,8 +139,7 @@ TEST_F(FilterTraceTest, PreviewFailureIsTracedOnceByItsStep) {
         c.arrange(child.get(), app.get());
         CaughtLines().clear();
         ComPtr<IStream> input = StreamWithBytes(SmallGreyPage());
-        EXPECT_TRUE(
-            FAILED(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 8, 6}, input.get())));
+        EXPECT_HR_FAILED(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 8, 6}, input.get()));
         ExpectOneLine(c.expected);
         filter.reset();
         EXPECT_EQ(child->References(), 1u);
@@ -160,7 +160,7 @@ TEST_F(FilterTraceTest, ImageThatGoesThroughHasOneLineWithModeAndSize) {
         const std::vector<uint8_t> page = SmallGreyPage();
         const DriverResult result =
             RunDriverTransfer(AsCallback(filter.get()), page, DriverOptions{16});
-        ASSERT_EQ(result.endOfStreamAnswer, S_OK);
+        ASSERT_HR_EQ(result.endOfStreamAnswer, S_OK);
         ASSERT_FALSE(app->Messages().empty());
         const ULONG64 told = app->Messages().back().params.ulTransferredBytes;
         ExpectOneLine({c.mode + std::to_string(told) + " bytes"});

@@ -1,10 +1,14 @@
 // Whole acquisitions through the filter, driven by the driver double: adjusted, passed
 // through, handed straight to the application, refused, failed and stopped images.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/faulty_stream.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -46,7 +50,7 @@ class TransferTest : public AcquisitionTest {
             EXPECT_EQ(m.params.lMessage,
                       last ? WIA_TRANSFER_MSG_END_OF_STREAM : WIA_TRANSFER_MSG_STATUS);
             EXPECT_EQ(m.params.ulTransferredBytes, last ? endBytes : 0u) << "message " << i;
-            EXPECT_EQ(m.params.hrErrorStatus, S_OK);
+            EXPECT_HR_EQ(m.params.hrErrorStatus, S_OK);
             if (!last) {
                 EXPECT_EQ(m.streamSize, 0u) << "the application's stream stays empty";
             }
@@ -63,9 +67,9 @@ TEST_F(TransferTest, GreyImageIsAdjustedAtTheEndOfStream) {
     const std::vector<uint8_t> expected = EngineResult(page, 100, 0, &expectedSize);
 
     DriverResult run = RunDriverTransfer(Filter(), page);
-    EXPECT_EQ(run.getNextStream, S_OK);
+    EXPECT_HR_EQ(run.getNextStream, S_OK);
     ASSERT_EQ(run.statusAnswers.size(), 2u);
-    EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     ASSERT_EQ(app->Messages().size(), 3u);
     ExpectBufferedMessages(0, 3, expectedSize);
     EXPECT_EQ(app->Messages()[0].params.lPercentComplete,
@@ -94,7 +98,7 @@ TEST_F(TransferTest, ColourImageGoesTheEnginesWay) {
         AdjustBitmapStream(0, 250, source.get(), direct.get(), &directSize, 0, 0, 0, 0);
 
     DriverResult run = RunDriverTransfer(Filter(), image, SmallChunks());
-    EXPECT_EQ(run.endOfStreamAnswer, engine);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, engine);
     ExpectBufferedMessages(0, app->Messages().size(), directSize);
     if (SUCCEEDED(engine)) {
         EXPECT_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
@@ -105,8 +109,8 @@ TEST_F(TransferTest, PassThroughKeepsDataAndTheDriversCounts) {
     Initialise(0, 0);
     const std::vector<uint8_t> page = GreyPage();
     DriverResult run = RunDriverTransfer(Filter(), page);
-    EXPECT_EQ(run.getNextStream, S_OK);
-    EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(run.getNextStream, S_OK);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     const auto& messages = app->Messages();
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].params.ulTransferredBytes, 65536u);
@@ -143,7 +147,7 @@ TEST_F(TransferTest, UnreadableSettingsMeanPassThrough) {
         const std::vector<uint8_t> page =
             GreyBitmap(20, 10, [](LONG x, LONG) { return uint8_t(x); });
         DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
-        EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+        EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
         EXPECT_EQ(StreamBytes(app->LastStream()), page);
         EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, page.size());
     }
@@ -167,7 +171,7 @@ TEST_F(TransferTest, FinishedFilesFoldersAndRawGoStraightToTheApplication) {
 
         BSTR name = SysAllocString(L"Flatbed");
         IStream* stream = nullptr;
-        ASSERT_EQ(Filter()->GetNextStream(0, name, name, &stream), S_OK);
+        ASSERT_HR_EQ(Filter()->GetNextStream(0, name, name, &stream), S_OK);
         SysFreeString(name);
         EXPECT_EQ(stream, app->LastStream());  // the application's own object
         EXPECT_FALSE(filter->HasCurrentFilterStream());
@@ -176,7 +180,7 @@ TEST_F(TransferTest, FinishedFilesFoldersAndRawGoStraightToTheApplication) {
 
         const std::vector<uint8_t> data(150, 0x42);  // not even a bitmap
         DriverResult run = RunDriverTransfer(Filter(), data, SmallChunks());
-        EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+        EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
         EXPECT_EQ(StreamBytes(app->LastStream()), data);
         for (size_t i = 0; i < app->Messages().size(); ++i) {
             // Untouched: the driver's own counts.
@@ -208,7 +212,7 @@ TEST_F(TransferTest, ApplicationGetNextStreamAnswers) {
         app->AnswerGetNextStream(c.answer, c.withStream);
         BSTR name = SysAllocString(L"Flatbed");
         IStream* stream = reinterpret_cast<IStream*>(static_cast<uintptr_t>(0x10));
-        EXPECT_EQ(Filter()->GetNextStream(0, name, name, &stream), c.expected);
+        EXPECT_HR_EQ(Filter()->GetNextStream(0, name, name, &stream), c.expected);
         SysFreeString(name);
         if (c.expected == S_OK) {
             ASSERT_NE(stream, nullptr);
@@ -243,7 +247,7 @@ TEST_F(TransferTest, ItemLookupFailuresArePassedUp) {
         Initialise(100, 0);
         c.arrange(item.get());
         DriverResult run = RunDriverTransfer(Filter(), GreyPage());
-        EXPECT_EQ(run.getNextStream, c.expected);
+        EXPECT_HR_EQ(run.getNextStream, c.expected);
         EXPECT_FALSE(run.gotStream);
         ASSERT_EQ(app->Streams().size(), 1u);
         EXPECT_EQ(ReferencesOf(app->LastStream()), 1u);
@@ -258,7 +262,7 @@ TEST_F(TransferTest, TheTransferredItemIsTheOneFoundByName) {
     const std::vector<uint8_t> page =
         GreyBitmap(16, 8, [](LONG x, LONG) { return uint8_t(10 * x); });
     DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
-    EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
     EXPECT_FALSE(child->Reads().empty());
     item->SetFindResult(nullptr);
@@ -269,13 +273,77 @@ TEST_F(TransferTest, FailingAdjustmentStillReachesTheApplication) {
     Initialise(100, 0);
     const std::vector<uint8_t> garbage(300, 0xEE);
     DriverResult run = RunDriverTransfer(Filter(), garbage, SmallChunks());
-    EXPECT_TRUE(FAILED(run.endOfStreamAnswer));
+    EXPECT_HR_FAILED(run.endOfStreamAnswer);
     ASSERT_FALSE(app->Messages().empty());
     const ReceivedMessage& end = app->Messages().back();
     EXPECT_EQ(end.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
     EXPECT_EQ(end.params.ulTransferredBytes, 0u);
     EXPECT_TRUE(filter->IsStopped());
     EXPECT_FALSE(filter->HasCurrentFilterStream());
+}
+
+// A write into the application's stream that fails part of the way through the adjusted file,
+// with the stream first refusing to be grown to the file's size or not: the application is
+// told the bytes its stream holds, which are the start of the adjusted file and fewer than the
+// file's size, and the driver receives the write's failure.
+TEST_F(TransferTest, FailedWriteIntoTheApplicationsStreamIsToldItsTrueSize) {
+    struct Image {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const Image images[] = {
+        {"grey", GreyBitmap(40, 30, [](LONG x, LONG y) { return uint8_t(3 * x + y); })},
+        {"colour", SmallColour()},
+    };
+    enum class At { First, Middle, Last };
+    const struct {
+        const char* name;
+        At at;
+    } positions[] = {{"first", At::First}, {"middle", At::Middle}, {"last", At::Last}};
+    for (const Image& image : images) {
+        ULONG64 fileSize = 0;
+        const std::vector<uint8_t> expected = EngineResult(image.file, 100, 0, &fileSize);
+        // The writes the adjusted file takes, counted on a stream that fails nothing.
+        Initialise(100, 0);
+        ComPtr<FaultyStream> counting = FaultyStream::Create(EmptyStream().get());
+        app->HandOut(counting.get());
+        ASSERT_HR_EQ(RunDriverTransfer(Filter(), image.file, SmallChunks()).endOfStreamAnswer,
+                     S_OK);
+        const int writes = counting->Calls(StreamOp::Write);
+        ASSERT_GE(writes, 1);
+        for (const auto& position : positions) {
+            for (const bool refuseGrowth : {false, true}) {
+                const int k = position.at == At::First    ? 1
+                              : position.at == At::Middle ? (writes + 1) / 2
+                                                          : writes;
+                SCOPED_TRACE(testing::Message() << image.name << ", write " << k << " of " << writes
+                                                << " (" << position.name << ") failing"
+                                                << (refuseGrowth ? ", growth refused" : ""));
+                Initialise(100, 0);
+                // Two wrappers, one failure each: the outer refuses SetSize, the inner a Write.
+                ComPtr<FaultyStream> written = FaultyStream::Create(EmptyStream().get());
+                written->FailNth(StreamOp::Write, k, STG_E_MEDIUMFULL);
+                ComPtr<FaultyStream> growing = FaultyStream::Create(written.get());
+                if (refuseGrowth)
+                    growing->FailNth(StreamOp::SetSize, 1, STG_E_MEDIUMFULL);
+                app->HandOut(growing.get());
+
+                const DriverResult run = RunDriverTransfer(Filter(), image.file, SmallChunks());
+                EXPECT_HR_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
+                EXPECT_EQ(written->Failures(), 1);
+                ASSERT_FALSE(app->Messages().empty());
+                const ReceivedMessage& end = app->Messages().back();
+                ASSERT_EQ(end.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+                const std::vector<uint8_t> held = StreamBytes(written->inner());
+                EXPECT_EQ(end.params.ulTransferredBytes, held.size());
+                EXPECT_EQ(end.streamSize, held.size());
+                EXPECT_LT(held.size(), fileSize) << "a failed adjustment must not look whole";
+                EXPECT_TRUE(std::equal(held.begin(), held.end(), expected.begin()))
+                    << "the stream holds something other than the start of the file";
+                EXPECT_TRUE(filter->IsStopped());
+            }
+        }
+    }
 }
 
 TEST_F(TransferTest, TwoImagesInARow) {
@@ -288,9 +356,9 @@ TEST_F(TransferTest, TwoImagesInARow) {
     const std::vector<uint8_t> firstExpected = EngineResult(first, -200, 100, &firstSize);
     const std::vector<uint8_t> secondExpected = EngineResult(second, -200, 100, &secondSize);
 
-    EXPECT_EQ(RunDriverTransfer(Filter(), first, SmallChunks()).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(RunDriverTransfer(Filter(), first, SmallChunks()).endOfStreamAnswer, S_OK);
     const size_t firstMessages = app->Messages().size();
-    EXPECT_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
     ASSERT_EQ(app->Streams().size(), 2u);
     EXPECT_EQ(StreamBytes(app->Streams()[0].get()), firstExpected);
     EXPECT_EQ(StreamBytes(app->Streams()[1].get()), secondExpected);
@@ -319,22 +387,22 @@ TEST_F(TransferTest, AfterAStopLaterImagesArriveWholeAndUnadjusted) {
         DriverOptions options;
         options.chunkBytes = (first.size() + 6) / 7;  // seven progress messages for the first
         DriverResult run = RunDriverTransfer(Filter(), first, options);
-        EXPECT_EQ(c.answeredAt < 7 ? run.statusAnswers.at(c.answeredAt) : run.endOfStreamAnswer,
-                  S_FALSE);
+        EXPECT_HR_EQ(c.answeredAt < 7 ? run.statusAnswers.at(c.answeredAt) : run.endOfStreamAnswer,
+                     S_FALSE);
         EXPECT_TRUE(filter->IsStopped());
         EXPECT_EQ(StreamBytes(app->LastStream()),
                   c.firstAdjusted ? EngineResult(first, 100, 0) : first);
 
         const size_t before = app->Messages().size();
         run = RunDriverTransfer(Filter(), second, SmallChunks());
-        EXPECT_EQ(run.getNextStream, S_OK);
-        EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+        EXPECT_HR_EQ(run.getNextStream, S_OK);
+        EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
         EXPECT_EQ(StreamBytes(app->LastStream()), second);
         ExpectBufferedMessages(before, app->Messages().size() - before, second.size());
         EXPECT_TRUE(filter->IsStopped());
         // A new acquisition adjusts again.
-        ASSERT_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
-        EXPECT_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
+        ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
+        EXPECT_HR_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
         EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(second, 100, 0));
     }
 }
@@ -346,9 +414,9 @@ TEST_F(TransferTest, ApplicationAnswersAreHandedToTheDriver) {
     const std::vector<uint8_t> page = GreyBitmap(20, 5, [](LONG x, LONG) { return uint8_t(x); });
     DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
     ASSERT_GE(run.statusAnswers.size(), 3u);
-    EXPECT_EQ(run.statusAnswers[0], S_OK);
-    EXPECT_EQ(run.statusAnswers[1], E_ABORT);
-    EXPECT_EQ(run.statusAnswers[2], static_cast<HRESULT>(0x00040002));
+    EXPECT_HR_EQ(run.statusAnswers[0], S_OK);
+    EXPECT_HR_EQ(run.statusAnswers[1], E_ABORT);
+    EXPECT_HR_EQ(run.statusAnswers[2], static_cast<HRESULT>(0x00040002));
     EXPECT_TRUE(filter->IsStopped());
 }
 
@@ -357,10 +425,10 @@ TEST_F(TransferTest, SecondGetNextStreamWithoutAnEndOfStream) {
     DriverOptions broken = SmallChunks();
     broken.skipEndOfStream = true;
     const std::vector<uint8_t> page = GreyBitmap(20, 5, [](LONG x, LONG) { return uint8_t(x); });
-    EXPECT_EQ(RunDriverTransfer(Filter(), page, broken).getNextStream, S_OK);
+    EXPECT_HR_EQ(RunDriverTransfer(Filter(), page, broken).getNextStream, S_OK);
     EXPECT_TRUE(filter->HasCurrentFilterStream());
     // The abandoned image never reaches its stream; the next one is whole.
-    EXPECT_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
     ASSERT_EQ(app->Streams().size(), 2u);
     EXPECT_EQ(StreamSize(app->Streams()[0].get()), 0u);
     EXPECT_EQ(StreamBytes(app->Streams()[1].get()), EngineResult(page, 100, 0));
@@ -370,19 +438,19 @@ TEST_F(TransferTest, SecondGetNextStreamWithoutAnEndOfStream) {
 TEST_F(TransferTest, MessagesOutsideAnImageReachTheApplicationUntouched) {
     Initialise(100, 0);
     const std::vector<uint8_t> page = GreyBitmap(8, 8, [](LONG x, LONG) { return uint8_t(x); });
-    ASSERT_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
+    ASSERT_HR_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
     const WiaTransferParams late[] = {{WIA_TRANSFER_MSG_STATUS, 100, 777, S_OK},
                                       {WIA_TRANSFER_MSG_END_OF_STREAM, 100, 888, E_FAIL},
                                       {99, -5, 999, S_FALSE}};
     for (const WiaTransferParams& sent : late) {
         WiaTransferParams params = sent;
-        EXPECT_EQ(Filter()->TransferCallback(3, &params), S_OK);
+        EXPECT_HR_EQ(Filter()->TransferCallback(3, &params), S_OK);
         const ReceivedMessage& got = app->Messages().back();
         EXPECT_EQ(got.flags, 3);
         EXPECT_EQ(got.params.lMessage, sent.lMessage);
         EXPECT_EQ(got.params.lPercentComplete, sent.lPercentComplete);
         EXPECT_EQ(got.params.ulTransferredBytes, sent.ulTransferredBytes);
-        EXPECT_EQ(got.params.hrErrorStatus, sent.hrErrorStatus);
+        EXPECT_HR_EQ(got.params.hrErrorStatus, sent.hrErrorStatus);
     }
 }
 
@@ -390,12 +458,12 @@ TEST_F(TransferTest, FilterReleasedWhileTheDriverStillWrites) {
     Initialise(100, 0);
     BSTR name = SysAllocString(L"Flatbed");
     ComPtr<IStream> driverStream;
-    ASSERT_EQ(Filter()->GetNextStream(0, name, name, driverStream.put()), S_OK);
+    ASSERT_HR_EQ(Filter()->GetNextStream(0, name, name, driverStream.put()), S_OK);
     SysFreeString(name);
     filter.reset();
     // The stream lives on with the driver's reference and still takes writes.
     ULONG written = 0;
-    EXPECT_EQ(driverStream->Write("abc", 3, &written), S_OK);
+    EXPECT_HR_EQ(driverStream->Write("abc", 3, &written), S_OK);
     driverStream.reset();
     EXPECT_EQ(ReferencesOf(app->LastStream()), 1u);
 }
@@ -404,13 +472,13 @@ TEST_F(TransferTest, DriverCallsAfterTheEndOfStreamAnswerEPointer) {
     Initialise(100, 0);
     BSTR name = SysAllocString(L"Flatbed");
     ComPtr<IStream> driverStream;
-    ASSERT_EQ(Filter()->GetNextStream(0, name, name, driverStream.put()), S_OK);
+    ASSERT_HR_EQ(Filter()->GetNextStream(0, name, name, driverStream.put()), S_OK);
     SysFreeString(name);
     const std::vector<uint8_t> page = GreyBitmap(8, 8, [](LONG x, LONG) { return uint8_t(x); });
     ULONG written = 0;
-    ASSERT_EQ(driverStream->Write(page.data(), static_cast<ULONG>(page.size()), &written), S_OK);
+    ASSERT_HR_EQ(driverStream->Write(page.data(), static_cast<ULONG>(page.size()), &written), S_OK);
     WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, page.size(), S_OK};
-    EXPECT_EQ(Filter()->TransferCallback(0, &end), S_OK);
-    EXPECT_EQ(driverStream->Write(page.data(), 4, &written), E_POINTER);
+    EXPECT_HR_EQ(Filter()->TransferCallback(0, &end), S_OK);
+    EXPECT_HR_EQ(driverStream->Write(page.data(), 4, &written), E_POINTER);
     EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
 }

@@ -9,6 +9,7 @@
 #include "platform/wia_api.h"
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_item.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST(WiaSlotOrder, PropertyStorageReadMultipleIsTheFirstSlot) {
     request.ulKind = PRSPEC_PROPID;
     request.propid = WIA_IPS_XRES;
     PROPVARIANT value = {};
-    EXPECT_EQ(CallSlot(storage, 3, ULONG(1), &request, &value), S_OK);
+    EXPECT_HR_EQ(CallSlot(storage, 3, ULONG(1), &request, &value), S_OK);
     EXPECT_EQ(item->LastCall(), "ReadMultiple");
     EXPECT_EQ(value.lVal, 300);
     CallSlot(storage, 16, static_cast<ULONG*>(nullptr));
@@ -102,7 +103,7 @@ TEST(WiaSlotOrder, TransferCallbackMethodsSitInThePlatformsSlots) {
     ComPtr<FakeAppCallback> app = FakeAppCallback::Create();
     IWiaTransferCallback* iface = app.get();
     WiaTransferParams params = {WIA_TRANSFER_MSG_STATUS, 40, 1234, S_OK};
-    EXPECT_EQ(CallSlot(iface, 3, LONG(9), &params), S_OK);
+    EXPECT_HR_EQ(CallSlot(iface, 3, LONG(9), &params), S_OK);
     EXPECT_EQ(app->LastCall(), "TransferCallback");
     ASSERT_EQ(app->Messages().size(), 1u);
     EXPECT_EQ(app->Messages()[0].flags, 9);
@@ -111,7 +112,7 @@ TEST(WiaSlotOrder, TransferCallbackMethodsSitInThePlatformsSlots) {
     app->AnswerGetNextStream(E_ABORT, false);
     BSTR name = SysAllocString(L"Flatbed");
     IStream* stream = nullptr;
-    EXPECT_EQ(CallSlot(iface, 4, LONG(0), name, name, &stream), E_ABORT);
+    EXPECT_HR_EQ(CallSlot(iface, 4, LONG(0), name, name, &stream), E_ABORT);
     SysFreeString(name);
     EXPECT_EQ(app->LastCall(), "GetNextStream");
 }
@@ -139,7 +140,7 @@ TEST(WiaSlotOrder, RecordLayoutsAndValues) {
     EXPECT_EQ(sizeof(PROPVARIANT), 24u);
     EXPECT_EQ(WIA_TRANSFER_MSG_STATUS, 1);
     EXPECT_EQ(WIA_TRANSFER_MSG_END_OF_STREAM, 2);
-    EXPECT_EQ(WIA_STATUS_SKIP_ITEM, static_cast<HRESULT>(0x00210009));
+    EXPECT_HR_EQ(WIA_STATUS_SKIP_ITEM, static_cast<HRESULT>(0x00210009));
     EXPECT_EQ(static_cast<int>(VT_CLSID), 72);
     EXPECT_EQ(static_cast<int>(VT_BSTR), 8);
     EXPECT_EQ(static_cast<int>(VT_I4), 3);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <utility>
 
 #include "platform/com_ptr.h"
@@ -13,6 +14,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace Gdiplus;
 using namespace test_bitmaps;
@@ -39,10 +41,16 @@ class StandIn : public ::testing::Test {
 };
 
 struct Format {
+    const char* name;
     int bits;
     PixelFormat format;
     uint32_t mask;
 };
+
+void PrintTo(const Format& f, std::ostream* out) {
+    *out << f.name << ": " << f.bits << "-bit file, pixel format 0x" << std::hex << std::uppercase
+         << f.format << ", values up to 0x" << f.mask << std::dec << std::nouppercase;
+}
 
 class Decoder : public StandIn, public ::testing::WithParamInterface<Format> {};
 
@@ -90,12 +98,13 @@ TEST_P(Decoder, DecodesRowsTopFirstInTheFilesOwnLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Decoder,
-                         ::testing::Values(Format{1, PixelFormat1bppIndexed, 1},
-                                           Format{4, PixelFormat4bppIndexed, 15},
-                                           Format{8, PixelFormat8bppIndexed, 255},
-                                           Format{16, PixelFormat16bppRGB555, 0x7FFF},
-                                           Format{24, PixelFormat24bppRGB, 0xFFFFFF},
-                                           Format{32, PixelFormat32bppRGB, 0xFFFFFFFF}));
+                         ::testing::Values(Format{"1bit", 1, PixelFormat1bppIndexed, 1},
+                                           Format{"4bit", 4, PixelFormat4bppIndexed, 15},
+                                           Format{"8bit", 8, PixelFormat8bppIndexed, 255},
+                                           Format{"16bit", 16, PixelFormat16bppRGB555, 0x7FFF},
+                                           Format{"24bit", 24, PixelFormat24bppRGB, 0xFFFFFF},
+                                           Format{"32bit", 32, PixelFormat32bppRGB, 0xFFFFFFFF}),
+                         test_printers::CaseName());
 
 TEST_F(StandIn, ThirtyTwoBitMasksInAnotherOrderAreReordered) {
     // Red in the low byte, blue in the third.
@@ -123,6 +132,12 @@ struct Hostile {
     BitmapBuilder::HeaderEdit edit;
     size_t keepBytes;  // 0: the whole file
 };
+
+void PrintTo(const Hostile& c, std::ostream* out) {
+    *out << c.name << ": an edited 16 x 8 24-bit file";
+    if (c.keepBytes)
+        *out << " cut to " << c.keepBytes << " bytes";
+}
 
 class DecoderRefuses : public StandIn, public ::testing::WithParamInterface<Hostile> {};
 
@@ -171,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](BITMAPFILEHEADER&, BITMAPINFOHEADER& i) { i.biCompression = BI_BITFIELDS; }, 0},
         Hostile{"TruncatedByOneByte", [](BITMAPFILEHEADER&, BITMAPINFOHEADER&) {}, 54 + 48 * 8 - 1},
         Hostile{"OnlyTheFileHeader", [](BITMAPFILEHEADER&, BITMAPINFOHEADER&) {}, 14}),
-    [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
+    test_printers::CaseName());
 
 TEST_F(StandIn, OddBitFieldMasksAreRefused) {
     for (const std::vector<DWORD>& masks : std::vector<std::vector<DWORD>>{

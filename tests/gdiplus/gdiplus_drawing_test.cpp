@@ -6,6 +6,7 @@
 #include "platform/gdiplus_api.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
+#include "tests/support/test_printers.h"
 
 using namespace Gdiplus;
 using namespace Gdiplus::DllExports;

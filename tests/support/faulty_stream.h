@@ -5,7 +5,7 @@
 //
 //     ComPtr<FaultyStream> faulty = FaultyStream::Create(StreamWithBytes(file).get());
 //     faulty->FailNth(StreamOp::Read, 2, E_FAIL);
-//     EXPECT_EQ(CodeUnderTest(faulty.get()), E_FAIL);
+//     EXPECT_HR_EQ(CodeUnderTest(faulty.get()), E_FAIL);
 //     EXPECT_EQ(faulty->References(), 1u);   // only the test's own
 //
 // A failed call does not reach the inner stream; its out-counts are set to 0 and its
@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
@@ -34,6 +35,10 @@ enum class StreamOp : int {
     Any,  // every operation above; counts every call of them
     Count
 };
+
+// "Read", "SetSize", ...: for test names and failure messages.
+const char* StreamOpName(StreamOp op);
+void PrintTo(StreamOp op, std::ostream* out);
 
 class FaultyStream final : public IStream {
   public:

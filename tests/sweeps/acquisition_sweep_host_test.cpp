@@ -9,6 +9,7 @@
 // the GDI+ objects are back to where they were. Under host-asan, LeakSanitizer checks too.
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tests/doubles/fake_item.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 #include "tests/sweeps/sweep_harness.h"
 
 namespace {
@@ -72,6 +74,11 @@ struct AcquisitionCase {
     LONG contrast;
 };
 
+void PrintTo(const AcquisitionCase& c, std::ostream* out) {
+    *out << c.name << ": a " << c.file.size() << "-byte file, brightness " << c.brightness
+         << ", contrast " << c.contrast;
+}
+
 std::vector<AcquisitionCase> AcquisitionCases() {
     auto pattern = [](LONG x, LONG y) { return static_cast<uint32_t>(x * 40 + y * 13); };
     return {
@@ -98,6 +105,8 @@ class AcquisitionRun {
 
     // Applied to the item (before arming) in every run of a sweep.
     std::function<void(FakeItem*, FakeAppCallback*)> setUp;
+    // False when setUp makes the application answer a message with a failure.
+    bool applicationAnswersOk = true;
 
     void Run() {
         moduleBefore_ = g_moduleRefCount;
@@ -161,12 +170,12 @@ class AcquisitionRun {
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, expected->size());
         } else if (end) {
-            const ULONG64 told = end->params.ulTransferredBytes;
-            if (driver_.endOfStreamAnswer == S_OK || driver_.writeFailure != S_OK) {
-                EXPECT_EQ(told, received.size());
-            } else {
-                // A failed adjustment may leave the start of a file whose full size was set.
-                EXPECT_LE(received.size(), told);
+            // Also after a failed adjustment, which leaves at most the start of the file.
+            EXPECT_EQ(end->params.ulTransferredBytes, received.size());
+            // The application's own refusal of a whole image is not the filter's failure.
+            if (FAILED(driver_.endOfStreamAnswer) && driver_.writeFailure == S_OK &&
+                applicationAnswersOk && !received.empty()) {
+                EXPECT_NE(received, *expected) << "a failure delivered the whole image";
             }
             // What arrived is the start of the adjusted image or of the driver's own file
             // (once adjusting has stopped, a buffered image is handed on unadjusted).
@@ -255,7 +264,7 @@ TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
             app->AnswerGetNextStream(answer.code, answer.withStream);
         };
         run.Run();
-        run.Check("GetNextStream answer " + std::to_string(answer.code), &expected);
+        run.Check("GetNextStream answer " + test_printers::HResultText(answer.code), &expected);
         ++points;
     }
     const size_t messages = GetParam().file.size() / 50 + 2;
@@ -265,8 +274,10 @@ TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
             run.setUp = [index, code](FakeItem*, FakeAppCallback* app) {
                 app->AnswerMessageAt(index, code);
             };
+            run.applicationAnswersOk = false;
             run.Run();
-            run.Check("message " + std::to_string(index) + " answered " + std::to_string(code),
+            run.Check("message " + std::to_string(index) + " answered " +
+                          test_printers::HResultText(code),
                       &expected);
             ++points;
         }
@@ -275,9 +286,7 @@ TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, AcquisitionSweepHostTest, ::testing::ValuesIn(AcquisitionCases()),
-                         [](const ::testing::TestParamInfo<AcquisitionCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_printers::CaseName());
 
 // ---- preview ------------------------------------------------------------------------------
 
@@ -285,6 +294,10 @@ struct PreviewCase {
     const char* name;
     std::vector<uint8_t> file;
 };
+
+void PrintTo(const PreviewCase& c, std::ostream* out) {
+    *out << c.name << ": a " << c.file.size() << "-byte file";
+}
 
 class PreviewRun {
   public:
@@ -335,7 +348,7 @@ class PreviewRun {
         if (app_->LastStream())
             received = StreamBytes(app_->LastStream());
         if (expected->empty()) {
-            ASSERT_EQ(hr_, S_OK) << "the run without faults must succeed";
+            ASSERT_HR_EQ(hr_, S_OK) << "the run without faults must succeed";
             *expected = received;
         }
         if (hr_ == S_OK && unexamined)
@@ -344,7 +357,7 @@ class PreviewRun {
             EXPECT_EQ(received, *expected);
         else
             EXPECT_TRUE(IsPrefix(received, *expected)) << received.size() << " bytes";
-        EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << hr_;
+        EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << test_printers::HResultText(hr_);
 
         app_->ForgetStreams();
         item_.reset();
@@ -392,6 +405,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                  y * 0x302010);
                                                 })
                                                 .Build()}),
-    [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+    test_printers::CaseName());
 
 }  // namespace
