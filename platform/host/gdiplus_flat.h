@@ -31,6 +31,10 @@ GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
 GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* resolution);
 GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
 GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
+// The palette of an indexed bitmap (none, Count 0, for other formats). GdipGetImagePalette
+// refuses a `size` below the palette's with InsufficientBuffer.
+GpStatus GdipGetImagePaletteSize(GpImage* image, INT* size);
+GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, INT size);
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
                             BitmapData* lockedBitmapData);
 GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedBitmapData);

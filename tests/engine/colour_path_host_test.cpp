@@ -123,6 +123,8 @@ const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
         {"GdipGetImageHorizontalResolution", S_OK},
         {"GdipGetImageWidth", E_INVALIDARG},  // an empty lock rectangle
         {"GdipGetImageHeight", E_INVALIDARG},
+        {"GdipGetImagePaletteSize", E_ABORT},
+        {"GdipGetImagePalette", E_ABORT},
         {"GdipBitmapLockBits", E_ABORT},
     };
     return oneBit ? mono : colour;
@@ -211,10 +213,15 @@ TEST_F(ColourPathHost, Win32ErrorWithoutALastErrorIsAFailure) {
     SetLastError(0);
 }
 
-TEST_F(ColourPathHost, IndexedImagesGetNoGraphicsContextHere) {
+// 2- and 4-bit images are refused as the platform refuses a drawing surface for them, before
+// GDI+ is started or the file decoded.
+TEST_F(ColourPathHost, TwoAndFourBitImagesAreRefusedBeforeDecoding) {
     const std::vector<uint8_t> file =
         BitmapBuilder(5, 3, 4).Fill([](LONG x, LONG y) { return (x + y) % 16u; }).Build();
+    host_gdiplus::StartCallLog();
     EXPECT_HR_EQ(Run(file, Region(0, 0, 5, 3)), E_OUTOFMEMORY);
+    EXPECT_TRUE(host_gdiplus::TakeCallLog().empty());
+    EXPECT_EQ(size_, 0xABCDu);
     EXPECT_EQ(StreamSize(out_.get()), 0u);
     ExpectNothingAlive("4-bit");
 }

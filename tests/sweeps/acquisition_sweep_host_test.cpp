@@ -89,6 +89,13 @@ std::vector<AcquisitionCase> AcquisitionCases() {
                  [](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x231507 + y * 0x0B3311); })
              .Build(),
          -120, 300},
+        // A file of three 64 KiB blocks: the writer's Write fails at the start, in the
+        // middle and at the end.
+        {"colour_blocks",
+         BitmapBuilder(256, 180, 24)
+             .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x10307 + y * 0x30B01); })
+             .Build(),
+         150, 300},
         {"one_bit",
          BitmapBuilder(11, 4, 1)
              .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x + y) & 1); })
