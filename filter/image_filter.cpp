@@ -28,13 +28,13 @@ ImageFilter* ImageFilter::Create() {
 }
 
 ImageFilter::~ImageFilter() {
-    ReleaseField(m_filterStream);
-    ReleaseField(m_item);
-    ReleaseField(m_appCallback);
+    ReleaseField(filterStream_);
+    ReleaseField(item_);
+    ReleaseField(appCallback_);
 }
 
 void ImageFilter::DropFilterStream() {
-    ReleaseField(m_filterStream);
+    ReleaseField(filterStream_);
 }
 
 HRESULT ImageFilter::QueryInterface(REFIID riid, void** ppv) {
@@ -53,13 +53,13 @@ HRESULT ImageFilter::QueryInterface(REFIID riid, void** ppv) {
 }
 
 ULONG ImageFilter::AddRef() {
-    if (m_refCount == 0)
+    if (refCount_ == 0)
         InterlockedIncrement(&g_moduleRefCount);
-    return static_cast<ULONG>(InterlockedIncrement(&m_refCount));
+    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
 }
 
 ULONG ImageFilter::Release() {
-    const LONG count = InterlockedDecrement(&m_refCount);
+    const LONG count = InterlockedDecrement(&refCount_);
     if (count == 0) {
         delete this;
         InterlockedDecrement(&g_moduleRefCount);
@@ -69,7 +69,7 @@ ULONG ImageFilter::Release() {
 
 HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* callback) {
     // A new acquisition starts adjusting again, whatever becomes of this call.
-    m_stopFiltering = 0;
+    stopFiltering_ = 0;
     if (!item || !callback)
         return E_INVALIDARG;
 
@@ -83,10 +83,10 @@ HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* cal
     // AddRef before the releases: the new item or callback may be the one already held.
     item->AddRef();
     callback->AddRef();
-    ReleaseField(m_item);
-    ReleaseField(m_appCallback);
-    m_item = item;
-    m_appCallback = callback;
+    ReleaseField(item_);
+    ReleaseField(appCallback_);
+    item_ = item;
+    appCallback_ = callback;
     return hr;
 }
 
@@ -94,8 +94,8 @@ HRESULT ImageFilter::SetNewCallback(IWiaTransferCallback* callback) {
     if (!callback)
         return E_INVALIDARG;
     callback->AddRef();
-    ReleaseField(m_appCallback);
-    m_appCallback = callback;
+    ReleaseField(appCallback_);
+    appCallback_ = callback;
     return S_OK;
 }
 

@@ -38,17 +38,17 @@ class ImageFilter final : public IWiaImageFilter, public IWiaTransferCallback {
                                             IStream** destination) override;
 
     // For tests: whether a filter stream is current, and whether adjusting is stopped.
-    bool HasCurrentFilterStream() const { return m_filterStream != nullptr; }
-    bool IsStopped() const { return m_stopFiltering != 0; }
+    bool HasCurrentFilterStream() const { return filterStream_ != nullptr; }
+    bool IsStopped() const { return stopFiltering_ != 0; }
 
   private:
     ImageFilter() = default;
     ~ImageFilter();
     void DropFilterStream();
 
-    KBFilterStream* m_filterStream = nullptr;
-    IWiaItem2* m_item = nullptr;
-    IWiaTransferCallback* m_appCallback = nullptr;
-    unsigned char m_stopFiltering = 0;
-    LONG volatile m_refCount = 0;
+    KBFilterStream* filterStream_ = nullptr;
+    IWiaItem2* item_ = nullptr;
+    IWiaTransferCallback* appCallback_ = nullptr;
+    unsigned char stopFiltering_ = 0;
+    LONG volatile refCount_ = 0;
 };

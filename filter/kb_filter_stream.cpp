@@ -48,13 +48,13 @@ HRESULT KBFilterStream::QueryInterface(REFIID riid, void** ppv) {
 
 ULONG KBFilterStream::AddRef() {
     // The first reference makes the object live in the module's count.
-    if (m_refCount == 0)
+    if (refCount_ == 0)
         InterlockedIncrement(&g_moduleRefCount);
-    return static_cast<ULONG>(InterlockedIncrement(&m_refCount));
+    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
 }
 
 ULONG KBFilterStream::Release() {
-    const LONG count = InterlockedDecrement(&m_refCount);
+    const LONG count = InterlockedDecrement(&refCount_);
     if (count == 0) {
         delete this;
         InterlockedDecrement(&g_moduleRefCount);
@@ -63,77 +63,77 @@ ULONG KBFilterStream::Release() {
 }
 
 HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
-    return m_inner ? m_inner->Read(pv, cb, pcbRead) : E_POINTER;
+    return inner_ ? inner_->Read(pv, cb, pcbRead) : E_POINTER;
 }
 
 HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
-    return m_inner ? m_inner->Write(pv, cb, pcbWritten) : E_POINTER;
+    return inner_ ? inner_->Write(pv, cb, pcbWritten) : E_POINTER;
 }
 
 HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
                              ULARGE_INTEGER* plibNewPosition) {
-    return m_inner ? m_inner->Seek(dlibMove, dwOrigin, plibNewPosition) : E_POINTER;
+    return inner_ ? inner_->Seek(dlibMove, dwOrigin, plibNewPosition) : E_POINTER;
 }
 
 HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
-    return m_inner ? m_inner->SetSize(libNewSize) : E_POINTER;
+    return inner_ ? inner_->SetSize(libNewSize) : E_POINTER;
 }
 
 HRESULT KBFilterStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
                                ULARGE_INTEGER* pcbWritten) {
-    return m_inner ? m_inner->CopyTo(pstm, cb, pcbRead, pcbWritten) : E_POINTER;
+    return inner_ ? inner_->CopyTo(pstm, cb, pcbRead, pcbWritten) : E_POINTER;
 }
 
 HRESULT KBFilterStream::Commit(DWORD grfCommitFlags) {
-    return m_inner ? m_inner->Commit(grfCommitFlags) : E_POINTER;
+    return inner_ ? inner_->Commit(grfCommitFlags) : E_POINTER;
 }
 
 HRESULT KBFilterStream::Revert() {
-    return m_inner ? m_inner->Revert() : E_POINTER;
+    return inner_ ? inner_->Revert() : E_POINTER;
 }
 
 HRESULT KBFilterStream::LockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb, DWORD dwLockType) {
-    return m_inner ? m_inner->LockRegion(libOffset, cb, dwLockType) : E_POINTER;
+    return inner_ ? inner_->LockRegion(libOffset, cb, dwLockType) : E_POINTER;
 }
 
 HRESULT KBFilterStream::UnlockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb,
                                      DWORD dwLockType) {
-    return m_inner ? m_inner->UnlockRegion(libOffset, cb, dwLockType) : E_POINTER;
+    return inner_ ? inner_->UnlockRegion(libOffset, cb, dwLockType) : E_POINTER;
 }
 
 HRESULT KBFilterStream::Stat(STATSTG* pstatstg, DWORD grfStatFlag) {
-    return m_inner ? m_inner->Stat(pstatstg, grfStatFlag) : E_POINTER;
+    return inner_ ? inner_->Stat(pstatstg, grfStatFlag) : E_POINTER;
 }
 
 // A clone of the wrapped stream, not a second filter stream.
 HRESULT KBFilterStream::Clone(IStream** ppstm) {
-    return m_inner ? m_inner->Clone(ppstm) : E_POINTER;
+    return inner_ ? inner_->Clone(ppstm) : E_POINTER;
 }
 
 HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStream* destination) {
     if (!destination)
         return E_INVALIDARG;
-    m_brightness = brightness;
-    m_contrast = contrast;
+    brightness_ = brightness;
+    contrast_ = contrast;
     destination->AddRef();
     if (!HasAdjustments()) {
-        m_inner = destination;
+        inner_ = destination;
         return S_OK;
     }
-    m_destination = destination;
+    destination_ = destination;
     // Our own growable stream: the platform's HGLOBAL stream copies its whole block on every
     // growth, which makes buffering a page in 64 KiB writes quadratic.
     IStream* buffer = nullptr;
     if (FAILED(CreateMemoryStream(&buffer)) || !buffer)
         return E_OUTOFMEMORY;
-    m_inner = buffer;
+    inner_ = buffer;
     return S_OK;
 }
 
 HRESULT KBFilterStream::RequireBuffer() const {
     // Adjusting mode whose buffer could not be made, or streams already released: there is
     // no buffered image to work on.
-    return m_inner && m_destination ? S_OK : E_UNEXPECTED;
+    return inner_ && destination_ ? S_OK : E_UNEXPECTED;
 }
 
 // The buffer grew geometrically while the driver wrote, and may hold up to as much spare
@@ -141,8 +141,8 @@ HRESULT KBFilterStream::RequireBuffer() const {
 // its own. A buffer that refuses is adjusted as it is.
 void KBFilterStream::TrimBuffer() {
     ULARGE_INTEGER size;
-    if (SUCCEEDED(StatSize(m_inner, &size.QuadPart)))
-        m_inner->SetSize(size);
+    if (SUCCEEDED(StatSize(inner_, &size.QuadPart)))
+        inner_->SetSize(size);
 }
 
 HRESULT KBFilterStream::ApplyAdjustments() {
@@ -152,16 +152,16 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     if (FAILED(ready))
         return ready;
     TrimBuffer();
-    const HRESULT hr = AdjustBitmapStream(m_brightness, m_contrast, m_inner, m_destination,
-                                          &m_adjustedSize, 0, 0, 0, 0);
+    const HRESULT hr = AdjustBitmapStream(brightness_, contrast_, inner_, destination_,
+                                          &adjustedSize_, 0, 0, 0, 0);
     // The engine stores the whole file's size before it writes, so that it stands when a
     // write fails; but this size is what the application is told it received. After a failure
     // it is what the destination holds (the start of the file), never more than was stored.
     if (FAILED(hr)) {
         ULONG64 held = 0;
-        StatSize(m_destination, &held);  // 0 when the stream cannot tell
-        if (held < m_adjustedSize)
-            m_adjustedSize = held;
+        StatSize(destination_, &held);  // 0 when the stream cannot tell
+        if (held < adjustedSize_)
+            adjustedSize_ = held;
     }
     return hr;
 }
@@ -174,30 +174,30 @@ HRESULT KBFilterStream::CopyBufferedImage() {
         return hr;
     LARGE_INTEGER zero = {};
     ULARGE_INTEGER end = {};
-    hr = m_inner->Seek(zero, STREAM_SEEK_END, &end);
+    hr = inner_->Seek(zero, STREAM_SEEK_END, &end);
     if (SUCCEEDED(hr))
-        hr = m_inner->Seek(zero, STREAM_SEEK_SET, nullptr);
+        hr = inner_->Seek(zero, STREAM_SEEK_SET, nullptr);
     // The destination receives the file from its start, as the adjusted file would be.
     if (SUCCEEDED(hr))
-        hr = m_destination->Seek(zero, STREAM_SEEK_SET, nullptr);
+        hr = destination_->Seek(zero, STREAM_SEEK_SET, nullptr);
     if (FAILED(hr))
         return hr;
     ULARGE_INTEGER read = {};
     ULARGE_INTEGER written = {};
-    hr = m_inner->CopyTo(m_destination, end, &read, &written);
+    hr = inner_->CopyTo(destination_, end, &read, &written);
     if (FAILED(hr))
         return hr;
-    m_adjustedSize = written.QuadPart;
+    adjustedSize_ = written.QuadPart;
     return written.QuadPart == end.QuadPart ? S_OK : STG_E_MEDIUMFULL;
 }
 
 HRESULT KBFilterStream::ReleaseStreams() {
-    if (IStream* destination = m_destination) {
-        m_destination = nullptr;
+    if (IStream* destination = destination_) {
+        destination_ = nullptr;
         destination->Release();
     }
-    if (IStream* inner = m_inner) {
-        m_inner = nullptr;
+    if (IStream* inner = inner_) {
+        inner_ = nullptr;
         inner->Release();
     }
     return S_OK;

@@ -39,7 +39,7 @@ class KBFilterStream final : public IStream {
     // Called once, right after creation. E_INVALIDARG for a null destination (nothing stored);
     // E_OUTOFMEMORY when the memory buffer cannot be made (the destination stays held).
     HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination);
-    bool HasAdjustments() const { return m_brightness != 0 || m_contrast != 0; }
+    bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
     // Adjusts the buffered bitmap file into the destination and stores the size written.
     // When the adjustment fails, the size stored is what the destination then holds (the start
     // of the file, 0 if nothing), never the size of the file it did not finish.
@@ -52,7 +52,7 @@ class KBFilterStream final : public IStream {
     // Gives up both streams; every later stream call answers E_POINTER.
     HRESULT ReleaseStreams();
 
-    ULONG64 AdjustedSize() const { return m_adjustedSize; }
+    ULONG64 AdjustedSize() const { return adjustedSize_; }
 
   private:
     KBFilterStream() = default;
@@ -60,10 +60,10 @@ class KBFilterStream final : public IStream {
     HRESULT RequireBuffer() const;
     void TrimBuffer();
 
-    IStream* m_destination = nullptr;
-    IStream* m_inner = nullptr;
-    ULONG64 m_adjustedSize = 0;
-    LONG m_brightness = 0;
-    LONG m_contrast = 0;
-    LONG volatile m_refCount = 0;
+    IStream* destination_ = nullptr;
+    IStream* inner_ = nullptr;
+    ULONG64 adjustedSize_ = 0;
+    LONG brightness_ = 0;
+    LONG contrast_ = 0;
+    LONG volatile refCount_ = 0;
 };

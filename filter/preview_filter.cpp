@@ -84,7 +84,7 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     (void)flags;
     if (!childItem || !input || !ValidExtents(extents))
         return E_INVALIDARG;
-    if (!m_appCallback)
+    if (!appCallback_)
         return E_UNEXPECTED;
 
     ComPtr<IWiaPropertyStorage> storage;
@@ -134,7 +134,7 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
         return E_INVALIDARG;
 
     ComPtr<IStream> destination;
-    hr = m_appCallback->GetNextStream(0, itemName.get(), fullItemName.get(), destination.put());
+    hr = appCallback_->GetNextStream(0, itemName.get(), fullItemName.get(), destination.put());
     if (FAILED(hr))
         return hr;
     if (!destination)

@@ -44,7 +44,7 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
     if (!itemName || !fullItemName || !destination)
         return E_INVALIDARG;
     // Without an item there is nothing to look the transferred item up in.
-    if (!m_appCallback || !m_item)
+    if (!appCallback_ || !item_)
         return E_UNEXPECTED;
     *destination = nullptr;
 
@@ -53,7 +53,7 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
     DropFilterStream();
 
     ComPtr<IStream> appStream;
-    HRESULT hr = m_appCallback->GetNextStream(0, itemName, fullItemName, appStream.put());
+    HRESULT hr = appCallback_->GetNextStream(0, itemName, fullItemName, appStream.put());
     if (FAILED(hr))
         return hr;  // a stream handed out anyway goes with the holder
     if (!appStream)
@@ -62,7 +62,7 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
         return hr;
 
     ComPtr<IWiaItem2> transferred;
-    hr = m_item->FindItemByName(0, fullItemName, transferred.put());
+    hr = item_->FindItemByName(0, fullItemName, transferred.put());
     if (FAILED(hr))
         return hr;
     if (!transferred)
@@ -84,47 +84,47 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
         return hr;
     }
 
-    m_filterStream = KBFilterStream::Create();
-    if (!m_filterStream)
+    filterStream_ = KBFilterStream::Create();
+    if (!filterStream_)
         return E_OUTOFMEMORY;
-    hr = m_filterStream->AttachDestination(settings.brightness, settings.contrast, appStream.get());
+    hr = filterStream_->AttachDestination(settings.brightness, settings.contrast, appStream.get());
     if (FAILED(hr))
         return hr;  // the filter stream stays current until it is dropped
-    return m_filterStream->QueryInterface(IID_IStream, reinterpret_cast<void**>(destination));
+    return filterStream_->QueryInterface(IID_IStream, reinterpret_cast<void**>(destination));
 }
 
 HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
     if (!params)
         return E_INVALIDARG;
-    if (!m_appCallback)
+    if (!appCallback_)
         return E_UNEXPECTED;
 
     HRESULT adjustment = S_OK;
     const bool endOfStream = params->lMessage == WIA_TRANSFER_MSG_END_OF_STREAM;
-    if (m_filterStream) {
+    if (filterStream_) {
         // A pass-through image reaches the application as the driver wrote it, so the
         // driver's byte counts are true and go on unchanged. A buffered image has reached
         // the application only once the end of stream has written it.
-        const bool buffered = m_filterStream->HasAdjustments();
+        const bool buffered = filterStream_->HasAdjustments();
         if (buffered)
-            params->ulTransferredBytes = m_filterStream->AdjustedSize();
+            params->ulTransferredBytes = filterStream_->AdjustedSize();
         if (endOfStream) {
             // Once stopped, images are no longer adjusted, but none is lost: a buffered image
             // is handed to the application as the driver wrote it.
-            adjustment = m_stopFiltering ? m_filterStream->CopyBufferedImage()
-                                         : m_filterStream->ApplyAdjustments();
+            adjustment = stopFiltering_ ? filterStream_->CopyBufferedImage()
+                                        : filterStream_->ApplyAdjustments();
             if (buffered)
-                params->ulTransferredBytes = m_filterStream->AdjustedSize();
-            m_filterStream->ReleaseStreams();
+                params->ulTransferredBytes = filterStream_->AdjustedSize();
+            filterStream_->ReleaseStreams();
         }
     }
 
-    const HRESULT appResult = m_appCallback->TransferCallback(flags, params);
+    const HRESULT appResult = appCallback_->TransferCallback(flags, params);
     const HRESULT hr = FAILED(adjustment) ? adjustment : appResult;
 
-    if (m_filterStream && endOfStream)
+    if (filterStream_ && endOfStream)
         DropFilterStream();
     if (hr != S_OK)
-        m_stopFiltering = 1;
+        stopFiltering_ = 1;
     return hr;
 }

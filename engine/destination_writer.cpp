@@ -1,0 +1,129 @@
+#include "engine/destination_writer.h"
+
+#include <cstring>
+
+namespace {
+
+// One Write of a piece that bypasses the block stays within a ULONG.
+constexpr size_t kMostBytesPerWrite = size_t{1} << 30;
+
+}  // namespace
+
+DestinationWriter::DestinationWriter(IStream* destination) : destination_(destination) {}
+
+DestinationWriter::~DestinationWriter() {
+    // Begun and neither finished nor failed: the caller gave up, and the file is not whole.
+    if (begun_ && !finished_ && growth_)
+        growth_->Undo(written_);
+    if (block_)
+        HeapFree(GetProcessHeap(), 0, block_);
+}
+
+HRESULT DestinationWriter::Begin(ULONG64 fileBytes) {
+    if (begun_ || FAILED(result_))
+        return result_ = E_UNEXPECTED;
+    if (!destination_)
+        return result_ = E_INVALIDARG;
+    blockBytes_ = fileBytes < kBlockBytes ? static_cast<size_t>(fileBytes) : kBlockBytes;
+    if (blockBytes_ == 0)
+        blockBytes_ = 1;
+    block_ = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, blockBytes_));
+    if (!block_)
+        return result_ = E_OUTOFMEMORY;
+    begun_ = true;
+    growth_.emplace(destination_, fileBytes);
+    LARGE_INTEGER origin;
+    origin.QuadPart = 0;
+    const HRESULT hr = destination_->Seek(origin, STREAM_SEEK_SET, nullptr);
+    return FAILED(hr) ? Fail(hr) : S_OK;
+}
+
+HRESULT DestinationWriter::Put(const void* bytes, size_t count) {
+    if (!begun_ && SUCCEEDED(result_))
+        result_ = E_UNEXPECTED;
+    const BYTE* from = static_cast<const BYTE*>(bytes);
+    while (count > 0 && SUCCEEDED(result_)) {
+        size_t piece;
+        if (filled_ == 0 && count >= blockBytes_) {
+            piece = count < kMostBytesPerWrite ? count : kMostBytesPerWrite;
+            WriteOut(from, piece);
+        } else {
+            const size_t room = blockBytes_ - filled_;
+            piece = count < room ? count : room;
+            std::memcpy(block_ + filled_, from, piece);
+            filled_ += piece;
+            if (filled_ == blockBytes_)
+                Flush();
+        }
+        from += piece;
+        count -= piece;
+    }
+    return result_;
+}
+
+BYTE* DestinationWriter::Reserve(size_t count) {
+    reserved_ = 0;
+    if (!begun_ && SUCCEEDED(result_))
+        result_ = E_UNEXPECTED;
+    if (FAILED(result_))
+        return nullptr;
+    if (count == 0 || count > blockBytes_) {
+        Fail(E_INVALIDARG);
+        return nullptr;
+    }
+    if (blockBytes_ - filled_ < count && FAILED(Flush()))
+        return nullptr;
+    reserved_ = count;
+    return block_ + filled_;
+}
+
+void DestinationWriter::Commit(size_t count) {
+    if (count > reserved_)
+        count = reserved_;
+    reserved_ = 0;
+    if (FAILED(result_))
+        return;
+    filled_ += count;
+    if (filled_ == blockBytes_)
+        Flush();
+}
+
+HRESULT DestinationWriter::Finish() {
+    if (!begun_ && SUCCEEDED(result_))
+        result_ = E_UNEXPECTED;
+    if (SUCCEEDED(result_) && SUCCEEDED(Flush()))
+        finished_ = true;
+    return result_;
+}
+
+HRESULT DestinationWriter::WriteOut(const BYTE* bytes, size_t count) {
+    ULONG done = 0;
+    const HRESULT hr = destination_->Write(bytes, static_cast<ULONG>(count), &done);
+    if (FAILED(hr)) {
+        // What a failing stream says it took is still part of the start of the file.
+        written_ += done < count ? done : count;
+        return Fail(hr);
+    }
+    written_ += count;  // a short count with success is not examined, as before
+    return S_OK;
+}
+
+HRESULT DestinationWriter::Flush() {
+    if (FAILED(result_) || filled_ == 0)
+        return result_;
+    const size_t count = filled_;
+    filled_ = 0;
+    return WriteOut(block_, count);
+}
+
+HRESULT DestinationWriter::Fail(HRESULT hr) {
+    result_ = hr;
+    filled_ = 0;
+    GiveBackGrowth();
+    return hr;
+}
+
+void DestinationWriter::GiveBackGrowth() {
+    if (growth_)
+        growth_->Undo(written_);
+}

@@ -1,0 +1,94 @@
+// Writing one file of known size from position 0 of the application's destination stream, in
+// large blocks.
+//
+// A destination such as the platform's HGLOBAL stream takes a lock (and, on Windows, locks its
+// memory handle) on every Write, so a file written row by row pays that for every row, and
+// threads writing at once contend on it. The writer gathers the bytes in one block of
+// kBlockBytes and writes whole blocks; a writer that produces its bytes itself (mapping pixels
+// through a table) can fill the block in place through Reserve and Commit, without a buffer of
+// its own.
+//
+// Sequence:
+//
+//     DestinationWriter out(destination);
+//     HRESULT hr = out.Begin(fileBytes);        // block, growth, Seek to 0
+//     if (SUCCEEDED(hr)) hr = out.Put(&header, sizeof(header));
+//     ... BYTE* to = out.Reserve(n); fill n bytes; out.Commit(n); ...   // n <= out.Room()
+//                                                        // keeps every Write a whole block
+//     if (SUCCEEDED(hr)) hr = out.Finish();     // the last block
+//
+// Failure: the first failing Seek or Write ends the writing; every later call returns that
+// HRESULT and writes nothing. At that failure, and when a writer begun is destroyed without a
+// Finish (its caller gave up for a reason of its own), the writer gives back what the growth
+// added beyond the bytes written, so that the destination holds only the start of the file,
+// as it would have without the growth. A successful Finish leaves the destination at least the
+// file's size (a longer stream is not shrunk) and positioned after the file. Sizes reported to
+// the application are the caller's business; Written() counts what the destination took.
+//
+// Not thread-safe; one writer per file.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "engine/destination_growth.h"
+#include "platform/com_api.h"
+
+class DestinationWriter {
+  public:
+    // Bytes gathered before a Write; a smaller file takes a block of its own size.
+    static constexpr size_t kBlockBytes = 64 * 1024;
+
+    // Touches nothing until Begin. `destination` is borrowed: it must outlive the writer.
+    explicit DestinationWriter(IStream* destination);
+    ~DestinationWriter();
+    DestinationWriter(const DestinationWriter&) = delete;
+    DestinationWriter& operator=(const DestinationWriter&) = delete;
+
+    // Takes the block (E_OUTOFMEMORY, nothing touched), grows the destination once to
+    // `fileBytes` (a refusal is not a failure: the file is then written into the stream as it
+    // grows itself) and seeks it to 0 (its HRESULT). E_INVALIDARG for a null destination.
+    HRESULT Begin(ULONG64 fileBytes);
+
+    // Appends `count` bytes to the file. Bytes that fill whole blocks while the block is empty
+    // go to the destination directly, without passing through it.
+    HRESULT Put(const void* bytes, size_t count);
+
+    // `count` contiguous bytes of the block for the caller to fill, 1 <= count <= BlockBytes();
+    // the block is written first when fewer remain. Null after a failure (Result() tells it),
+    // or for a count outside those bounds (E_INVALIDARG from then on). Nothing is added to the
+    // file until Commit.
+    BYTE* Reserve(size_t count);
+    // Adds the first `count` bytes of the last Reserve (count <= what it reserved) to the file.
+    void Commit(size_t count);
+
+    // Writes what the block still holds and ends the file: S_OK, or the first failure (after
+    // giving back the growth, as described above).
+    HRESULT Finish();
+
+    // The first failure so far, or S_OK.
+    HRESULT Result() const { return result_; }
+    // Bytes the destination took (a failed Write counts what it reports as written).
+    ULONG64 Written() const { return written_; }
+    size_t BlockBytes() const { return blockBytes_; }
+    // Bytes the block takes before it is written: a Reserve of at most this many fills it
+    // without writing a part-filled block first.
+    size_t Room() const { return blockBytes_ - filled_; }
+
+  private:
+    HRESULT WriteOut(const BYTE* bytes, size_t count);
+    HRESULT Flush();
+    HRESULT Fail(HRESULT hr);
+    void GiveBackGrowth();
+
+    IStream* destination_;
+    std::optional<DestinationGrowth> growth_;
+    BYTE* block_ = nullptr;
+    size_t blockBytes_ = 0;
+    size_t filled_ = 0;    // bytes of the block committed, not yet written
+    size_t reserved_ = 0;  // bytes handed out by the last Reserve
+    ULONG64 written_ = 0;
+    HRESULT result_ = S_OK;
+    bool begun_ = false;
+    bool finished_ = false;
+};

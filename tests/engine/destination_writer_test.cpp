@@ -1,0 +1,289 @@
+// The block writer both writers write the application's stream through: the same bytes
+// whatever way they are handed over, one Write per block, and on a failing Seek, Write or
+// growth (or a refused undo) the failure's HRESULT with only the start of the file left in the
+// destination. Both builds (under Wine the platform's HGLOBAL stream under the FaultyStream).
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/destination_writer.h"
+#include "tests/support/faulty_stream.h"
+#include "tests/support/stream_helpers.h"
+
+namespace {
+
+const HRESULT kFault = static_cast<HRESULT>(0x8003001D);  // STG_E_WRITEFAULT
+constexpr size_t kBlock = DestinationWriter::kBlockBytes;
+// Three whole blocks and a part: a failing Write can be the first, a middle one or the last.
+constexpr size_t kFileBytes = 3 * kBlock + 1000;
+constexpr int kBlockWrites = 4;
+
+std::vector<uint8_t> FileBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 31 + i / 7);
+    return bytes;
+}
+
+// The ways a writer hands its bytes over.
+enum class Handing { SmallPuts, ReservedRows, RoomPieces, LargePut };
+
+const char* NameOf(Handing handing) {
+    switch (handing) {
+        case Handing::SmallPuts:
+            return "SmallPuts";
+        case Handing::ReservedRows:
+            return "ReservedRows";
+        case Handing::RoomPieces:
+            return "RoomPieces";
+        case Handing::LargePut:
+            return "LargePut";
+    }
+    return "?";
+}
+
+// Writes `file` through `out` as a writer would: a header by Put, then the rest the given way.
+// Stops at the first failure and returns it; Finish's result otherwise.
+HRESULT WriteFile(DestinationWriter& out, const std::vector<uint8_t>& file, Handing handing) {
+    HRESULT hr = out.Begin(file.size());
+    if (FAILED(hr))
+        return hr;
+    constexpr size_t kHeader = 54;
+    hr = out.Put(file.data(), kHeader);
+    size_t at = kHeader;
+    while (SUCCEEDED(hr) && at < file.size()) {
+        const size_t left = file.size() - at;
+        if (handing == Handing::SmallPuts) {
+            const size_t piece = left < 1000 ? left : 1000;
+            hr = out.Put(file.data() + at, piece);
+            at += piece;
+        } else if (handing == Handing::ReservedRows) {
+            const size_t row = left < 3000 ? left : 3000;
+            BYTE* to = out.Reserve(row);
+            if (!to)
+                return out.Result();
+            std::memcpy(to, file.data() + at, row);
+            out.Commit(row);
+            at += row;
+        } else if (handing == Handing::RoomPieces) {
+            // Rows split where the block ends, as a mapping writer fills it.
+            size_t piece = left < 3000 ? left : 3000;
+            piece = piece < out.Room() ? piece : out.Room();
+            BYTE* to = out.Reserve(piece);
+            if (!to)
+                return out.Result();
+            std::memcpy(to, file.data() + at, piece);
+            out.Commit(piece);
+            at += piece;
+        } else {
+            hr = out.Put(file.data() + at, left);
+            at = file.size();
+        }
+    }
+    return SUCCEEDED(hr) ? out.Finish() : hr;
+}
+
+class DestinationWriterHandings : public ::testing::TestWithParam<Handing> {};
+
+TEST_P(DestinationWriterHandings, WritesTheFileInWholeBlocks) {
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    {
+        DestinationWriter out(destination.get());
+        EXPECT_EQ(WriteFile(out, file, GetParam()), S_OK);
+        EXPECT_EQ(out.Written(), kFileBytes);
+    }
+    EXPECT_EQ(StreamBytes(destination->inner()), file);
+    EXPECT_EQ(StreamPosition(destination->inner()), kFileBytes);
+    EXPECT_EQ(destination->Calls(StreamOp::SetSize), 1);  // grown once, kept
+    EXPECT_EQ(destination->Calls(StreamOp::Seek), 1);
+    // A large Put goes out in one piece once the block is empty; else one Write per block.
+    EXPECT_EQ(destination->Calls(StreamOp::Write),
+              GetParam() == Handing::LargePut ? 2 : kBlockWrites);
+    EXPECT_EQ(destination->References(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handings, DestinationWriterHandings,
+                         ::testing::Values(Handing::SmallPuts, Handing::ReservedRows,
+                                           Handing::RoomPieces, Handing::LargePut),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
+
+struct FaultCase {
+    const char* name;
+    StreamOp op;
+    int k;              // the failing call of `op`
+    size_t bytesKept;   // the start of the file the destination holds afterwards
+    ULONG64 sizeAfter;  // the destination's size afterwards
+};
+
+class DestinationWriterFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(DestinationWriterFaults, LeavesOnlyTheStartOfTheFile) {
+    const FaultCase c = GetParam();
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    destination->FailNth(c.op, c.k, kFault);
+    HRESULT hr = S_OK;
+    ULONG64 written = 0;
+    {
+        DestinationWriter out(destination.get());
+        hr = WriteFile(out, file, Handing::SmallPuts);
+        written = out.Written();
+        // Nothing more is written once a call failed.
+        const int writes = destination->Calls(StreamOp::Write);
+        EXPECT_EQ(out.Put(file.data(), 10), kFault);
+        EXPECT_EQ(out.Reserve(10), nullptr);
+        EXPECT_EQ(out.Finish(), kFault);
+        EXPECT_EQ(destination->Calls(StreamOp::Write), writes);
+    }
+    EXPECT_EQ(hr, kFault);
+    EXPECT_EQ(written, c.bytesKept);
+    const std::vector<uint8_t> held = StreamBytes(destination->inner());
+    EXPECT_EQ(held.size(), c.sizeAfter);
+    ASSERT_GE(held.size(), c.bytesKept);
+    EXPECT_TRUE(std::equal(held.begin(), held.begin() + c.bytesKept, file.begin()))
+        << "the destination's first " << c.bytesKept << " bytes are not the file's";
+    EXPECT_EQ(destination->References(), 1u);
+}
+
+// The failing Write is the first block's, a middle one's or the last (partial) block's.
+INSTANTIATE_TEST_SUITE_P(Positions, DestinationWriterFaults,
+                         ::testing::Values(FaultCase{"SeekToStart", StreamOp::Seek, 1, 0, 0},
+                                           FaultCase{"FirstWrite", StreamOp::Write, 1, 0, 0},
+                                           FaultCase{"MiddleWrite", StreamOp::Write, 2, kBlock,
+                                                     kBlock},
+                                           FaultCase{"LastWrite", StreamOp::Write, kBlockWrites,
+                                                     3 * kBlock, 3 * kBlock}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DestinationWriter, RefusedUndoKeepsTheWritesFailure) {
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    // The growth's SetSize succeeds; the undo's (the second SetSize) is refused.
+    destination->FailNth(StreamOp::SetSize, 2, E_FAIL);
+    ComPtr<FaultyStream> failing = FaultyStream::Create(destination.get());
+    failing->FailNth(StreamOp::Write, 2, kFault);
+    {
+        DestinationWriter out(failing.get());
+        EXPECT_EQ(WriteFile(out, file, Handing::SmallPuts), kFault);
+        EXPECT_EQ(out.Written(), kBlock);
+    }
+    EXPECT_EQ(destination->Calls(StreamOp::SetSize), 2);
+    EXPECT_EQ(destination->Failures(), 1);
+    const std::vector<uint8_t> held = StreamBytes(destination->inner());
+    EXPECT_EQ(held.size(), kFileBytes);  // still grown: the refusal leaves it so
+    EXPECT_TRUE(std::equal(held.begin(), held.begin() + kBlock, file.begin()));
+    EXPECT_EQ(failing->References(), 1u);
+}
+
+TEST(DestinationWriter, RefusedGrowthWritesTheSameFile) {
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    for (StreamOp refused : {StreamOp::Stat, StreamOp::SetSize}) {
+        SCOPED_TRACE(refused == StreamOp::Stat ? "Stat refused" : "SetSize refused");
+        ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+        ASSERT_TRUE(destination);
+        destination->FailNth(refused, 1, kFault, true);
+        DestinationWriter out(destination.get());
+        EXPECT_EQ(WriteFile(out, file, Handing::SmallPuts), S_OK);
+        EXPECT_EQ(StreamBytes(destination->inner()), file);
+        EXPECT_EQ(destination->Calls(StreamOp::Write), kBlockWrites);
+    }
+}
+
+TEST(DestinationWriter, RefusedGrowthThenFailedWriteKeepsTheBytesWritten) {
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    destination->FailNth(StreamOp::SetSize, 1, kFault);
+    ComPtr<FaultyStream> failing = FaultyStream::Create(destination.get());
+    failing->FailNth(StreamOp::Write, 3, kFault);
+    {
+        DestinationWriter out(failing.get());
+        EXPECT_EQ(WriteFile(out, file, Handing::SmallPuts), kFault);
+    }
+    EXPECT_EQ(destination->Calls(StreamOp::SetSize), 1);  // nothing grown, nothing given back
+    const std::vector<uint8_t> held = StreamBytes(destination->inner());
+    EXPECT_EQ(held, std::vector<uint8_t>(file.begin(), file.begin() + 2 * kBlock));
+}
+
+TEST(DestinationWriter, ALongerDestinationKeepsItsSize) {
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    const std::vector<uint8_t> before(kFileBytes + 500, 0xEE);
+    for (int failingWrite : {0, 2}) {
+        SCOPED_TRACE(failingWrite);
+        ComPtr<FaultyStream> destination = FaultyStream::Create(StreamWithBytes(before).get());
+        ASSERT_TRUE(destination);
+        if (failingWrite)
+            destination->FailNth(StreamOp::Write, failingWrite, kFault);
+        {
+            DestinationWriter out(destination.get());
+            EXPECT_EQ(WriteFile(out, file, Handing::SmallPuts), failingWrite ? kFault : S_OK);
+        }
+        EXPECT_EQ(destination->Calls(StreamOp::SetSize), 0);
+        const std::vector<uint8_t> held = StreamBytes(destination->inner());
+        ASSERT_EQ(held.size(), before.size());
+        const size_t kept = failingWrite ? kBlock : kFileBytes;
+        EXPECT_TRUE(std::equal(held.begin(), held.begin() + kept, file.begin()));
+        EXPECT_TRUE(std::equal(held.begin() + kept, held.end(), before.begin() + kept));
+    }
+}
+
+TEST(DestinationWriter, AWriterGivenUpGivesBackTheGrowth) {
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    {
+        DestinationWriter out(destination.get());
+        ASSERT_EQ(out.Begin(kFileBytes), S_OK);
+        // One block out, 100 bytes held.
+        ASSERT_EQ(out.Put(file.data(), 100), S_OK);
+        ASSERT_EQ(out.Put(file.data() + 100, kBlock), S_OK);
+        EXPECT_EQ(out.Written(), kBlock);
+        EXPECT_EQ(StreamSize(destination->inner()), kFileBytes);
+    }  // no Finish: a source failed, say
+    EXPECT_EQ(StreamBytes(destination->inner()),
+              std::vector<uint8_t>(file.begin(), file.begin() + kBlock));
+}
+
+TEST(DestinationWriter, ASmallFileTakesOneBlockOfItsSize) {
+    const std::vector<uint8_t> file = FileBytes(1078 + 8);
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    DestinationWriter out(destination.get());
+    ASSERT_EQ(WriteFile(out, file, Handing::SmallPuts), S_OK);
+    EXPECT_EQ(out.BlockBytes(), file.size());
+    EXPECT_EQ(destination->Calls(StreamOp::Write), 1);
+    EXPECT_EQ(StreamBytes(destination->inner()), file);
+}
+
+TEST(DestinationWriter, MisuseIsRefused) {
+    {
+        DestinationWriter out(nullptr);
+        EXPECT_EQ(out.Begin(100), E_INVALIDARG);
+        EXPECT_EQ(out.Put("x", 1), E_INVALIDARG);
+    }
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    {
+        DestinationWriter out(destination.get());
+        EXPECT_EQ(out.Put("x", 1), E_UNEXPECTED);  // before Begin
+        EXPECT_EQ(destination->Calls(StreamOp::Any), 0);
+    }
+    {
+        DestinationWriter out(destination.get());
+        ASSERT_EQ(out.Begin(100), S_OK);
+        EXPECT_EQ(out.Reserve(101), nullptr);  // more than the block
+        EXPECT_EQ(out.Result(), E_INVALIDARG);
+    }
+    EXPECT_EQ(StreamSize(destination->inner()), 0u);  // the growth given back
+    EXPECT_EQ(destination->References(), 1u);
+}
+
+}  // namespace
