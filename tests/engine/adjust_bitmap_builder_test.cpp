@@ -2,17 +2,27 @@
 // the engine's tests can trust what they build and what they read back.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_printers.h"
 
 using namespace test_bitmaps;
 
 namespace {
 
 struct DepthCase {
+    const char* name;
     int bits;
     uint32_t maxValue;
     size_t strideFor5;
 };
+
+void PrintTo(const DepthCase& c, std::ostream* out) {
+    *out << c.name << ": " << c.bits << "-bit, values up to 0x" << std::hex << std::uppercase
+         << c.maxValue << std::dec << std::nouppercase << ", " << c.strideFor5
+         << "-byte rows at width 5";
+}
 
 class BitmapBuilderDepths : public ::testing::TestWithParam<DepthCase> {};
 
@@ -42,10 +52,12 @@ TEST_P(BitmapBuilderDepths, RoundTripsPixelsInDisplayedOrderBothRowOrders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDepths, BitmapBuilderDepths,
-                         ::testing::Values(DepthCase{1, 1, 4}, DepthCase{4, 15, 4},
-                                           DepthCase{8, 255, 8}, DepthCase{16, 0xFFFF, 12},
-                                           DepthCase{24, 0xFFFFFF, 16},
-                                           DepthCase{32, 0xFFFFFFFF, 20}));
+                         ::testing::Values(DepthCase{"1bit", 1, 1, 4}, DepthCase{"4bit", 4, 15, 4},
+                                           DepthCase{"8bit", 8, 255, 8},
+                                           DepthCase{"16bit", 16, 0xFFFF, 12},
+                                           DepthCase{"24bit", 24, 0xFFFFFF, 16},
+                                           DepthCase{"32bit", 32, 0xFFFFFFFF, 20}),
+                         test_printers::CaseName());
 
 TEST(BitmapBuilder, BottomUpStoresTheBottomRowFirst) {
     const std::vector<uint8_t> file =

@@ -1,10 +1,12 @@
 // The region the driver makes from an info header and a crop.
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -15,6 +17,15 @@ struct RegionCase {
     HRESULT hr;
     RECT expected;
 };
+
+void PrintTo(const RegionCase& c, std::ostream* out) {
+    *out << c.name << ": image " << c.width << " x " << c.height << ", crop " << c.cropW << " x "
+         << c.cropH << " at " << c.cropLeft << "," << c.cropTop << "; expects "
+         << test_printers::HResultText(c.hr);
+    if (c.hr == S_OK)
+        *out << " and {" << c.expected.left << ", " << c.expected.top << ", " << c.expected.right
+             << ", " << c.expected.bottom << "}";
+}
 
 std::vector<RegionCase> RegionCases() {
     return {
@@ -56,7 +67,7 @@ TEST_P(Region, IsWorkedOutFromTheCrop) {
     header.biBitCount = 8;
     const RECT sentinel{-7, -7, -7, -7};
     RECT region = sentinel;
-    EXPECT_EQ(ComputeRegion(header, c.cropLeft, c.cropTop, c.cropW, c.cropH, &region), c.hr);
+    EXPECT_HR_EQ(ComputeRegion(header, c.cropLeft, c.cropTop, c.cropW, c.cropH, &region), c.hr);
     const RECT expected = c.hr == S_OK ? c.expected : sentinel;
     EXPECT_EQ(region.left, expected.left);
     EXPECT_EQ(region.top, expected.top);
@@ -65,6 +76,6 @@ TEST_P(Region, IsWorkedOutFromTheCrop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Region, ::testing::ValuesIn(RegionCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 }  // namespace

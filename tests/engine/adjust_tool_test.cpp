@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_printers.h"
+#include "tools/common/whole_file.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
 
 using namespace adjust_tool;
@@ -78,29 +80,30 @@ TEST(AdjustTool, NumbersCoverTheLongRangeExactly) {
 TEST(AdjustTool, InputMustHoldWhatItsHeadersDeclare) {
     const HRESULT invalid = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     const std::vector<uint8_t> whole = test_bitmaps::GreyBitmap(5, 3, [](LONG, LONG) { return 1; });
-    EXPECT_EQ(CheckInputLength(whole), S_OK);
+    EXPECT_HR_EQ(CheckInputLength(whole), S_OK);
     std::vector<uint8_t> shortByOne(whole.begin(), whole.end() - 1);
-    EXPECT_EQ(CheckInputLength(shortByOne), invalid);
-    EXPECT_EQ(CheckInputLength(std::vector<uint8_t>(whole.begin(), whole.begin() + 53)), invalid);
+    EXPECT_HR_EQ(CheckInputLength(shortByOne), invalid);
+    EXPECT_HR_EQ(CheckInputLength(std::vector<uint8_t>(whole.begin(), whole.begin() + 53)),
+                 invalid);
 
     // biSizeImage 0: the standard row size (8 bytes for width 5) times the rows.
     std::vector<uint8_t> zeroSize = whole;
     test_bitmaps::WriteLe32(zeroSize, 34, 0);
-    EXPECT_EQ(CheckInputLength(zeroSize), S_OK);
+    EXPECT_HR_EQ(CheckInputLength(zeroSize), S_OK);
     zeroSize.pop_back();
-    EXPECT_EQ(CheckInputLength(zeroSize), invalid);
+    EXPECT_HR_EQ(CheckInputLength(zeroSize), invalid);
 
     // A top-down 24-bit file with biSizeImage 0 counts its rows by magnitude.
     std::vector<uint8_t> colour = test_bitmaps::BitmapBuilder(3, 2, 24).TopDown().Build();
     test_bitmaps::WriteLe32(colour, 34, 0);
-    EXPECT_EQ(CheckInputLength(colour), S_OK);
+    EXPECT_HR_EQ(CheckInputLength(colour), S_OK);
     colour.pop_back();
-    EXPECT_EQ(CheckInputLength(colour), invalid);
+    EXPECT_HR_EQ(CheckInputLength(colour), invalid);
 
     // A hostile bfOffBits far past the end.
     std::vector<uint8_t> offset = whole;
     test_bitmaps::WriteLe32(offset, 10, 0xFFFFFFF0u);
-    EXPECT_EQ(CheckInputLength(offset), invalid);
+    EXPECT_HR_EQ(CheckInputLength(offset), invalid);
 }
 
 TEST(AdjustTool, FailuresAreNamedWithTheirHresult) {
@@ -122,8 +125,8 @@ TEST(AdjustTool, OutputAppearsWholeAndReplacesAnOldFile) {
     const std::string path = "adjust_tool_test_output.bmp";
     std::remove(path.c_str());
     std::string error;
-    ASSERT_TRUE(WriteFileWhole(path, std::vector<uint8_t>(10, 1), &error)) << error;
-    ASSERT_TRUE(WriteFileWhole(path, std::vector<uint8_t>(3, 2), &error)) << error;
+    ASSERT_TRUE(tools_common::WriteFileWhole(path, std::vector<uint8_t>(10, 1), &error)) << error;
+    ASSERT_TRUE(tools_common::WriteFileWhole(path, std::vector<uint8_t>(3, 2), &error)) << error;
     std::vector<uint8_t> back;
     ASSERT_TRUE(ReadWholeFile(path, &back));
     EXPECT_EQ(back, std::vector<uint8_t>(3, 2));
@@ -133,7 +136,7 @@ TEST(AdjustTool, OutputAppearsWholeAndReplacesAnOldFile) {
 TEST(AdjustTool, OutputInAMissingFolderFailsAndLeavesNothing) {
     const std::string path = "no_such_folder_for_adjust_tool/out.bmp";
     std::string error;
-    EXPECT_FALSE(WriteFileWhole(path, std::vector<uint8_t>(10, 1), &error));
+    EXPECT_FALSE(tools_common::WriteFileWhole(path, std::vector<uint8_t>(10, 1), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(FileExists(path));
 }

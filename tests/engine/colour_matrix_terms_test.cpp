@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "engine/colour_matrix_path.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -25,6 +27,15 @@ struct TermsCase {
     float offset;
     float tolerance;  // 0: the bits must match exactly
 };
+
+void PrintTo(const TermsCase& c, std::ostream* out) {
+    *out << c.name << ": brightness " << c.brightness << ", contrast " << c.contrast
+         << " give gain " << c.gain << ", offset " << c.offset;
+    if (c.tolerance == 0.0f)
+        *out << " to the bit";
+    else
+        *out << " within " << c.tolerance;
+}
 
 class ColourMatrixTerms : public ::testing::TestWithParam<TermsCase> {};
 
@@ -61,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Far outside the scale: the pivot caps at 0.95 and the scale at 1.
         TermsCase{"BrightnessBelowScale", -5000, 0, 1.0f, 0.5f - 0.95f, 0},
         TermsCase{"ContrastAboveScale", 0, 5000, 4999.1704f, -2499.0852f, 0.001f}),
-    [](const ::testing::TestParamInfo<TermsCase>& info) { return std::string(info.param.name); });
+    test_printers::CaseName());
 
 TEST(ColourMatrixTermsBits, ReplacementsHaveTheirExactBits) {
     EXPECT_EQ(Bits(ColourMatrixTermsFor(0, 0).offset), 0x3727C5ACu);  // 0.00001

@@ -11,6 +11,8 @@
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/host_seam_fixtures.h"
+#include "tests/support/test_printers.h"
 
 using namespace colour_tests;
 using namespace test_bitmaps;
@@ -45,14 +47,9 @@ class ColourPathHost : public ::testing::Test {
     // Releases the output stream first: streams count in the live memory too.
     void ExpectNothingAlive(const std::string& where) {
         out_.reset();
-        const host_gdiplus::LiveObjects live = host_gdiplus::Live();
-        EXPECT_EQ(live.startups, 0) << where;
-        EXPECT_EQ(live.images, 0) << where;
-        EXPECT_EQ(live.graphics, 0) << where;
-        EXPECT_EQ(live.attributes, 0) << where;
-        EXPECT_EQ(live.locks, 0) << where;
-        EXPECT_EQ(live.allocations, 0) << where;
-        EXPECT_EQ(host_faults::LiveBytes(), baseline_) << where;
+        SCOPED_TRACE(where);
+        ExpectNoGdiplusObjectsLive();
+        EXPECT_EQ(host_faults::LiveBytes(), baseline_);
     }
 
     ComPtr<IStream> out_;
@@ -62,7 +59,7 @@ class ColourPathHost : public ::testing::Test {
 
 TEST_F(ColourPathHost, PixelsAreExactlyTheTableLevels) {
     const std::vector<uint8_t> file = BitmapBuilder(11, 4, 24).Fill(Rgb).Build();
-    ASSERT_EQ(Run(file, Region(0, 0, 11, 4)), S_OK);
+    ASSERT_HR_EQ(Run(file, Region(0, 0, 11, 4)), S_OK);
     ParsedBitmap parsed;
     std::string error;
     ASSERT_TRUE(ReadBitmap(StreamBytes(out_.get()), &parsed, &error)) << error;
@@ -81,7 +78,7 @@ TEST_F(ColourPathHost, PixelsAreExactlyTheTableLevels) {
 TEST_F(ColourPathHost, CallsGdiplusInOrderAndReleasesSourceBeforeDestination) {
     const std::vector<uint8_t> file = BitmapBuilder(5, 3, 24).Fill(Rgb).Build();
     host_gdiplus::StartCallLog();
-    ASSERT_EQ(Run(file, Region(1, 1, 3, 2)), S_OK);
+    ASSERT_HR_EQ(Run(file, Region(1, 1, 3, 2)), S_OK);
     const std::vector<std::string> expected = {
         "GdiplusStartup", "GdipAlloc", "GdipCreateBitmapFromStreamICM", "GdipGetImagePixelFormat",
         "GdipGetImageHorizontalResolution", "GdipAlloc", "GdipCreateBitmapFromScan0",
@@ -122,6 +119,8 @@ const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
         {"GdipGetImageHorizontalResolution", S_OK},
         {"GdipGetImageWidth", E_INVALIDARG},  // an empty lock rectangle
         {"GdipGetImageHeight", E_INVALIDARG},
+        {"GdipGetImagePaletteSize", E_ABORT},
+        {"GdipGetImagePalette", E_ABORT},
         {"GdipBitmapLockBits", E_ABORT},
     };
     return oneBit ? mono : colour;
@@ -138,7 +137,7 @@ TEST_P(ColourPathEachCallFailing, MapsTheStatusAndCleansUpInFull) {
             .Build();
     const RECT region = Region(0, 0, 6, 4);
     host_gdiplus::StartCallLog();
-    ASSERT_EQ(Run(file, region), S_OK);
+    ASSERT_HR_EQ(Run(file, region), S_OK);
     const std::vector<std::string> calls = host_gdiplus::TakeCallLog();
     ExpectNothingAlive("clean run");
 
@@ -169,7 +168,7 @@ TEST_P(ColourPathEachCallFailing, MapsTheStatusAndCleansUpInFull) {
         // lock; before it, the byte size is not touched.
         const bool writerRan = k > writerFrom;
         const bool sizeRead = call == "GdipGetImageWidth" || call == "GdipGetImageHeight";
-        EXPECT_EQ(hr, writerRan && sizeRead ? E_INVALIDARG : expected->second) << where;
+        EXPECT_HR_EQ(hr, writerRan && sizeRead ? E_INVALIDARG : expected->second) << where;
         if (FAILED(hr)) {
             EXPECT_EQ(size_, writerRan ? 0u : 0xABCDu) << where;
             EXPECT_EQ(StreamSize(out_.get()), 0u) << where;
@@ -178,13 +177,16 @@ TEST_P(ColourPathEachCallFailing, MapsTheStatusAndCleansUpInFull) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, ColourPathEachCallFailing, ::testing::Values(24, 1));
+INSTANTIATE_TEST_SUITE_P(Depths, ColourPathEachCallFailing, ::testing::Values(24, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Bits" + std::to_string(info.param);
+                         });
 
 TEST_F(ColourPathHost, NoWrapperMemoryGivesOutOfMemoryAndCleansUp) {
     const std::vector<uint8_t> file = BitmapBuilder(4, 4, 24).Fill(Rgb).Build();
     for (int k : {1, 2}) {
         host_faults::FailNth(Kind::GdipAlloc, k);
-        EXPECT_EQ(Run(file, Region(0, 0, 4, 4)), E_OUTOFMEMORY) << k;
+        EXPECT_HR_EQ(Run(file, Region(0, 0, 4, 4)), E_OUTOFMEMORY) << k;
         host_faults::Reset();
         EXPECT_EQ(StreamSize(out_.get()), 0u);
         ExpectNothingAlive("GdipAlloc " + std::to_string(k));
@@ -197,7 +199,7 @@ TEST_F(ColourPathHost, Win32ErrorWithoutALastErrorIsAFailure) {
     SetLastError(0);
     host_faults::FailNth(Kind::GdiplusCall, 12, Gdiplus::Win32Error);
     host_gdiplus::StartCallLog();
-    EXPECT_EQ(Run(file, Region(0, 0, 4, 4)), E_FAIL);
+    EXPECT_HR_EQ(Run(file, Region(0, 0, 4, 4)), E_FAIL);
     host_faults::Reset();
     const std::vector<std::string> calls = host_gdiplus::TakeCallLog();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "GdipDrawImageRectRectI"), calls.end());
@@ -207,10 +209,15 @@ TEST_F(ColourPathHost, Win32ErrorWithoutALastErrorIsAFailure) {
     SetLastError(0);
 }
 
-TEST_F(ColourPathHost, IndexedImagesGetNoGraphicsContextHere) {
+// 2- and 4-bit images are refused as the platform refuses a drawing surface for them, before
+// GDI+ is started or the file decoded.
+TEST_F(ColourPathHost, TwoAndFourBitImagesAreRefusedBeforeDecoding) {
     const std::vector<uint8_t> file =
         BitmapBuilder(5, 3, 4).Fill([](LONG x, LONG y) { return (x + y) % 16u; }).Build();
-    EXPECT_EQ(Run(file, Region(0, 0, 5, 3)), E_OUTOFMEMORY);
+    host_gdiplus::StartCallLog();
+    EXPECT_HR_EQ(Run(file, Region(0, 0, 5, 3)), E_OUTOFMEMORY);
+    EXPECT_TRUE(host_gdiplus::TakeCallLog().empty());
+    EXPECT_EQ(size_, 0xABCDu);
     EXPECT_EQ(StreamSize(out_.get()), 0u);
     ExpectNothingAlive("4-bit");
 }
@@ -224,7 +231,7 @@ TEST_F(ColourPathHost, ThirtyTwoBitsAndSixteenBitsDrawExactly) {
                                       : static_cast<uint32_t>(x * 1000 + y * 77) & 0x7FFF;
                 })
                 .Build();
-        ASSERT_EQ(Run(file, Region(0, 0, 3, 2), 0, 0), S_OK) << bits;
+        ASSERT_HR_EQ(Run(file, Region(0, 0, 3, 2), 0, 0), S_OK) << bits;
         ParsedBitmap parsed;
         std::string error;
         ASSERT_TRUE(ReadBitmap(StreamBytes(out_.get()), &parsed, &error)) << error;

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <ostream>
 
 #include "engine/adjust_bitmap_stream.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace colour_tests;
 using namespace test_bitmaps;
@@ -69,14 +71,24 @@ void ExpectAdjusted(uint32_t got, uint32_t source, ColourMatrixTerms terms, cons
 }
 
 struct SettingsCase {
+    const char* name;
     LONG brightness;
     LONG contrast;
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* out) {
+    *out << c.name << ": brightness " << c.brightness << ", contrast " << c.contrast;
+}
+
 struct DepthCase {
+    const char* name;
     int bits;
     bool topDown;
 };
+
+void PrintTo(const DepthCase& c, std::ostream* out) {
+    *out << c.name << ": " << c.bits << "-bit, " << (c.topDown ? "top-down" : "bottom-up");
+}
 
 class ColourPathDepths : public ::testing::TestWithParam<std::tuple<DepthCase, SettingsCase>> {};
 
@@ -91,7 +103,7 @@ TEST_P(ColourPathDepths, EveryPixelGoesThroughTheMatrix) {
                                             .Build();
     AdjustRun run;
     Adjust(source, s.brightness, s.contrast, RECT{0, 0, 0, 0}, &run);
-    ASSERT_EQ(run.hr, S_OK);
+    ASSERT_HR_EQ(run.hr, S_OK);
     EXPECT_EQ(run.parsed.info.biBitCount, depth.bits);
     EXPECT_EQ(run.parsed.width, width);
     EXPECT_EQ(run.parsed.height, height);
@@ -104,10 +116,14 @@ TEST_P(ColourPathDepths, EveryPixelGoesThroughTheMatrix) {
 
 INSTANTIATE_TEST_SUITE_P(
     DepthsAndSettings, ColourPathDepths,
-    ::testing::Combine(::testing::Values(DepthCase{24, false}, DepthCase{24, true},
-                                         DepthCase{32, false}),
-                       ::testing::Values(SettingsCase{0, 0}, SettingsCase{0, 500},
-                                         SettingsCase{300, -200}, SettingsCase{-1000, 1000})));
+    ::testing::Combine(::testing::Values(DepthCase{"Bits24", 24, false},
+                                         DepthCase{"Bits24TopDown", 24, true},
+                                         DepthCase{"Bits32", 32, false}),
+                       ::testing::Values(SettingsCase{"Neutral", 0, 0},
+                                         SettingsCase{"ContrastUp", 0, 500},
+                                         SettingsCase{"BrighterLessContrast", 300, -200},
+                                         SettingsCase{"DarkestFullContrast", -1000, 1000})),
+    test_printers::CaseName());
 
 TEST(ColourPath, SixteenBitImagesKeepTheirFormat) {
     // 5-bit channels: the drawn level is compared after it is cut back to 5 bits.
@@ -127,7 +143,7 @@ TEST(ColourPath, SixteenBitImagesKeepTheirFormat) {
         }
         AdjustRun run;
         Adjust(source, 200, 300, RECT{0, 0, 0, 0}, &run);
-        ASSERT_EQ(run.hr, S_OK) << masks565;
+        ASSERT_HR_EQ(run.hr, S_OK) << masks565;
         EXPECT_EQ(run.parsed.info.biCompression, masks565 ? BI_BITFIELDS : BI_RGB);
         if (masks565) {
             EXPECT_EQ(run.parsed.masks, (std::vector<DWORD>{0xF800, 0x07E0, 0x001F}));
@@ -153,7 +169,7 @@ TEST(ColourPath, CropInsideTakesTheRegionFromTheDisplayedTop) {
             BitmapBuilder(9, 7, 24).TopDown(topDown).Fill(Rgb).Build();
         AdjustRun run;
         Adjust(source, 0, 0, Region(2, 1, 4, 3), &run);
-        ASSERT_EQ(run.hr, S_OK);
+        ASSERT_HR_EQ(run.hr, S_OK);
         ASSERT_EQ(run.parsed.width, 4);
         ASSERT_EQ(run.parsed.height, 3);
         const ColourMatrixTerms terms = ColourMatrixTermsFor(0, 0);
@@ -168,7 +184,7 @@ TEST(ColourPath, CropPastTheEdgeLeavesTheUndrawnPartZero) {
     AdjustRun run;
     // The driver keeps the crop's size (capped to the image's) but not its offset.
     Adjust(source, 0, 0, Region(5, 3, 4, 4), &run);
-    ASSERT_EQ(run.hr, S_OK);
+    ASSERT_HR_EQ(run.hr, S_OK);
     ASSERT_EQ(run.parsed.width, 4);
     ASSERT_EQ(run.parsed.height, 4);
     const ColourMatrixTerms terms = ColourMatrixTermsFor(0, 0);
@@ -188,7 +204,7 @@ TEST(ColourPath, OneBitImagesAreRewrittenUnadjusted) {
         BitmapBuilder(13, 6, 1).Resolution(2835, 3780).Fill(value).Build();
     AdjustRun run;
     Adjust(source, 800, -900, RECT{0, 0, 0, 0}, &run);
-    ASSERT_EQ(run.hr, S_OK);
+    ASSERT_HR_EQ(run.hr, S_OK);
     EXPECT_EQ(run.parsed.info.biXPelsPerMeter, 2835);
     EXPECT_EQ(run.parsed.info.biYPelsPerMeter, 3780);
     EXPECT_EQ(run.size, 62u + 4 * 6);
@@ -203,7 +219,7 @@ TEST(ColourPath, AnUndecodableSourceWritesNothing) {
     ComPtr<IStream> in = StreamWithBytes(source);
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 4242;
-    EXPECT_TRUE(FAILED(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 0, 0, 0, 0)));
+    EXPECT_HR_FAILED(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 0, 0, 0, 0));
     EXPECT_EQ(size, 4242u);
     EXPECT_EQ(StreamSize(out.get()), 0u);
 }

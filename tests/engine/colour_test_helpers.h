@@ -13,13 +13,14 @@
 #include "platform/com_ptr.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace colour_tests {
 
 // Starts GDI+ before each test and shuts it down after.
 class GdiplusStarted : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(session_.Start(), S_OK); }
+    void SetUp() override { ASSERT_HR_EQ(session_.Start(), S_OK); }
     GdiplusSession session_;
 };
 

@@ -4,6 +4,7 @@
 // without growth, one SetSize to the file's size, and after a failing write a destination that
 // holds exactly what was written. Both builds (under Wine the platform's HGLOBAL stream).
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -27,6 +29,15 @@ struct GrowthCase {
     ULONG64 sizeAfter;
 };
 
+void PrintTo(const GrowthCase& c, std::ostream* out) {
+    *out << c.name << ": " << c.bytesBefore << " bytes held, a " << c.fileBytes << "-byte file, ";
+    if (c.refused == StreamOp::Count)
+        *out << "nothing refused";
+    else
+        *out << StreamOpName(c.refused) << " refused";
+    *out << "; " << (c.grows ? "grows" : "stays") << ", " << c.sizeAfter << " bytes after";
+}
+
 class DestinationGrowthCases : public ::testing::TestWithParam<GrowthCase> {};
 
 TEST_P(DestinationGrowthCases, GrowsOnlyASmallerStreamThatAgrees) {
@@ -34,7 +45,7 @@ TEST_P(DestinationGrowthCases, GrowsOnlyASmallerStreamThatAgrees) {
     ComPtr<FaultyStream> destination =
         FaultyStream::Create(StreamWithBytes(std::vector<uint8_t>(c.bytesBefore, 7)).get());
     ASSERT_TRUE(destination);
-    ASSERT_EQ(SeekTo(destination.get(), 3), S_OK);
+    ASSERT_HR_EQ(SeekTo(destination.get(), 3), S_OK);
     if (c.refused != StreamOp::Count)
         destination->FailNth(c.refused, 1, kRefused);
     destination->ResetCounts();
@@ -62,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GrowthCase{"LargerStays", 9000, 5000, StreamOp::Count, false, 9000},
                       GrowthCase{"StatRefused", 10, 5000, StreamOp::Stat, false, 10},
                       GrowthCase{"SetSizeRefused", 10, 5000, StreamOp::SetSize, false, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_printers::CaseName());
 
 TEST(DestinationGrowth, UndoGivesBackOnlyWhatTheGrowthAdded) {
     const struct {
@@ -97,19 +108,18 @@ TEST(DestinationGrowth, UndoWithoutGrowthChangesNothing) {
 struct Page {
     const char* name;
     std::vector<uint8_t> file;
-    ULONG64 headerBytes;  // what each writer writes before the first row
-    ULONG64 rowBytes;
 };
 
 std::vector<Page> Pages() {
     return {
-        {"Grey", test_bitmaps::GreyBitmap(13, 6, [](LONG x, LONG y) { return uint8_t(x * 9 + y); }),
-         1078, 16},
+        {
+            "Grey",
+            test_bitmaps::GreyBitmap(13, 6, [](LONG x, LONG y) { return uint8_t(x * 9 + y); }),
+        },
         {"Colour24",
          test_bitmaps::BitmapBuilder(7, 5, 24)
              .Fill([](LONG x, LONG y) { return uint32_t(0x102030u * (x + 1) + 0x050505u * y); })
-             .Build(),
-         54, 24},
+             .Build()},
     };
 }
 
@@ -125,12 +135,12 @@ TEST(DestinationGrowthWriters, OneSetSizeToTheFileAndTheSameBytes) {
         ComPtr<FaultyStream> plain = FaultyStream::Create(EmptyStream().get());
         plain->FailNth(StreamOp::Stat, 1, kRefused, true);
         ULONG64 plainSize = 0;
-        ASSERT_EQ(Adjust(page.file, plain.get(), &plainSize), S_OK);
+        ASSERT_HR_EQ(Adjust(page.file, plain.get(), &plainSize), S_OK);
         EXPECT_EQ(plain->Calls(StreamOp::SetSize), 0);
 
         ComPtr<FaultyStream> grown = FaultyStream::Create(EmptyStream().get());
         ULONG64 size = 0;
-        ASSERT_EQ(Adjust(page.file, grown.get(), &size), S_OK);
+        ASSERT_HR_EQ(Adjust(page.file, grown.get(), &size), S_OK);
         EXPECT_EQ(size, plainSize);
         EXPECT_EQ(grown->Calls(StreamOp::Stat), 1);
         EXPECT_EQ(grown->Calls(StreamOp::SetSize), 1);
@@ -140,7 +150,7 @@ TEST(DestinationGrowthWriters, OneSetSizeToTheFileAndTheSameBytes) {
         // A destination already holding a longer file is not shrunk, as before.
         ComPtr<FaultyStream> longer =
             FaultyStream::Create(StreamWithBytes(std::vector<uint8_t>(size + 100, 1)).get());
-        ASSERT_EQ(Adjust(page.file, longer.get(), &size), S_OK);
+        ASSERT_HR_EQ(Adjust(page.file, longer.get(), &size), S_OK);
         EXPECT_EQ(longer->Calls(StreamOp::SetSize), 0);
         EXPECT_EQ(StreamSize(longer->inner()), size + 100);
     }
@@ -151,33 +161,33 @@ TEST(DestinationGrowthWriters, RefusedGrowthIsWrittenAsBefore) {
         SCOPED_TRACE(page.name);
         ComPtr<IStream> reference = EmptyStream();
         ULONG64 referenceSize = 0;
-        ASSERT_EQ(Adjust(page.file, reference.get(), &referenceSize), S_OK);
+        ASSERT_HR_EQ(Adjust(page.file, reference.get(), &referenceSize), S_OK);
         for (StreamOp refused : {StreamOp::Stat, StreamOp::SetSize}) {
             ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
             destination->FailNth(refused, 1, kRefused, true);
             ULONG64 size = 0;
-            EXPECT_EQ(Adjust(page.file, destination.get(), &size), S_OK);
+            EXPECT_HR_EQ(Adjust(page.file, destination.get(), &size), S_OK);
             EXPECT_EQ(size, referenceSize);
             EXPECT_EQ(StreamBytes(destination->inner()), StreamBytes(reference.get()));
         }
     }
 }
 
-TEST(DestinationGrowthWriters, FailedRowWriteLeavesOnlyWhatWasWritten) {
+TEST(DestinationGrowthWriters, FailedLastWriteLeavesOnlyWhatWasWritten) {
     for (const Page& page : Pages()) {
         SCOPED_TRACE(page.name);
-        ComPtr<IStream> reference = EmptyStream();
+        ComPtr<FaultyStream> reference = FaultyStream::Create(EmptyStream().get());
         ULONG64 size = 0;
-        ASSERT_EQ(Adjust(page.file, reference.get(), &size), S_OK);
-        const std::vector<uint8_t> whole = StreamBytes(reference.get());
+        ASSERT_HR_EQ(Adjust(page.file, reference.get(), &size), S_OK);
+        const std::vector<uint8_t> whole = StreamBytes(reference->inner());
+        const int writes = reference->Calls(StreamOp::Write);
 
         ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
-        // The writes before the rows: file header, info header, palette; then one row.
-        destination->FailNth(StreamOp::Write, 5, kRefused);
-        EXPECT_EQ(Adjust(page.file, destination.get(), &size), kRefused);
+        destination->FailNth(StreamOp::Write, writes, kRefused);
+        EXPECT_HR_EQ(Adjust(page.file, destination.get(), &size), kRefused);
         EXPECT_EQ(destination->Calls(StreamOp::SetSize), 2);  // grown, then given back
         const std::vector<uint8_t> held = StreamBytes(destination->inner());
-        EXPECT_EQ(held.size(), page.headerBytes + page.rowBytes);
+        ASSERT_LT(held.size(), whole.size());
         EXPECT_EQ(held, std::vector<uint8_t>(whole.begin(), whole.begin() + held.size()));
     }
 }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
+
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "engine/destination_writer.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -44,6 +47,10 @@ const char* NameOf(Handing handing) {
             return "LargePut";
     }
     return "?";
+}
+
+void PrintTo(Handing handing, std::ostream* out) {
+    *out << NameOf(handing);
 }
 
 // Writes `file` through `out` as a writer would: a header by Put, then the rest the given way.
@@ -95,7 +102,7 @@ TEST_P(DestinationWriterHandings, WritesTheFileInWholeBlocks) {
     ASSERT_TRUE(destination);
     {
         DestinationWriter out(destination.get());
-        EXPECT_EQ(WriteFile(out, file, GetParam()), S_OK);
+        EXPECT_HR_EQ(WriteFile(out, file, GetParam()), S_OK);
         EXPECT_EQ(out.Written(), kFileBytes);
     }
     EXPECT_EQ(StreamBytes(destination->inner()), file);
@@ -121,6 +128,11 @@ struct FaultCase {
     ULONG64 sizeAfter;  // the destination's size afterwards
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name << ": " << StreamOpName(c.op) << " #" << c.k << " fails; keeps " << c.bytesKept
+         << " bytes, size " << c.sizeAfter << " afterwards";
+}
+
 class DestinationWriterFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(DestinationWriterFaults, LeavesOnlyTheStartOfTheFile) {
@@ -137,12 +149,12 @@ TEST_P(DestinationWriterFaults, LeavesOnlyTheStartOfTheFile) {
         written = out.Written();
         // Nothing more is written once a call failed.
         const int writes = destination->Calls(StreamOp::Write);
-        EXPECT_EQ(out.Put(file.data(), 10), kFault);
+        EXPECT_HR_EQ(out.Put(file.data(), 10), kFault);
         EXPECT_EQ(out.Reserve(10), nullptr);
-        EXPECT_EQ(out.Finish(), kFault);
+        EXPECT_HR_EQ(out.Finish(), kFault);
         EXPECT_EQ(destination->Calls(StreamOp::Write), writes);
     }
-    EXPECT_EQ(hr, kFault);
+    EXPECT_HR_EQ(hr, kFault);
     EXPECT_EQ(written, c.bytesKept);
     const std::vector<uint8_t> held = StreamBytes(destination->inner());
     EXPECT_EQ(held.size(), c.sizeAfter);
@@ -160,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, DestinationWriterFaults,
                                                      kBlock},
                                            FaultCase{"LastWrite", StreamOp::Write, kBlockWrites,
                                                      3 * kBlock, 3 * kBlock}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 TEST(DestinationWriter, RefusedUndoKeepsTheWritesFailure) {
     const std::vector<uint8_t> file = FileBytes(kFileBytes);
@@ -172,7 +184,7 @@ TEST(DestinationWriter, RefusedUndoKeepsTheWritesFailure) {
     failing->FailNth(StreamOp::Write, 2, kFault);
     {
         DestinationWriter out(failing.get());
-        EXPECT_EQ(WriteFile(out, file, Handing::SmallPuts), kFault);
+        EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), kFault);
         EXPECT_EQ(out.Written(), kBlock);
     }
     EXPECT_EQ(destination->Calls(StreamOp::SetSize), 2);
@@ -191,7 +203,7 @@ TEST(DestinationWriter, RefusedGrowthWritesTheSameFile) {
         ASSERT_TRUE(destination);
         destination->FailNth(refused, 1, kFault, true);
         DestinationWriter out(destination.get());
-        EXPECT_EQ(WriteFile(out, file, Handing::SmallPuts), S_OK);
+        EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), S_OK);
         EXPECT_EQ(StreamBytes(destination->inner()), file);
         EXPECT_EQ(destination->Calls(StreamOp::Write), kBlockWrites);
     }
@@ -206,7 +218,7 @@ TEST(DestinationWriter, RefusedGrowthThenFailedWriteKeepsTheBytesWritten) {
     failing->FailNth(StreamOp::Write, 3, kFault);
     {
         DestinationWriter out(failing.get());
-        EXPECT_EQ(WriteFile(out, file, Handing::SmallPuts), kFault);
+        EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), kFault);
     }
     EXPECT_EQ(destination->Calls(StreamOp::SetSize), 1);  // nothing grown, nothing given back
     const std::vector<uint8_t> held = StreamBytes(destination->inner());
@@ -224,7 +236,7 @@ TEST(DestinationWriter, ALongerDestinationKeepsItsSize) {
             destination->FailNth(StreamOp::Write, failingWrite, kFault);
         {
             DestinationWriter out(destination.get());
-            EXPECT_EQ(WriteFile(out, file, Handing::SmallPuts), failingWrite ? kFault : S_OK);
+            EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), failingWrite ? kFault : S_OK);
         }
         EXPECT_EQ(destination->Calls(StreamOp::SetSize), 0);
         const std::vector<uint8_t> held = StreamBytes(destination->inner());
@@ -241,10 +253,10 @@ TEST(DestinationWriter, AWriterGivenUpGivesBackTheGrowth) {
     ASSERT_TRUE(destination);
     {
         DestinationWriter out(destination.get());
-        ASSERT_EQ(out.Begin(kFileBytes), S_OK);
+        ASSERT_HR_EQ(out.Begin(kFileBytes), S_OK);
         // One block out, 100 bytes held.
-        ASSERT_EQ(out.Put(file.data(), 100), S_OK);
-        ASSERT_EQ(out.Put(file.data() + 100, kBlock), S_OK);
+        ASSERT_HR_EQ(out.Put(file.data(), 100), S_OK);
+        ASSERT_HR_EQ(out.Put(file.data() + 100, kBlock), S_OK);
         EXPECT_EQ(out.Written(), kBlock);
         EXPECT_EQ(StreamSize(destination->inner()), kFileBytes);
     }  // no Finish: a source failed, say
@@ -257,7 +269,7 @@ TEST(DestinationWriter, ASmallFileTakesOneBlockOfItsSize) {
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(destination);
     DestinationWriter out(destination.get());
-    ASSERT_EQ(WriteFile(out, file, Handing::SmallPuts), S_OK);
+    ASSERT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), S_OK);
     EXPECT_EQ(out.BlockBytes(), file.size());
     EXPECT_EQ(destination->Calls(StreamOp::Write), 1);
     EXPECT_EQ(StreamBytes(destination->inner()), file);
@@ -266,21 +278,21 @@ TEST(DestinationWriter, ASmallFileTakesOneBlockOfItsSize) {
 TEST(DestinationWriter, MisuseIsRefused) {
     {
         DestinationWriter out(nullptr);
-        EXPECT_EQ(out.Begin(100), E_INVALIDARG);
-        EXPECT_EQ(out.Put("x", 1), E_INVALIDARG);
+        EXPECT_HR_EQ(out.Begin(100), E_INVALIDARG);
+        EXPECT_HR_EQ(out.Put("x", 1), E_INVALIDARG);
     }
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(destination);
     {
         DestinationWriter out(destination.get());
-        EXPECT_EQ(out.Put("x", 1), E_UNEXPECTED);  // before Begin
+        EXPECT_HR_EQ(out.Put("x", 1), E_UNEXPECTED);  // before Begin
         EXPECT_EQ(destination->Calls(StreamOp::Any), 0);
     }
     {
         DestinationWriter out(destination.get());
-        ASSERT_EQ(out.Begin(100), S_OK);
+        ASSERT_HR_EQ(out.Begin(100), S_OK);
         EXPECT_EQ(out.Reserve(101), nullptr);  // more than the block
-        EXPECT_EQ(out.Result(), E_INVALIDARG);
+        EXPECT_HR_EQ(out.Result(), E_INVALIDARG);
     }
     EXPECT_EQ(StreamSize(destination->inner()), 0u);  // the growth given back
     EXPECT_EQ(destination->References(), 1u);

@@ -11,6 +11,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 using host_faults::Kind;
 
@@ -28,15 +29,15 @@ class GreyMemoryHost : public ::testing::Test {
 };
 
 TEST_F(GreyMemoryHost, RefusedHeapBlocksGiveOutOfMemoryWithoutLeaks) {
-    for (int k : {1, 2}) {  // the block the pixels are read through, then the output buffer
+    for (int k : {1, 2}) {  // the block the pixels are read through, then the writer's block
         SCOPED_TRACE(k);
         ComPtr<IStream> in = StreamWithBytes(source_);
         ComPtr<IStream> out = EmptyStream();
         const size_t live = host_faults::LiveBytes();
         host_faults::FailNth(Kind::HeapAlloc, k);
         ULONG64 size = kSentinelSize;
-        EXPECT_EQ(AdjustBitmapStream(10, 10, in.get(), out.get(), &size, 0, 0, 0, 0),
-                  E_OUTOFMEMORY);
+        EXPECT_HR_EQ(AdjustBitmapStream(10, 10, in.get(), out.get(), &size, 0, 0, 0, 0),
+                     E_OUTOFMEMORY);
         EXPECT_EQ(host_faults::LiveBytes(), live);
         EXPECT_EQ(size, kSentinelSize);
         EXPECT_EQ(StreamSize(out.get()), 0u);
@@ -48,14 +49,14 @@ TEST_F(GreyMemoryHost, CleanAndFailedRunsLeaveNoBlockBehind) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     // The first run grows the destination; later runs overwrite it in place.
-    ASSERT_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), S_OK);
+    ASSERT_HR_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), S_OK);
     const size_t live = host_faults::LiveBytes();
-    ASSERT_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), S_OK);
+    ASSERT_HR_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), S_OK);
     EXPECT_EQ(host_faults::LiveBytes(), live);
     EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 4);  // two blocks a run
 
-    host_faults::FailNth(Kind::StreamWrite, 5, E_FAIL);  // a row write
-    EXPECT_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), E_FAIL);
+    host_faults::FailNth(Kind::StreamWrite, 1, E_FAIL);  // the file's one Write
+    EXPECT_HR_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), E_FAIL);
     EXPECT_EQ(host_faults::LiveBytes(), live);
 }
 
@@ -68,8 +69,8 @@ TEST_F(GreyMemoryHost, MalformedHeadersAllocateNothing) {
     ComPtr<IStream> out = EmptyStream();
     host_faults::Reset();
     ULONG64 size = kSentinelSize;
-    EXPECT_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 0, 0, 0, 0),
-              HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    EXPECT_HR_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 0, 0, 0, 0),
+                 HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 0);
     EXPECT_EQ(AdjustGreyPixels(in.get(), 0, 0, RECT{0, 0, 2, 2}), nullptr);
     EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 0);

@@ -11,6 +11,7 @@
 #include "engine/grey_tone_table.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ TEST(GreyPairTable, LargePagesMatchThePixelByPixelResult) {
         ComPtr<IStream> source = StreamWithBytes(file);
         ComPtr<IStream> destination = EmptyStream();
         ULONG64 size = 0;
-        ASSERT_EQ(AdjustBitmapStream(150, 300, source.get(), destination.get(), &size, crop.left,
-                                     crop.top, crop.width, crop.height),
-                  S_OK);
+        ASSERT_HR_EQ(AdjustBitmapStream(150, 300, source.get(), destination.get(), &size, crop.left,
+                                        crop.top, crop.width, crop.height),
+                     S_OK);
         test_bitmaps::ParsedBitmap parsed;
         std::string error;
         ASSERT_TRUE(test_bitmaps::ReadBitmap(StreamBytes(destination.get()), &parsed, &error))

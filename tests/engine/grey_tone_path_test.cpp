@@ -1,8 +1,11 @@
 // The grey tone path end to end through AdjustBitmapStream: the file written, its orientation,
 // the crop, and the headers it refuses. Both builds (streams from CreateStreamOnHGlobal).
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
+
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "engine/grey_tone_path.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace test_bitmaps;
 
@@ -64,7 +68,7 @@ TEST(GreyTonePath, WidthFiveGivesStrideEightAndTheFileLayout) {
                                             .Fill([](LONG x, LONG y) { return Gradient(x, y); })
                                             .Build();
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     EXPECT_EQ(r.size, 1078u + 8u * 3u);
     ASSERT_EQ(r.file.size(), 1078u + 8u * 3u);
 
@@ -93,7 +97,7 @@ TEST(GreyTonePath, WidthFiveGivesStrideEightAndTheFileLayout) {
     }
 }
 
-TEST(GreyTonePath, HeaderFieldsComeFromTheSourceButTheGreyOnes) {
+TEST(GreyTonePath, HeaderFieldsComeFromTheSourceButTheOnesThatDescribeTheFile) {
     const std::vector<uint8_t> source =
         BitmapBuilder(4, 2, 8)
             .Resolution(-5, 123456)
@@ -104,11 +108,11 @@ TEST(GreyTonePath, HeaderFieldsComeFromTheSourceButTheGreyOnes) {
             })
             .Build();
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.info.biClrUsed, 256u);
     EXPECT_EQ(out.info.biClrImportant, 7u);
-    EXPECT_EQ(out.info.biPlanes, 3);
+    EXPECT_EQ(out.info.biPlanes, 1);  // one plane is what is written
     EXPECT_EQ(out.info.biXPelsPerMeter, -5);
     EXPECT_EQ(out.info.biYPelsPerMeter, 123456);
     EXPECT_EQ(out.palette[200].rgbRed, 200);
@@ -121,7 +125,7 @@ TEST_P(GreyOrientation, OutputShowsTheSourceTheRightWayUp) {
     const bool topDown = GetParam();
     const std::vector<uint8_t> source = GreyBitmap(7, 5, Gradient, topDown);
     const Result r = Adjust(source, 200, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_TRUE(out.topDown);
     ASSERT_EQ(out.width, 7);
@@ -138,7 +142,7 @@ TEST(GreyTonePath, BottomUpSourceRowsAreWrittenInReverseStoredOrder) {
     // The byte-exact layout for an uncropped bottom-up source: file row k = stored row H-1-k.
     const std::vector<uint8_t> source = GreyBitmap(4, 3, Gradient);
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     for (size_t k = 0; k < 3; ++k)
         for (size_t j = 0; j < 4; ++j)
             EXPECT_EQ(r.file[1078 + 4 * k + j], source[1078 + 4 * (2 - k) + j]);
@@ -150,6 +154,12 @@ struct CropCase {
     LONG outWidth, outHeight;
     LONG left, top;  // where the output's top-left pixel lies in the source
 };
+
+void PrintTo(const CropCase& c, std::ostream* out) {
+    *out << c.name << ": crop " << c.crop.width << " x " << c.crop.height << " at " << c.crop.left
+         << "," << c.crop.top << " gives " << c.outWidth << " x " << c.outHeight << " from "
+         << c.left << "," << c.top;
+}
 
 std::vector<CropCase> CropCases() {
     return {
@@ -171,7 +181,7 @@ TEST_P(GreyCrop, ShowsTheSelectedAreaWithZeroOutsideTheSource) {
     const bool topDown = std::get<1>(GetParam());
     const std::vector<uint8_t> source = GreyBitmap(10, 8, Gradient, topDown);
     const Result r = Adjust(source, 0, 0, c.crop);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     ASSERT_EQ(out.width, c.outWidth);
     ASSERT_EQ(out.height, c.outHeight);
@@ -201,8 +211,8 @@ TEST(GreyCrop, OutsidePixelsAreNotToneMappedAndTheMeanCoversTheWholeImage) {
         GreyBitmap(8, 4, [](LONG x, LONG) { return static_cast<uint8_t>(x < 4 ? 0 : 200); });
     const Result left = Adjust(source, 0, -1000, {0, 0, 4, 4});
     const Result edge = Adjust(source, 0, -1000, {6, 1, 4, 2});
-    ASSERT_EQ(left.hr, S_OK);
-    ASSERT_EQ(edge.hr, S_OK);
+    ASSERT_HR_EQ(left.hr, S_OK);
+    ASSERT_HR_EQ(edge.hr, S_OK);
     const ParsedBitmap l = Parse(left.file);
     const ParsedBitmap e = Parse(edge.file);
     for (LONG y = 0; y < 4; ++y)
@@ -220,7 +230,7 @@ TEST(GreyTonePath, EightBitColouredPaletteIsAdjustedAsGrey) {
     const std::vector<uint8_t> source =
         BitmapBuilder(3, 2, 8).Palette(palette).Fill([](LONG x, LONG) { return 100 + x; }).Build();
     const Result r = Adjust(source, 200, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.PixelAt(0, 0), 120u);
     EXPECT_EQ(out.PixelAt(2, 1), 122u);
@@ -239,7 +249,7 @@ TEST(GreyTonePath, SizeImageZeroUsesTheStandardRowSize) {
     };
     const Result zero = Adjust(build(true), 0, 500);
     const Result sized = Adjust(build(false), 0, 500);
-    ASSERT_EQ(zero.hr, S_OK);
+    ASSERT_HR_EQ(zero.hr, S_OK);
     EXPECT_EQ(zero.file, sized.file);
 }
 
@@ -251,7 +261,7 @@ TEST(GreyTonePath, WiderStoredRowsUseTheStrideOfSizeImage) {
             .EditHeaders([](BITMAPFILEHEADER&, BITMAPINFOHEADER& info) { info.biWidth = 5; })
             .Build();
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     ASSERT_EQ(out.width, 5);
     for (LONG y = 0; y < 3; ++y)
@@ -263,7 +273,7 @@ TEST(GreyTonePath, ShortSourceIsPaddedWithZeros) {
     std::vector<uint8_t> source = GreyBitmap(4, 2, [](LONG, LONG) { return 9; });
     source.resize(source.size() - 4);  // the last stored row (displayed top) is missing
     const Result r = Adjust(source, 0, 0);
-    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.PixelAt(0, 0), 0u);
     EXPECT_EQ(out.PixelAt(0, 1), 9u);
@@ -273,6 +283,10 @@ struct BadHeaderCase {
     const char* name;
     std::function<void(BITMAPINFOHEADER&)> edit;
 };
+
+void PrintTo(const BadHeaderCase& c, std::ostream* out) {
+    *out << c.name << " (an edited 5 x 3 8-bit header)";
+}
 
 std::vector<BadHeaderCase> BadHeaderCases() {
     return {
@@ -313,7 +327,7 @@ TEST_P(GreyBadHeader, IsRefusedAsInvalidDataWithNothingWritten) {
             .Build();
     for (Crop crop : {Crop{}, Crop{1, 1, 2, 2}}) {
         const Result r = Adjust(source, 100, 100, crop);
-        EXPECT_EQ(r.hr, kInvalidData);
+        EXPECT_HR_EQ(r.hr, kInvalidData);
         EXPECT_EQ(r.size, kSentinelSize);
         EXPECT_TRUE(r.file.empty());
     }
@@ -324,14 +338,14 @@ TEST_P(GreyBadHeader, IsRefusedAsInvalidDataWithNothingWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GreyBadHeader, ::testing::ValuesIn(BadHeaderCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 TEST(GreyTonePath, BadCropsAreInvalidArguments) {
     const std::vector<uint8_t> source = GreyBitmap(5, 3, Gradient);
     for (Crop crop : {Crop{0, 0, -1, 2}, Crop{0, 0, 2, -1}, Crop{INT32_MAX, 0, 2, 2},
                       Crop{0, INT32_MAX - 1, 2, 2}}) {
         const Result r = Adjust(source, 0, 0, crop);
-        EXPECT_EQ(r.hr, E_INVALIDARG) << crop.left << "," << crop.top;
+        EXPECT_HR_EQ(r.hr, E_INVALIDARG) << crop.left << "," << crop.top;
         EXPECT_EQ(r.size, kSentinelSize);
         EXPECT_TRUE(r.file.empty());
     }
@@ -342,11 +356,13 @@ TEST(WriteGreyBitmap, NullDestinationLeavesTheSizeAlone) {
     BITMAPINFOHEADER header{};
     header.biSize = 40;
     ULONG64 size = kSentinelSize;
-    EXPECT_EQ(WriteGreyBitmap(pixels, nullptr, RECT{0, 0, 5, 1}, header, &size), E_INVALIDARG);
+    EXPECT_HR_EQ(WriteGreyBitmap(pixels, nullptr, RECT{0, 0, 5, 1}, header, &size), E_INVALIDARG);
     EXPECT_EQ(size, kSentinelSize);
     ComPtr<IStream> out = EmptyStream();
-    EXPECT_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 5, 1}, header, nullptr), E_INVALIDARG);
-    EXPECT_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, -1, 1}, header, &size), E_INVALIDARG);
+    EXPECT_HR_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 5, 1}, header, nullptr),
+                 E_INVALIDARG);
+    EXPECT_HR_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, -1, 1}, header, &size),
+                 E_INVALIDARG);
     EXPECT_EQ(StreamSize(out.get()), 0u);
 }
 
@@ -359,13 +375,109 @@ TEST(WriteGreyBitmap, LeavesBytesBeyondTheNewFileInPlace) {
     header.biSize = 40;
     header.biBitCount = 8;
     ULONG64 size = 0;
-    ASSERT_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 3, 1}, header, &size), S_OK);
+    ASSERT_HR_EQ(WriteGreyBitmap(pixels, out.get(), RECT{0, 0, 3, 1}, header, &size), S_OK);
     EXPECT_EQ(size, 1082u);
     const std::vector<uint8_t> bytes = StreamBytes(out.get());
     ASSERT_EQ(bytes.size(), 2000u);
     EXPECT_EQ(bytes[1078], 1);
     EXPECT_EQ(bytes[1081], 0);
     EXPECT_EQ(bytes[1082], 0x5A);
+}
+
+// Sources whose info header is not the 40 bytes written, or that declare odd planes: the
+// output still declares what it holds, so that a reader finds the palette at 14 + biSize and
+// the pixels at bfOffBits, and reads the image the path meant.
+struct HeaderCase {
+    const char* name;
+    DWORD infoBytes;  // the source's info header size
+    WORD planes;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+    *out << c.name << ": a " << c.infoBytes << "-byte info header, biPlanes " << c.planes;
+}
+
+class GreySourceHeaders : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(GreySourceHeaders, OutputDeclaresTheFortyByteHeaderItWrites) {
+    const HeaderCase c = GetParam();
+    std::vector<uint8_t> source = BitmapBuilder(6, 3, 8)
+                                      .Fill([](LONG x, LONG y) { return Gradient(x, y); })
+                                      .EditHeaders([&](BITMAPFILEHEADER&, BITMAPINFOHEADER& info) {
+                                          info.biPlanes = c.planes;
+                                      })
+                                      .Build();
+    // A larger header: its extra fields (zero) inserted after the first 40 bytes, and the
+    // offsets moved with them.
+    const DWORD extra = c.infoBytes - 40;
+    source.insert(source.begin() + 54, extra, 0);
+    WriteLe32(source, 14, c.infoBytes);
+    WriteLe32(source, 2, static_cast<uint32_t>(source.size()));
+    WriteLe32(source, 10, ReadLe32(source, 10) + extra);
+
+    const Result r = Adjust(source, 200, 0);
+    ASSERT_HR_EQ(r.hr, S_OK);
+    ASSERT_EQ(r.file.size(), 1078u + 8u * 3u);
+    EXPECT_EQ(ReadLe32(r.file, 14), 40u);  // biSize
+    EXPECT_EQ(ReadLe16(r.file, 26), 1);    // biPlanes
+    // Where a reader looks: the palette right after the header that biSize declares, the
+    // pixels at bfOffBits just after the palette.
+    const uint32_t paletteAt = 14 + ReadLe32(r.file, 14);
+    EXPECT_EQ(ReadLe32(r.file, 10), paletteAt + 4 * ReadLe32(r.file, 46));
+    for (uint32_t i = 0; i < 256; ++i)
+        ASSERT_EQ(ReadLe32(r.file, paletteAt + 4 * i), i * 0x010101u) << "palette entry " << i;
+    const ParsedBitmap out = Parse(r.file);
+    for (LONG y = 0; y < 3; ++y)
+        for (LONG x = 0; x < 6; ++x)
+            EXPECT_EQ(out.PixelAt(x, y), Brighter(Gradient(x, y))) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GreySourceHeaders,
+                         ::testing::Values(HeaderCase{"V5", 124, 1}, HeaderCase{"V4", 108, 1},
+                                           HeaderCase{"Bytes52", 52, 1},
+                                           HeaderCase{"Bytes56", 56, 1},
+                                           HeaderCase{"Bytes64", 64, 1},
+                                           HeaderCase{"Planes30000", 40, 30000},
+                                           HeaderCase{"V5Planes0", 124, 0}),
+                         test_printers::CaseName());
+
+// AdjustGreyPixels' buffer, written by WriteGreyBitmap, is the file AdjustBitmapStream writes
+// as it maps: pages of several read windows and Write blocks, both row orders, crops inside,
+// across and outside the image.
+TEST(GreyTonePath, TheBufferAndTheStreamedFileAgree) {
+    const struct {
+        const char* name;
+        Crop crop;
+    } crops[] = {{"Whole", {}},
+                 {"Inside", {7, 20, 200, 300}},
+                 {"AcrossTheTopLeft", {-5, -9, 120, 400}},
+                 {"PastTheBottomRight", {250, 450, 200, 200}},
+                 {"OutsideTheImage", {400, 900, 30, 30}}};
+    for (bool topDown : {false, true}) {
+        const std::vector<uint8_t> source = GreyBitmap(
+            301, 500, [](LONG x, LONG y) { return static_cast<uint8_t>(x * 5 + y * 3); }, topDown);
+        for (const auto& c : crops) {
+            SCOPED_TRACE(std::string(c.name) + (topDown ? " top-down" : " bottom-up"));
+            const Result streamed = Adjust(source, 120, 400, c.crop);
+            ASSERT_HR_EQ(streamed.hr, S_OK);
+
+            ComPtr<IStream> in = StreamWithBytes(source);
+            BITMAPINFOHEADER header{};
+            std::memcpy(&header, source.data() + 14, sizeof(header));
+            RECT region{};
+            ASSERT_HR_EQ(ComputeRegion(header, c.crop.left, c.crop.top, c.crop.width, c.crop.height,
+                                       &region),
+                         S_OK);
+            BYTE* pixels = AdjustGreyPixels(in.get(), 120, 400, region);
+            ASSERT_NE(pixels, nullptr);
+            ComPtr<IStream> out = EmptyStream();
+            ULONG64 size = 0;
+            EXPECT_HR_EQ(WriteGreyBitmap(pixels, out.get(), region, header, &size), S_OK);
+            HeapFree(GetProcessHeap(), 0, pixels);
+            EXPECT_EQ(size, streamed.size);
+            EXPECT_TRUE(StreamBytes(out.get()) == streamed.file) << "the files differ";
+        }
+    }
 }
 
 }  // namespace

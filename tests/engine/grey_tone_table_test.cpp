@@ -1,11 +1,13 @@
 // The tone table, the mean and the mapping pass: the arithmetic every grey result rests on.
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/grey_tone_table.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -22,6 +24,12 @@ struct ToneCase {
     int zeroUpTo;                // entries 0..zeroUpTo are 0 (-1: none)
     int saturatedFrom;           // entries saturatedFrom..255 are 255 (256: none)
 };
+
+void PrintTo(const ToneCase& c, std::ostream* out) {
+    *out << c.name << ": brightness " << c.brightness << ", contrast " << c.contrast << ", mean "
+         << c.mean << "; 0 up to entry " << c.zeroUpTo << ", 255 from entry " << c.saturatedFrom
+         << ", " << c.entries.size() << " spot values";
+}
 
 std::vector<ToneCase> ToneCases() {
     return {
@@ -63,7 +71,7 @@ TEST_P(ToneTable, MatchesTheWorkedExamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ToneTable, ::testing::ValuesIn(ToneCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 TEST(ToneTable, NoAdjustmentIsTheIdentityForEveryMean) {
     for (float mean : {0.0f, 0.5f, 77.7f, 127.5f, 255.0f}) {

@@ -5,6 +5,7 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::vector<uint8_t> PixelsPastTheEnd(int bits) {
 
 TEST(MalformedSource, GreyPixelsPastTheEndReadAsZeros) {
     std::vector<uint8_t> out;
-    ASSERT_EQ(Adjust(PixelsPastTheEnd(8), &out), S_OK);
+    ASSERT_HR_EQ(Adjust(PixelsPastTheEnd(8), &out), S_OK);
     test_bitmaps::ParsedBitmap parsed;
     std::string error;
     ASSERT_TRUE(test_bitmaps::ReadBitmap(out, &parsed, &error)) << error;
@@ -38,7 +39,7 @@ TEST(MalformedSource, GreyPixelsPastTheEndReadAsZeros) {
 }
 
 TEST(MalformedSource, ColourPixelsPastTheEndAreRefused) {
-    EXPECT_EQ(Adjust(PixelsPastTheEnd(24)), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    EXPECT_HR_EQ(Adjust(PixelsPastTheEnd(24)), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
 }
 
 TEST(MalformedSource, InfoHeaderCutShortIsRefused) {
@@ -46,7 +47,7 @@ TEST(MalformedSource, InfoHeaderCutShortIsRefused) {
         SCOPED_TRACE(bits);
         std::vector<uint8_t> file = BitmapBuilder(7, 5, bits).Build();
         file.resize(40);  // 26 of the info header's 40 bytes
-        EXPECT_EQ(Adjust(file), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+        EXPECT_HR_EQ(Adjust(file), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     }
 }
 

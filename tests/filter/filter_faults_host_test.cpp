@@ -6,28 +6,17 @@
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/host_seam_fixtures.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
 using host_faults::Kind;
 using test_bitmaps::GreyBitmap;
 
-class FilterFaultsHostTest : public AcquisitionTest {
+class FilterFaultsHostTest : public FaultSeamFixture<AcquisitionTest> {
   protected:
-    void SetUp() override {
-        AcquisitionTest::SetUp();
-        host_faults::Reset();
-        liveAtStart_ = host_faults::LiveBytes();
-    }
-    void TearDown() override {
-        host_faults::Reset();
-        AcquisitionTest::TearDown();
-        EXPECT_EQ(host_faults::LiveBytes(), liveAtStart_) << "memory left behind";
-    }
     IWiaTransferCallback* Filter() { return AsCallback(filter.get()); }
-
-  private:
-    size_t liveAtStart_ = 0;
 };
 
 std::vector<uint8_t> Page() {
@@ -41,18 +30,18 @@ TEST_F(FilterFaultsHostTest, BufferThatCannotBeMadeIsOutOfMemory) {
     // The application's stream comes first; the filter's buffer is the second memory stream.
     host_faults::FailNth(Kind::MemoryAlloc, 2);
     DriverResult run = RunDriverTransfer(Filter(), Page());
-    EXPECT_EQ(run.getNextStream, E_OUTOFMEMORY);
+    EXPECT_HR_EQ(run.getNextStream, E_OUTOFMEMORY);
     EXPECT_FALSE(run.gotStream);
     // The failed filter stream stays current until the next image drops it.
     EXPECT_TRUE(filter->HasCurrentFilterStream());
     WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, 10, S_OK};
-    EXPECT_EQ(Filter()->TransferCallback(0, &end), E_UNEXPECTED);  // nothing buffered to adjust
+    EXPECT_HR_EQ(Filter()->TransferCallback(0, &end), E_UNEXPECTED);  // nothing buffered to adjust
     EXPECT_FALSE(filter->HasCurrentFilterStream());
     EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, 0u);
 
     // The next image goes through whole.
-    ASSERT_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
-    EXPECT_EQ(RunDriverTransfer(Filter(), Page()).endOfStreamAnswer, S_OK);
+    ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
+    EXPECT_HR_EQ(RunDriverTransfer(Filter(), Page()).endOfStreamAnswer, S_OK);
     EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(Page(), 100, 0));
 }
 
@@ -64,8 +53,8 @@ TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {
     host_faults::FailNth(Kind::MemoryAlloc, 3);
     DriverResult run = RunDriverTransfer(
         Filter(), GreyBitmap(300, 100, [](LONG, LONG) { return uint8_t(1); }), options);
-    EXPECT_EQ(run.getNextStream, S_OK);
-    EXPECT_TRUE(FAILED(run.writeFailure));
+    EXPECT_HR_EQ(run.getNextStream, S_OK);
+    EXPECT_HR_FAILED(run.writeFailure);
     EXPECT_TRUE(run.endOfStreamSent);
 }
 
@@ -75,10 +64,10 @@ TEST_F(FilterFaultsHostTest, FailingBufferReadsFailTheAdjustment) {
         Initialise(100, 0);
         DriverOptions options;
         options.skipEndOfStream = true;
-        ASSERT_EQ(RunDriverTransfer(Filter(), Page(), options).getNextStream, S_OK);
+        ASSERT_HR_EQ(RunDriverTransfer(Filter(), Page(), options).getNextStream, S_OK);
         host_faults::FailNth(kind, 1, STG_E_INVALIDFUNCTION);
         WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, Page().size(), S_OK};
-        EXPECT_EQ(Filter()->TransferCallback(0, &end), STG_E_INVALIDFUNCTION);
+        EXPECT_HR_EQ(Filter()->TransferCallback(0, &end), STG_E_INVALIDFUNCTION);
         host_faults::Reset();
         EXPECT_EQ(app->Messages().back().params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
         EXPECT_TRUE(filter->IsStopped());
@@ -97,8 +86,8 @@ TEST_F(FilterFaultsHostTest, PreviewNamesThatCannotBeCopied) {
     // Allocation 1 is the item's own value of the full name; 2 the reader's copy. Item name
     // copies come before: 1 and 2 are the item name's, 3 and 4 the full name's.
     host_faults::FailNth(Kind::SysAllocString, 4);
-    EXPECT_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 64, 32}, input.get()),
-              E_OUTOFMEMORY);
+    EXPECT_HR_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 64, 32}, input.get()),
+                 E_OUTOFMEMORY);
     EXPECT_EQ(app->GetNextStreamCalls(), 0);
     EXPECT_EQ(child->References(), 1u);
 }

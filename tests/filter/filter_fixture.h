@@ -15,13 +15,11 @@
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 // A filter object with one reference, as CreateInstance hands it out.
 inline ComPtr<ImageFilter> NewFilter() {
-    ImageFilter* filter = ImageFilter::Create();
-    if (filter)
-        filter->AddRef();
-    return ComPtr<ImageFilter>::attach(filter);
+    return ImageFilter::Create();
 }
 
 inline IWiaTransferCallback* AsCallback(ImageFilter* filter) {
@@ -34,9 +32,9 @@ inline std::vector<uint8_t> EngineResult(const std::vector<uint8_t>& file, LONG 
     ComPtr<IStream> source = StreamWithBytes(file);
     ComPtr<IStream> destination = EmptyStream();
     ULONG64 written = 0;
-    EXPECT_EQ(AdjustBitmapStream(brightness, contrast, source.get(), destination.get(), &written, 0,
-                                 0, 0, 0),
-              S_OK);
+    EXPECT_HR_EQ(AdjustBitmapStream(brightness, contrast, source.get(), destination.get(), &written,
+                                    0, 0, 0, 0),
+                 S_OK);
     if (size)
         *size = written;
     return StreamBytes(destination.get());
@@ -60,7 +58,7 @@ class AcquisitionTest : public ModuleCountTest {
         item->SetScanItem(brightness, contrast);
         app = FakeAppCallback::Create();
         filter = NewFilter();
-        ASSERT_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
+        ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
     }
     void TearDown() override {
         filter.reset();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "filter/item_properties.h"
+#include "platform/bstr.h"
 #include "tests/doubles/fake_item.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ TEST_F(ItemPropertiesTest, LongReader) {
         item = FakeItem::Create();
         c.arrange(item.get());
         LONG value = kSentinel;
-        EXPECT_EQ(ReadPropertyLong(kId, item.get(), &value), c.expected);
+        EXPECT_HR_EQ(ReadPropertyLong(kId, item.get(), &value), c.expected);
         EXPECT_EQ(value, c.value);
         ASSERT_EQ(item->Reads().size(), 1u);
         EXPECT_EQ(item->Reads()[0], kId);
@@ -76,7 +78,7 @@ TEST_F(ItemPropertiesTest, GuidReader) {
         item = FakeItem::Create();
         c.arrange(item.get());
         GUID value = kSentinelGuid;
-        EXPECT_EQ(ReadPropertyGuid(id, item.get(), &value), c.expected);
+        EXPECT_HR_EQ(ReadPropertyGuid(id, item.get(), &value), c.expected);
         EXPECT_TRUE(IsEqualGUID(value, c.stored ? WiaImgFmt_RAW : kSentinelGuid));
     }
 }
@@ -84,8 +86,8 @@ TEST_F(ItemPropertiesTest, GuidReader) {
 TEST_F(ItemPropertiesTest, GuidReaderRefusesNullArgumentsWithoutReading) {
     item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_RAW);
     GUID value = {};
-    EXPECT_EQ(ReadPropertyGuid(WIA_IPA_FORMAT, item.get(), nullptr), E_INVALIDARG);
-    EXPECT_EQ(ReadPropertyGuid(WIA_IPA_FORMAT, nullptr, &value), E_INVALIDARG);
+    EXPECT_HR_EQ(ReadPropertyGuid(WIA_IPA_FORMAT, item.get(), nullptr), E_INVALIDARG);
+    EXPECT_HR_EQ(ReadPropertyGuid(WIA_IPA_FORMAT, nullptr, &value), E_INVALIDARG);
     EXPECT_TRUE(item->Reads().empty());
 }
 
@@ -119,7 +121,7 @@ TEST_F(ItemPropertiesTest, StringReader) {
         item = FakeItem::Create();
         c.arrange(item.get());
         BSTR value = kUntouched;
-        EXPECT_EQ(ReadPropertyString(id, item.get(), &value), c.expected);
+        EXPECT_HR_EQ(ReadPropertyString(id, item.get(), &value), c.expected);
         if (c.untouched) {
             EXPECT_EQ(value, kUntouched);
         } else if (!c.text) {
@@ -137,10 +139,9 @@ TEST_F(ItemPropertiesTest, ReadersNeitherTakeNorGiveReferences) {
     item->SetLong(kId, 1);
     LONG value = 0;
     GUID guid = {};
-    BSTR text = nullptr;
+    Bstr text;
     ReadPropertyLong(kId, item.get(), &value);
     ReadPropertyGuid(kId, item.get(), &guid);
-    ReadPropertyString(kId, item.get(), &text);
+    ReadPropertyString(kId, item.get(), text.put());
     EXPECT_EQ(item->References(), 1u);
-    SysFreeString(text);
 }

@@ -9,6 +9,7 @@
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using test_bitmaps::GreyBitmap;
 
 // Holds the filter stream's creator reference.
 ComPtr<KBFilterStream> NewFilterStream() {
-    return ComPtr<KBFilterStream>::attach(KBFilterStream::Create());
+    return KBFilterStream::Create();
 }
 
 std::vector<uint8_t> SmallGrey() {
@@ -42,10 +43,10 @@ TEST_F(FilterStreamTest, ModeFollowsTheSettings) {
         SCOPED_TRACE(testing::Message() << c.brightness << ", " << c.contrast);
         ComPtr<IStream> destination = EmptyStream();
         ComPtr<KBFilterStream> stream = NewFilterStream();
-        ASSERT_EQ(stream->AttachDestination(c.brightness, c.contrast, destination.get()), S_OK);
+        ASSERT_HR_EQ(stream->AttachDestination(c.brightness, c.contrast, destination.get()), S_OK);
         EXPECT_EQ(stream->HasAdjustments(), c.adjusting);
         const std::vector<uint8_t> file = SmallGrey();
-        ASSERT_EQ(WriteAll(stream.get(), file), S_OK);
+        ASSERT_HR_EQ(WriteAll(stream.get(), file), S_OK);
         // Pass-through writes reach the destination at once; adjusting ones are buffered.
         EXPECT_EQ(StreamSize(destination.get()), c.adjusting ? 0u : file.size());
     }
@@ -54,10 +55,10 @@ TEST_F(FilterStreamTest, ModeFollowsTheSettings) {
 TEST_F(FilterStreamTest, PassThroughApplyTouchesNothing) {
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     ComPtr<KBFilterStream> stream = NewFilterStream();
-    ASSERT_EQ(stream->AttachDestination(0, 0, destination.get()), S_OK);
+    ASSERT_HR_EQ(stream->AttachDestination(0, 0, destination.get()), S_OK);
     destination->ResetCounts();
-    EXPECT_EQ(stream->ApplyAdjustments(), S_OK);
-    EXPECT_EQ(stream->CopyBufferedImage(), S_OK);
+    EXPECT_HR_EQ(stream->ApplyAdjustments(), S_OK);
+    EXPECT_HR_EQ(stream->CopyBufferedImage(), S_OK);
     EXPECT_EQ(stream->AdjustedSize(), 0u);
     EXPECT_EQ(destination->Calls(StreamOp::Any), 0);
     EXPECT_EQ(destination->References(), 2u);
@@ -71,16 +72,17 @@ TEST_F(FilterStreamTest, AdjustingWritesTheEnginesFileAndItsSize) {
     const std::vector<uint8_t> expected = EngineResult(file, 200, 100, &expectedSize);
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     ComPtr<KBFilterStream> stream = NewFilterStream();
-    ASSERT_EQ(stream->AttachDestination(200, 100, destination.get()), S_OK);
+    ASSERT_HR_EQ(stream->AttachDestination(200, 100, destination.get()), S_OK);
     // The driver may write in pieces and seek back, as into any stream.
-    ASSERT_EQ(WriteAll(stream.get(), std::vector<uint8_t>(file.begin(), file.begin() + 30)), S_OK);
-    ASSERT_EQ(WriteAll(stream.get(), std::vector<uint8_t>(file.begin() + 30, file.end())), S_OK);
+    ASSERT_HR_EQ(WriteAll(stream.get(), std::vector<uint8_t>(file.begin(), file.begin() + 30)),
+                 S_OK);
+    ASSERT_HR_EQ(WriteAll(stream.get(), std::vector<uint8_t>(file.begin() + 30, file.end())), S_OK);
     EXPECT_EQ(StreamSize(stream.get()), file.size());
-    EXPECT_EQ(stream->ApplyAdjustments(), S_OK);
+    EXPECT_HR_EQ(stream->ApplyAdjustments(), S_OK);
     EXPECT_EQ(StreamBytes(destination->inner()), expected);
     EXPECT_EQ(stream->AdjustedSize(), expectedSize);
     EXPECT_EQ(stream->AdjustedSize(), expected.size());
-    EXPECT_EQ(stream->ReleaseStreams(), S_OK);
+    EXPECT_HR_EQ(stream->ReleaseStreams(), S_OK);
     EXPECT_EQ(destination->References(), 1u);
 }
 
@@ -88,9 +90,9 @@ TEST_F(FilterStreamTest, CopyBufferedImageHandsOnTheDriversBytes) {
     const std::vector<uint8_t> file = SmallGrey();
     ComPtr<IStream> destination = EmptyStream();
     ComPtr<KBFilterStream> stream = NewFilterStream();
-    ASSERT_EQ(stream->AttachDestination(50, 0, destination.get()), S_OK);
-    ASSERT_EQ(WriteAll(stream.get(), file), S_OK);
-    EXPECT_EQ(stream->CopyBufferedImage(), S_OK);
+    ASSERT_HR_EQ(stream->AttachDestination(50, 0, destination.get()), S_OK);
+    ASSERT_HR_EQ(WriteAll(stream.get(), file), S_OK);
+    EXPECT_HR_EQ(stream->CopyBufferedImage(), S_OK);
     EXPECT_EQ(StreamBytes(destination.get()), file);
     EXPECT_EQ(stream->AdjustedSize(), file.size());
 }
@@ -111,9 +113,9 @@ TEST_F(FilterStreamTest, MalformedBufferedFileFailsTheAdjustmentCleanly) {
         SCOPED_TRACE(c.what);
         ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
         ComPtr<KBFilterStream> stream = NewFilterStream();
-        ASSERT_EQ(stream->AttachDestination(100, 0, destination.get()), S_OK);
+        ASSERT_HR_EQ(stream->AttachDestination(100, 0, destination.get()), S_OK);
         if (!c.bytes.empty()) {
-            ASSERT_EQ(WriteAll(stream.get(), c.bytes), S_OK);
+            ASSERT_HR_EQ(WriteAll(stream.get(), c.bytes), S_OK);
         }
         // Whatever the engine makes of the bytes is the answer; the unreadable ones fail.
         ComPtr<IStream> source = StreamWithBytes(c.bytes);
@@ -122,9 +124,9 @@ TEST_F(FilterStreamTest, MalformedBufferedFileFailsTheAdjustmentCleanly) {
         const HRESULT engine =
             AdjustBitmapStream(100, 0, source.get(), direct.get(), &size, 0, 0, 0, 0);
         const HRESULT applied = stream->ApplyAdjustments();
-        EXPECT_EQ(applied, engine);
+        EXPECT_HR_EQ(applied, engine);
         if (c.mustFail) {
-            EXPECT_TRUE(FAILED(applied));
+            EXPECT_HR_FAILED(applied);
         }
         stream.reset();
         EXPECT_EQ(destination->References(), 1u);
@@ -133,10 +135,10 @@ TEST_F(FilterStreamTest, MalformedBufferedFileFailsTheAdjustmentCleanly) {
 
 TEST_F(FilterStreamTest, AttachRefusesANullDestination) {
     ComPtr<KBFilterStream> stream = NewFilterStream();
-    EXPECT_EQ(stream->AttachDestination(100, 0, nullptr), E_INVALIDARG);
+    EXPECT_HR_EQ(stream->AttachDestination(100, 0, nullptr), E_INVALIDARG);
     EXPECT_FALSE(stream->HasAdjustments());  // nothing stored
-    EXPECT_EQ(stream->ApplyAdjustments(), S_OK);
-    EXPECT_EQ(WriteAll(stream.get(), {1, 2, 3}), E_POINTER);
+    EXPECT_HR_EQ(stream->ApplyAdjustments(), S_OK);
+    EXPECT_HR_EQ(WriteAll(stream.get(), {1, 2, 3}), E_POINTER);
 }
 
 TEST_F(FilterStreamTest, QueryInterface) {
@@ -150,7 +152,7 @@ TEST_F(FilterStreamTest, QueryInterface) {
                  {&IID_IWiaTransferCallback, E_NOINTERFACE}};
     for (const Case& c : cases) {
         void* out = reinterpret_cast<void*>(static_cast<uintptr_t>(0x10));
-        EXPECT_EQ(stream->QueryInterface(*c.iid, &out), c.expected);
+        EXPECT_HR_EQ(stream->QueryInterface(*c.iid, &out), c.expected);
         if (c.expected == S_OK) {
             EXPECT_EQ(out, static_cast<IStream*>(stream.get()));
             static_cast<IUnknown*>(out)->Release();
@@ -158,7 +160,7 @@ TEST_F(FilterStreamTest, QueryInterface) {
             EXPECT_EQ(out, nullptr);
         }
     }
-    EXPECT_EQ(stream->QueryInterface(IID_IStream, nullptr), E_POINTER);
+    EXPECT_HR_EQ(stream->QueryInterface(IID_IStream, nullptr), E_POINTER);
     EXPECT_EQ(ReferencesOf(stream.get()), 1u);
 }
 
@@ -233,22 +235,22 @@ TEST_F(FilterStreamTest, WithoutAStreamEveryCallIsEPointer) {
     ComPtr<KBFilterStream> neverAttached = NewFilterStream();
     ComPtr<IStream> destination = EmptyStream();
     ComPtr<KBFilterStream> released = NewFilterStream();
-    ASSERT_EQ(released->AttachDestination(0, 100, destination.get()), S_OK);
-    ASSERT_EQ(released->ReleaseStreams(), S_OK);
+    ASSERT_HR_EQ(released->AttachDestination(0, 100, destination.get()), S_OK);
+    ASSERT_HR_EQ(released->ReleaseStreams(), S_OK);
     for (const StreamCall& c : EveryStreamCall()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.call(neverAttached.get()), E_POINTER);
-        EXPECT_EQ(c.call(released.get()), E_POINTER);
+        EXPECT_HR_EQ(c.call(neverAttached.get()), E_POINTER);
+        EXPECT_HR_EQ(c.call(released.get()), E_POINTER);
     }
-    EXPECT_EQ(released->ApplyAdjustments(), E_UNEXPECTED);
-    EXPECT_EQ(released->CopyBufferedImage(), E_UNEXPECTED);
+    EXPECT_HR_EQ(released->ApplyAdjustments(), E_UNEXPECTED);
+    EXPECT_HR_EQ(released->CopyBufferedImage(), E_UNEXPECTED);
     EXPECT_EQ(ReferencesOf(destination.get()), 1u);
 }
 
 TEST_F(FilterStreamTest, EveryCallReachesTheWrappedStream) {
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     ComPtr<KBFilterStream> stream = NewFilterStream();
-    ASSERT_EQ(stream->AttachDestination(0, 0, destination.get()), S_OK);
+    ASSERT_HR_EQ(stream->AttachDestination(0, 0, destination.get()), S_OK);
     const StreamOp ops[] = {StreamOp::Read,    StreamOp::Write,      StreamOp::Seek,
                             StreamOp::SetSize, StreamOp::CopyTo,     StreamOp::Commit,
                             StreamOp::Revert,  StreamOp::LockRegion, StreamOp::UnlockRegion,
@@ -258,7 +260,7 @@ TEST_F(FilterStreamTest, EveryCallReachesTheWrappedStream) {
         SCOPED_TRACE(calls[i].name);
         // The wrapped stream's own answer comes back unchanged.
         destination->FailNth(ops[i], 1, STG_E_INVALIDFUNCTION);
-        EXPECT_EQ(calls[i].call(stream.get()), STG_E_INVALIDFUNCTION);
+        EXPECT_HR_EQ(calls[i].call(stream.get()), STG_E_INVALIDFUNCTION);
         EXPECT_EQ(destination->Calls(ops[i]), 1);
     }
     destination->Disarm();
@@ -267,16 +269,16 @@ TEST_F(FilterStreamTest, EveryCallReachesTheWrappedStream) {
 TEST_F(FilterStreamTest, CloneWritesLandInTheWrappedStream) {
     ComPtr<IStream> destination = EmptyStream();
     ComPtr<KBFilterStream> stream = NewFilterStream();
-    ASSERT_EQ(stream->AttachDestination(0, 0, destination.get()), S_OK);
+    ASSERT_HR_EQ(stream->AttachDestination(0, 0, destination.get()), S_OK);
     ComPtr<IStream> clone;
-    ASSERT_EQ(stream->Clone(clone.put()), S_OK);
-    ASSERT_EQ(WriteAll(clone.get(), {9, 8, 7}), S_OK);
+    ASSERT_HR_EQ(stream->Clone(clone.put()), S_OK);
+    ASSERT_HR_EQ(WriteAll(clone.get(), {9, 8, 7}), S_OK);
     EXPECT_EQ(StreamBytes(destination.get()), (std::vector<uint8_t>{9, 8, 7}));
 }
 
 TEST_F(FilterStreamTest, LifetimeMovesTheModuleCountOnce) {
     const LONG before = g_moduleRefCount;
-    KBFilterStream* stream = KBFilterStream::Create();
+    KBFilterStream* stream = KBFilterStream::Create().detach();  // the creator's reference
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(g_moduleRefCount, before + 1);
     EXPECT_EQ(stream->AddRef(), 2u);

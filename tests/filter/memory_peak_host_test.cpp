@@ -5,12 +5,14 @@
 // source, drawn bitmap, destination); spare capacity and extra copies must stay within 10 %.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "platform/host/fault_injection.h"
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -21,6 +23,11 @@ struct PeakCase {
     int bits;
     double mostCopies;
 };
+
+void PrintTo(const PeakCase& c, std::ostream* out) {
+    *out << c.name << ": " << c.width << " x " << c.height << " " << c.bits << "-bit page, at most "
+         << c.mostCopies << " copies";
+}
 
 class MemoryPeakHostTest : public AcquisitionTest, public ::testing::WithParamInterface<PeakCase> {
   protected:
@@ -50,7 +57,7 @@ TEST_P(MemoryPeakHostTest, WholeAcquisitionStaysWithinItsCopies) {
     const size_t liveBefore = host_faults::LiveBytes();
     host_faults::ResetPeak();
     const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), page);
-    ASSERT_EQ(run.endOfStreamAnswer, S_OK);
+    ASSERT_HR_EQ(run.endOfStreamAnswer, S_OK);
     const double peak = static_cast<double>(host_faults::PeakBytes() - liveBefore);
     EXPECT_LE(peak, c.mostCopies * 1.1 * static_cast<double>(page.size()))
         << peak / static_cast<double>(page.size()) << " copies of the page";
@@ -64,6 +71,6 @@ INSTANTIATE_TEST_SUITE_P(Pages, MemoryPeakHostTest,
                                            PeakCase{"GreyOddWidth", 2481, 1500, 8, 3},
                                            PeakCase{"Colour24", 1240, 1100, 24, 4},
                                            PeakCase{"Colour32", 1100, 1000, 32, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_printers::CaseName());
 
 }  // namespace

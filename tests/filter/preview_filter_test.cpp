@@ -2,9 +2,11 @@
 // what is given back on every path.
 #include <gtest/gtest.h>
 
+#include "platform/bstr.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -68,12 +70,12 @@ TEST_F(PreviewTest, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Preview(c.extents), E_INVALIDARG);
+        EXPECT_HR_EQ(Preview(c.extents), E_INVALIDARG);
     }
-    EXPECT_EQ(filter->FilterPreviewImage(0, nullptr, RECT{0, 0, 10, 10}, input.get()),
-              E_INVALIDARG);
-    EXPECT_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 10, 10}, nullptr),
-              E_INVALIDARG);
+    EXPECT_HR_EQ(filter->FilterPreviewImage(0, nullptr, RECT{0, 0, 10, 10}, input.get()),
+                 E_INVALIDARG);
+    EXPECT_HR_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 10, 10}, nullptr),
+                 E_INVALIDARG);
     EXPECT_EQ(child->LastCall(), "");
     EXPECT_EQ(input->Calls(StreamOp::Any), 0);
     EXPECT_EQ(app->GetNextStreamCalls(), 0);
@@ -105,7 +107,7 @@ TEST_F(PreviewTest, CategoryRule) {
         child->SetScanItem(100, 0);
         c.arrange(child.get());
         const int callsBefore = app->GetNextStreamCalls();
-        EXPECT_EQ(Preview(RECT{0, 0, 2550, 3510}), c.expected);
+        EXPECT_HR_EQ(Preview(RECT{0, 0, 2550, 3510}), c.expected);
         EXPECT_EQ(app->GetNextStreamCalls() - callsBefore, c.expected == E_INVALIDARG ? 0 : 1);
     }
 }
@@ -167,13 +169,13 @@ TEST_F(PreviewTest, SizeRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetLimits(child.get(), c.xres, c.minW, c.maxW, c.yres, c.minH, c.maxH);
-        EXPECT_EQ(Preview(c.extents), c.expected);
+        EXPECT_HR_EQ(Preview(c.extents), c.expected);
     }
 }
 
 TEST_F(PreviewTest, MissingResolutionRefusesEveryPreview) {
     child->RemoveProperty(WIA_IPS_XRES);
-    EXPECT_EQ(Preview(RECT{0, 0, 1, 1}), E_INVALIDARG);
+    EXPECT_HR_EQ(Preview(RECT{0, 0, 1, 1}), E_INVALIDARG);
     EXPECT_EQ(app->GetNextStreamCalls(), 0);
 }
 
@@ -196,10 +198,10 @@ TEST_F(PreviewTest, ScanAreaIsTheCrop) {
         ComPtr<IStream> source = StreamWithBytes(preview);
         ComPtr<IStream> direct = EmptyStream();
         ULONG64 size = 0;
-        ASSERT_EQ(AdjustBitmapStream(150, -100, source.get(), direct.get(), &size, c.cropLeft,
-                                     c.cropTop, 80, 60),
-                  S_OK);
-        EXPECT_EQ(Preview(c.extents), S_OK);
+        ASSERT_HR_EQ(AdjustBitmapStream(150, -100, source.get(), direct.get(), &size, c.cropLeft,
+                                        c.cropTop, 80, 60),
+                     S_OK);
+        EXPECT_HR_EQ(Preview(c.extents), S_OK);
         EXPECT_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
     }
     // The names the application is asked with are the child item's own.
@@ -214,7 +216,7 @@ TEST_F(PreviewTest, ZeroExtentMeansTheWholePreviewAndNoSettingsStillAdjust) {
     SetLimits(child.get(), 100, 0, 8500, 100, 0, 11700);
     child->SetLong(WIA_IPS_BRIGHTNESS, 0);
     child->SetLong(WIA_IPS_CONTRAST, 0);
-    EXPECT_EQ(Preview(RECT{0, 0, 40, 30}), S_OK);
+    EXPECT_HR_EQ(Preview(RECT{0, 0, 40, 30}), S_OK);
     // Run through the engine, not copied: the engine's file is what arrives.
     EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(preview, 0, 0));
 }
@@ -227,7 +229,7 @@ TEST_F(PreviewTest, NegativeScanAreaIsRefused) {
     for (const Case& c : cases) {
         child->SetScanItem(100, 0);
         child->SetLong(c.id, c.value);
-        EXPECT_EQ(Preview(RECT{0, 0, 2550, 3510}), E_INVALIDARG);
+        EXPECT_HR_EQ(Preview(RECT{0, 0, 2550, 3510}), E_INVALIDARG);
     }
     EXPECT_EQ(app->GetNextStreamCalls(), 0);
 }
@@ -268,9 +270,9 @@ TEST_F(PreviewTest, NamesAndDestinationFailures) {
         child->SetScanItem(100, 0);
         SetLimits(child.get(), 300, 8500, 8500, 300, 11700, 11700);
         app = FakeAppCallback::Create();
-        ASSERT_EQ(filter->SetNewCallback(app.get()), S_OK);
+        ASSERT_HR_EQ(filter->SetNewCallback(app.get()), S_OK);
         c.arrange(child.get(), app.get());
-        EXPECT_EQ(Preview(RECT{0, 0, 2550, 3510}), c.expected);
+        EXPECT_HR_EQ(Preview(RECT{0, 0, 2550, 3510}), c.expected);
         EXPECT_EQ(app->GetNextStreamCalls(), c.getNextStreamCalls);
         if (c.getNextStreamCalls == 1 && c.expected == kPassedTheRules) {
             EXPECT_TRUE(app->NullItemName().back());
@@ -282,20 +284,21 @@ TEST_F(PreviewTest, NamesAndDestinationFailures) {
 
 TEST_F(PreviewTest, FailingAdjustmentIsTheResult) {
     input = FaultyStream::Create(StreamWithBytes(std::vector<uint8_t>(100, 0xEE)).get());
-    EXPECT_TRUE(FAILED(Preview(RECT{0, 0, 2550, 3510})));
+    EXPECT_HR_FAILED(Preview(RECT{0, 0, 2550, 3510}));
     input = FaultyStream::Create(
         StreamWithBytes(GreyBitmap(4, 4, [](LONG, LONG) { return uint8_t(9); })).get());
     input->FailNth(StreamOp::Read, 1, STG_E_INVALIDFUNCTION);
-    EXPECT_EQ(Preview(RECT{0, 0, 2550, 3510}), STG_E_INVALIDFUNCTION);
+    EXPECT_HR_EQ(Preview(RECT{0, 0, 2550, 3510}), STG_E_INVALIDFUNCTION);
 }
 
 TEST_F(PreviewTest, PreviewLeavesTheTransferAlone) {
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     ComPtr<IStream> driverStream;
-    ASSERT_EQ(AsCallback(filter.get())->GetNextStream(0, name, name, driverStream.put()), S_OK);
-    SysFreeString(name);
+    ASSERT_HR_EQ(
+        AsCallback(filter.get())->GetNextStream(0, name.get(), name.get(), driverStream.put()),
+        S_OK);
     app->AnswerGetNextStream(kPassedTheRules, false);
-    EXPECT_EQ(Preview(RECT{0, 0, 2550, 3510}), kPassedTheRules);
+    EXPECT_HR_EQ(Preview(RECT{0, 0, 2550, 3510}), kPassedTheRules);
     EXPECT_TRUE(filter->HasCurrentFilterStream());
     EXPECT_FALSE(filter->IsStopped());
 }

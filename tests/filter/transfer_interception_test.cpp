@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bstr.h"
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ class TransferTest : public AcquisitionTest {
             EXPECT_EQ(m.params.lMessage,
                       last ? WIA_TRANSFER_MSG_END_OF_STREAM : WIA_TRANSFER_MSG_STATUS);
             EXPECT_EQ(m.params.ulTransferredBytes, last ? endBytes : 0u) << "message " << i;
-            EXPECT_EQ(m.params.hrErrorStatus, S_OK);
+            EXPECT_HR_EQ(m.params.hrErrorStatus, S_OK);
             if (!last) {
                 EXPECT_EQ(m.streamSize, 0u) << "the application's stream stays empty";
             }
@@ -66,9 +68,9 @@ TEST_F(TransferTest, GreyImageIsAdjustedAtTheEndOfStream) {
     const std::vector<uint8_t> expected = EngineResult(page, 100, 0, &expectedSize);
 
     DriverResult run = RunDriverTransfer(Filter(), page);
-    EXPECT_EQ(run.getNextStream, S_OK);
+    EXPECT_HR_EQ(run.getNextStream, S_OK);
     ASSERT_EQ(run.statusAnswers.size(), 2u);
-    EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     ASSERT_EQ(app->Messages().size(), 3u);
     ExpectBufferedMessages(0, 3, expectedSize);
     EXPECT_EQ(app->Messages()[0].params.lPercentComplete,
@@ -97,7 +99,7 @@ TEST_F(TransferTest, ColourImageGoesTheEnginesWay) {
         AdjustBitmapStream(0, 250, source.get(), direct.get(), &directSize, 0, 0, 0, 0);
 
     DriverResult run = RunDriverTransfer(Filter(), image, SmallChunks());
-    EXPECT_EQ(run.endOfStreamAnswer, engine);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, engine);
     ExpectBufferedMessages(0, app->Messages().size(), directSize);
     if (SUCCEEDED(engine)) {
         EXPECT_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
@@ -108,8 +110,8 @@ TEST_F(TransferTest, PassThroughKeepsDataAndTheDriversCounts) {
     Initialise(0, 0);
     const std::vector<uint8_t> page = GreyPage();
     DriverResult run = RunDriverTransfer(Filter(), page);
-    EXPECT_EQ(run.getNextStream, S_OK);
-    EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(run.getNextStream, S_OK);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     const auto& messages = app->Messages();
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].params.ulTransferredBytes, 65536u);
@@ -146,7 +148,7 @@ TEST_F(TransferTest, UnreadableSettingsMeanPassThrough) {
         const std::vector<uint8_t> page =
             GreyBitmap(20, 10, [](LONG x, LONG) { return uint8_t(x); });
         DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
-        EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+        EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
         EXPECT_EQ(StreamBytes(app->LastStream()), page);
         EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, page.size());
     }
@@ -159,8 +161,8 @@ TEST_F(TransferTest, FinishedFilesFoldersAndRawGoStraightToTheApplication) {
         GUID format;
     } cases[] = {
         {"raw format", kScanCategory, WiaImgFmt_RAW},
-        {"finished file", WIA_CATEGORY_FINISHED_FILE, kBmpFormat},
-        {"folder", WIA_CATEGORY_FOLDER, kBmpFormat},
+        {"finished file", WIA_CATEGORY_FINISHED_FILE, WiaImgFmt_BMP},
+        {"folder", WIA_CATEGORY_FOLDER, WiaImgFmt_BMP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,10 +170,9 @@ TEST_F(TransferTest, FinishedFilesFoldersAndRawGoStraightToTheApplication) {
         item->SetGuid(WIA_IPA_ITEM_CATEGORY, c.category);
         item->SetGuid(WIA_IPA_FORMAT, c.format);
 
-        BSTR name = SysAllocString(L"Flatbed");
+        const Bstr name(L"Flatbed");
         IStream* stream = nullptr;
-        ASSERT_EQ(Filter()->GetNextStream(0, name, name, &stream), S_OK);
-        SysFreeString(name);
+        ASSERT_HR_EQ(Filter()->GetNextStream(0, name.get(), name.get(), &stream), S_OK);
         EXPECT_EQ(stream, app->LastStream());  // the application's own object
         EXPECT_FALSE(filter->HasCurrentFilterStream());
         EXPECT_EQ(ReferencesOf(stream), 2u);  // the application's and the driver's
@@ -179,7 +180,7 @@ TEST_F(TransferTest, FinishedFilesFoldersAndRawGoStraightToTheApplication) {
 
         const std::vector<uint8_t> data(150, 0x42);  // not even a bitmap
         DriverResult run = RunDriverTransfer(Filter(), data, SmallChunks());
-        EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+        EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
         EXPECT_EQ(StreamBytes(app->LastStream()), data);
         for (size_t i = 0; i < app->Messages().size(); ++i) {
             // Untouched: the driver's own counts.
@@ -209,10 +210,9 @@ TEST_F(TransferTest, ApplicationGetNextStreamAnswers) {
         SCOPED_TRACE(c.what);
         Initialise(100, 0);
         app->AnswerGetNextStream(c.answer, c.withStream);
-        BSTR name = SysAllocString(L"Flatbed");
+        const Bstr name(L"Flatbed");
         IStream* stream = reinterpret_cast<IStream*>(static_cast<uintptr_t>(0x10));
-        EXPECT_EQ(Filter()->GetNextStream(0, name, name, &stream), c.expected);
-        SysFreeString(name);
+        EXPECT_HR_EQ(Filter()->GetNextStream(0, name.get(), name.get(), &stream), c.expected);
         if (c.expected == S_OK) {
             ASSERT_NE(stream, nullptr);
             EXPECT_NE(stream, app->LastStream());  // a filter stream
@@ -246,7 +246,7 @@ TEST_F(TransferTest, ItemLookupFailuresArePassedUp) {
         Initialise(100, 0);
         c.arrange(item.get());
         DriverResult run = RunDriverTransfer(Filter(), GreyPage());
-        EXPECT_EQ(run.getNextStream, c.expected);
+        EXPECT_HR_EQ(run.getNextStream, c.expected);
         EXPECT_FALSE(run.gotStream);
         ASSERT_EQ(app->Streams().size(), 1u);
         EXPECT_EQ(ReferencesOf(app->LastStream()), 1u);
@@ -261,7 +261,7 @@ TEST_F(TransferTest, TheTransferredItemIsTheOneFoundByName) {
     const std::vector<uint8_t> page =
         GreyBitmap(16, 8, [](LONG x, LONG) { return uint8_t(10 * x); });
     DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
-    EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
     EXPECT_FALSE(child->Reads().empty());
     item->SetFindResult(nullptr);
@@ -272,7 +272,7 @@ TEST_F(TransferTest, FailingAdjustmentStillReachesTheApplication) {
     Initialise(100, 0);
     const std::vector<uint8_t> garbage(300, 0xEE);
     DriverResult run = RunDriverTransfer(Filter(), garbage, SmallChunks());
-    EXPECT_TRUE(FAILED(run.endOfStreamAnswer));
+    EXPECT_HR_FAILED(run.endOfStreamAnswer);
     ASSERT_FALSE(app->Messages().empty());
     const ReceivedMessage& end = app->Messages().back();
     EXPECT_EQ(end.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
@@ -306,7 +306,8 @@ TEST_F(TransferTest, FailedWriteIntoTheApplicationsStreamIsToldItsTrueSize) {
         Initialise(100, 0);
         ComPtr<FaultyStream> counting = FaultyStream::Create(EmptyStream().get());
         app->HandOut(counting.get());
-        ASSERT_EQ(RunDriverTransfer(Filter(), image.file, SmallChunks()).endOfStreamAnswer, S_OK);
+        ASSERT_HR_EQ(RunDriverTransfer(Filter(), image.file, SmallChunks()).endOfStreamAnswer,
+                     S_OK);
         const int writes = counting->Calls(StreamOp::Write);
         ASSERT_GE(writes, 1);
         for (const auto& position : positions) {
@@ -327,7 +328,7 @@ TEST_F(TransferTest, FailedWriteIntoTheApplicationsStreamIsToldItsTrueSize) {
                 app->HandOut(growing.get());
 
                 const DriverResult run = RunDriverTransfer(Filter(), image.file, SmallChunks());
-                EXPECT_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
+                EXPECT_HR_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
                 EXPECT_EQ(written->Failures(), 1);
                 ASSERT_FALSE(app->Messages().empty());
                 const ReceivedMessage& end = app->Messages().back();
@@ -354,9 +355,9 @@ TEST_F(TransferTest, TwoImagesInARow) {
     const std::vector<uint8_t> firstExpected = EngineResult(first, -200, 100, &firstSize);
     const std::vector<uint8_t> secondExpected = EngineResult(second, -200, 100, &secondSize);
 
-    EXPECT_EQ(RunDriverTransfer(Filter(), first, SmallChunks()).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(RunDriverTransfer(Filter(), first, SmallChunks()).endOfStreamAnswer, S_OK);
     const size_t firstMessages = app->Messages().size();
-    EXPECT_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
     ASSERT_EQ(app->Streams().size(), 2u);
     EXPECT_EQ(StreamBytes(app->Streams()[0].get()), firstExpected);
     EXPECT_EQ(StreamBytes(app->Streams()[1].get()), secondExpected);
@@ -385,22 +386,22 @@ TEST_F(TransferTest, AfterAStopLaterImagesArriveWholeAndUnadjusted) {
         DriverOptions options;
         options.chunkBytes = (first.size() + 6) / 7;  // seven progress messages for the first
         DriverResult run = RunDriverTransfer(Filter(), first, options);
-        EXPECT_EQ(c.answeredAt < 7 ? run.statusAnswers.at(c.answeredAt) : run.endOfStreamAnswer,
-                  S_FALSE);
+        EXPECT_HR_EQ(c.answeredAt < 7 ? run.statusAnswers.at(c.answeredAt) : run.endOfStreamAnswer,
+                     S_FALSE);
         EXPECT_TRUE(filter->IsStopped());
         EXPECT_EQ(StreamBytes(app->LastStream()),
                   c.firstAdjusted ? EngineResult(first, 100, 0) : first);
 
         const size_t before = app->Messages().size();
         run = RunDriverTransfer(Filter(), second, SmallChunks());
-        EXPECT_EQ(run.getNextStream, S_OK);
-        EXPECT_EQ(run.endOfStreamAnswer, S_OK);
+        EXPECT_HR_EQ(run.getNextStream, S_OK);
+        EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
         EXPECT_EQ(StreamBytes(app->LastStream()), second);
         ExpectBufferedMessages(before, app->Messages().size() - before, second.size());
         EXPECT_TRUE(filter->IsStopped());
         // A new acquisition adjusts again.
-        ASSERT_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
-        EXPECT_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
+        ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
+        EXPECT_HR_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
         EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(second, 100, 0));
     }
 }
@@ -412,9 +413,9 @@ TEST_F(TransferTest, ApplicationAnswersAreHandedToTheDriver) {
     const std::vector<uint8_t> page = GreyBitmap(20, 5, [](LONG x, LONG) { return uint8_t(x); });
     DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
     ASSERT_GE(run.statusAnswers.size(), 3u);
-    EXPECT_EQ(run.statusAnswers[0], S_OK);
-    EXPECT_EQ(run.statusAnswers[1], E_ABORT);
-    EXPECT_EQ(run.statusAnswers[2], static_cast<HRESULT>(0x00040002));
+    EXPECT_HR_EQ(run.statusAnswers[0], S_OK);
+    EXPECT_HR_EQ(run.statusAnswers[1], E_ABORT);
+    EXPECT_HR_EQ(run.statusAnswers[2], static_cast<HRESULT>(0x00040002));
     EXPECT_TRUE(filter->IsStopped());
 }
 
@@ -423,10 +424,10 @@ TEST_F(TransferTest, SecondGetNextStreamWithoutAnEndOfStream) {
     DriverOptions broken = SmallChunks();
     broken.skipEndOfStream = true;
     const std::vector<uint8_t> page = GreyBitmap(20, 5, [](LONG x, LONG) { return uint8_t(x); });
-    EXPECT_EQ(RunDriverTransfer(Filter(), page, broken).getNextStream, S_OK);
+    EXPECT_HR_EQ(RunDriverTransfer(Filter(), page, broken).getNextStream, S_OK);
     EXPECT_TRUE(filter->HasCurrentFilterStream());
     // The abandoned image never reaches its stream; the next one is whole.
-    EXPECT_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
     ASSERT_EQ(app->Streams().size(), 2u);
     EXPECT_EQ(StreamSize(app->Streams()[0].get()), 0u);
     EXPECT_EQ(StreamBytes(app->Streams()[1].get()), EngineResult(page, 100, 0));
@@ -436,47 +437,45 @@ TEST_F(TransferTest, SecondGetNextStreamWithoutAnEndOfStream) {
 TEST_F(TransferTest, MessagesOutsideAnImageReachTheApplicationUntouched) {
     Initialise(100, 0);
     const std::vector<uint8_t> page = GreyBitmap(8, 8, [](LONG x, LONG) { return uint8_t(x); });
-    ASSERT_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
+    ASSERT_HR_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
     const WiaTransferParams late[] = {{WIA_TRANSFER_MSG_STATUS, 100, 777, S_OK},
                                       {WIA_TRANSFER_MSG_END_OF_STREAM, 100, 888, E_FAIL},
                                       {99, -5, 999, S_FALSE}};
     for (const WiaTransferParams& sent : late) {
         WiaTransferParams params = sent;
-        EXPECT_EQ(Filter()->TransferCallback(3, &params), S_OK);
+        EXPECT_HR_EQ(Filter()->TransferCallback(3, &params), S_OK);
         const ReceivedMessage& got = app->Messages().back();
         EXPECT_EQ(got.flags, 3);
         EXPECT_EQ(got.params.lMessage, sent.lMessage);
         EXPECT_EQ(got.params.lPercentComplete, sent.lPercentComplete);
         EXPECT_EQ(got.params.ulTransferredBytes, sent.ulTransferredBytes);
-        EXPECT_EQ(got.params.hrErrorStatus, sent.hrErrorStatus);
+        EXPECT_HR_EQ(got.params.hrErrorStatus, sent.hrErrorStatus);
     }
 }
 
 TEST_F(TransferTest, FilterReleasedWhileTheDriverStillWrites) {
     Initialise(100, 0);
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     ComPtr<IStream> driverStream;
-    ASSERT_EQ(Filter()->GetNextStream(0, name, name, driverStream.put()), S_OK);
-    SysFreeString(name);
+    ASSERT_HR_EQ(Filter()->GetNextStream(0, name.get(), name.get(), driverStream.put()), S_OK);
     filter.reset();
     // The stream lives on with the driver's reference and still takes writes.
     ULONG written = 0;
-    EXPECT_EQ(driverStream->Write("abc", 3, &written), S_OK);
+    EXPECT_HR_EQ(driverStream->Write("abc", 3, &written), S_OK);
     driverStream.reset();
     EXPECT_EQ(ReferencesOf(app->LastStream()), 1u);
 }
 
 TEST_F(TransferTest, DriverCallsAfterTheEndOfStreamAnswerEPointer) {
     Initialise(100, 0);
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     ComPtr<IStream> driverStream;
-    ASSERT_EQ(Filter()->GetNextStream(0, name, name, driverStream.put()), S_OK);
-    SysFreeString(name);
+    ASSERT_HR_EQ(Filter()->GetNextStream(0, name.get(), name.get(), driverStream.put()), S_OK);
     const std::vector<uint8_t> page = GreyBitmap(8, 8, [](LONG x, LONG) { return uint8_t(x); });
     ULONG written = 0;
-    ASSERT_EQ(driverStream->Write(page.data(), static_cast<ULONG>(page.size()), &written), S_OK);
+    ASSERT_HR_EQ(driverStream->Write(page.data(), static_cast<ULONG>(page.size()), &written), S_OK);
     WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, page.size(), S_OK};
-    EXPECT_EQ(Filter()->TransferCallback(0, &end), S_OK);
-    EXPECT_EQ(driverStream->Write(page.data(), 4, &written), E_POINTER);
+    EXPECT_HR_EQ(Filter()->TransferCallback(0, &end), S_OK);
+    EXPECT_HR_EQ(driverStream->Write(page.data(), 4, &written), E_POINTER);
     EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
 }

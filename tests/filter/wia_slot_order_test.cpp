@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bstr.h"
 #include "platform/wia_api.h"
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_item.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -67,9 +69,8 @@ TEST(WiaSlotOrder, ItemMethodsSitInThePlatformsSlots) {
         SCOPED_TRACE(expected[i]);
         if (i == 3) {
             IWiaItem2* found = nullptr;
-            BSTR name = SysAllocString(L"0000\\Root");
-            CallSlot(iface, 3 + i, LONG(0), name, &found);
-            SysFreeString(name);
+            const Bstr name(L"0000\\Root");
+            CallSlot(iface, 3 + i, LONG(0), name.get(), &found);
             if (found)
                 found->Release();
         } else if (i == 4) {
@@ -91,7 +92,7 @@ TEST(WiaSlotOrder, PropertyStorageReadMultipleIsTheFirstSlot) {
     request.ulKind = PRSPEC_PROPID;
     request.propid = WIA_IPS_XRES;
     PROPVARIANT value = {};
-    EXPECT_EQ(CallSlot(storage, 3, ULONG(1), &request, &value), S_OK);
+    EXPECT_HR_EQ(CallSlot(storage, 3, ULONG(1), &request, &value), S_OK);
     EXPECT_EQ(item->LastCall(), "ReadMultiple");
     EXPECT_EQ(value.lVal, 300);
     CallSlot(storage, 16, static_cast<ULONG*>(nullptr));
@@ -102,17 +103,16 @@ TEST(WiaSlotOrder, TransferCallbackMethodsSitInThePlatformsSlots) {
     ComPtr<FakeAppCallback> app = FakeAppCallback::Create();
     IWiaTransferCallback* iface = app.get();
     WiaTransferParams params = {WIA_TRANSFER_MSG_STATUS, 40, 1234, S_OK};
-    EXPECT_EQ(CallSlot(iface, 3, LONG(9), &params), S_OK);
+    EXPECT_HR_EQ(CallSlot(iface, 3, LONG(9), &params), S_OK);
     EXPECT_EQ(app->LastCall(), "TransferCallback");
     ASSERT_EQ(app->Messages().size(), 1u);
     EXPECT_EQ(app->Messages()[0].flags, 9);
     EXPECT_EQ(app->Messages()[0].params.ulTransferredBytes, 1234u);
 
     app->AnswerGetNextStream(E_ABORT, false);
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     IStream* stream = nullptr;
-    EXPECT_EQ(CallSlot(iface, 4, LONG(0), name, name, &stream), E_ABORT);
-    SysFreeString(name);
+    EXPECT_HR_EQ(CallSlot(iface, 4, LONG(0), name.get(), name.get(), &stream), E_ABORT);
     EXPECT_EQ(app->LastCall(), "GetNextStream");
 }
 
@@ -139,7 +139,7 @@ TEST(WiaSlotOrder, RecordLayoutsAndValues) {
     EXPECT_EQ(sizeof(PROPVARIANT), 24u);
     EXPECT_EQ(WIA_TRANSFER_MSG_STATUS, 1);
     EXPECT_EQ(WIA_TRANSFER_MSG_END_OF_STREAM, 2);
-    EXPECT_EQ(WIA_STATUS_SKIP_ITEM, static_cast<HRESULT>(0x00210009));
+    EXPECT_HR_EQ(WIA_STATUS_SKIP_ITEM, static_cast<HRESULT>(0x00210009));
     EXPECT_EQ(static_cast<int>(VT_CLSID), 72);
     EXPECT_EQ(static_cast<int>(VT_BSTR), 8);
     EXPECT_EQ(static_cast<int>(VT_I4), 3);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bitmap_file.h"
+#include "tests/support/test_printers.h"
 
 TEST(BitmapRecords, FieldOffsetsMatchTheFileLayout) {
     EXPECT_EQ(offsetof(BITMAPFILEHEADER, bfSize), 2u);
@@ -23,5 +24,5 @@ TEST(BitmapRecords, WindowsIntegerWidths) {
     EXPECT_EQ(sizeof(HRESULT), 4u);
     EXPECT_EQ(sizeof(GUID), 16u);
     EXPECT_LT(static_cast<HRESULT>(E_FAIL), 0);
-    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INVALID_DATA), static_cast<HRESULT>(0x8007000D));
+    EXPECT_HR_EQ(HRESULT_FROM_WIN32(ERROR_INVALID_DATA), static_cast<HRESULT>(0x8007000D));
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/com_api.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -39,10 +40,10 @@ TEST(HostComRuntime, LastErrorBelongsToEachThread) {
 }
 
 TEST(HostComRuntime, StreamOnHGlobalRefusesWhatItCannotDo) {
-    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, nullptr), E_INVALIDARG);
+    EXPECT_HR_EQ(CreateStreamOnHGlobal(nullptr, TRUE, nullptr), E_INVALIDARG);
     int memory = 0;
     IStream* stream = reinterpret_cast<IStream*>(&stream);
-    EXPECT_EQ(CreateStreamOnHGlobal(&memory, TRUE, &stream), E_INVALIDARG);
+    EXPECT_HR_EQ(CreateStreamOnHGlobal(&memory, TRUE, &stream), E_INVALIDARG);
     EXPECT_EQ(stream, nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/com_api.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ TEST(FaultyStream, ForwardsEveryCallWhenDisarmed) {
     ASSERT_TRUE(faulty);
     EXPECT_EQ(StreamBytes(faulty.get()), kBytes);
     const uint8_t more[2] = {60, 70};
-    ASSERT_EQ(faulty->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, nullptr), S_OK);
-    ASSERT_EQ(faulty->Write(more, 2, nullptr), S_OK);
+    ASSERT_HR_EQ(faulty->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, nullptr), S_OK);
+    ASSERT_HR_EQ(faulty->Write(more, 2, nullptr), S_OK);
     EXPECT_EQ(StreamSize(inner.get()), 7u);
     EXPECT_EQ(faulty->Calls(StreamOp::Write), 1);
     EXPECT_GE(faulty->Calls(StreamOp::Seek), 2);
@@ -40,10 +41,10 @@ TEST(FaultyStream, FailsExactlyTheKthCallOfTheArmedOperation) {
             ULONG read = 99;
             const HRESULT hr = faulty->Read(&byte, 1, &read);
             if (call == k) {
-                EXPECT_EQ(hr, E_ABORT);
+                EXPECT_HR_EQ(hr, E_ABORT);
                 EXPECT_EQ(read, 0u);
             } else {
-                EXPECT_EQ(hr, S_OK);
+                EXPECT_HR_EQ(hr, S_OK);
                 EXPECT_EQ(read, 1u);
             }
         }
@@ -57,18 +58,18 @@ TEST(FaultyStream, AnyCountsAcrossOperationsAndStickyKeepsFailing) {
     ComPtr<FaultyStream> faulty = FaultyStream::Create(StreamWithBytes(kBytes).get());
     ASSERT_TRUE(faulty);
     faulty->FailNth(StreamOp::Any, 2, STG_E_MEDIUMFULL, /*sticky=*/true);
-    EXPECT_EQ(SeekTo(faulty.get(), 1), S_OK);
-    EXPECT_EQ(faulty->Write(kBytes.data(), 1, nullptr), STG_E_MEDIUMFULL);
-    EXPECT_EQ(faulty->SetSize(ULARGE_INTEGER{}), STG_E_MEDIUMFULL);
-    EXPECT_EQ(faulty->Commit(0), STG_E_MEDIUMFULL);
+    EXPECT_HR_EQ(SeekTo(faulty.get(), 1), S_OK);
+    EXPECT_HR_EQ(faulty->Write(kBytes.data(), 1, nullptr), STG_E_MEDIUMFULL);
+    EXPECT_HR_EQ(faulty->SetSize(ULARGE_INTEGER{}), STG_E_MEDIUMFULL);
+    EXPECT_HR_EQ(faulty->Commit(0), STG_E_MEDIUMFULL);
     IStream* clone = reinterpret_cast<IStream*>(&clone);
-    EXPECT_EQ(faulty->Clone(&clone), STG_E_MEDIUMFULL);
+    EXPECT_HR_EQ(faulty->Clone(&clone), STG_E_MEDIUMFULL);
     EXPECT_EQ(clone, nullptr);
     EXPECT_EQ(faulty->Failures(), 4);
     EXPECT_EQ(StreamSize(faulty->inner()), 5u);
 
     faulty->Disarm();
-    EXPECT_EQ(faulty->Commit(0), S_OK);
+    EXPECT_HR_EQ(faulty->Commit(0), S_OK);
 }
 
 TEST(FaultyStream, CountsItsOwnReferencesAndHoldsOneOnTheInner) {
@@ -79,7 +80,7 @@ TEST(FaultyStream, CountsItsOwnReferencesAndHoldsOneOnTheInner) {
     EXPECT_EQ(faulty->References(), 1u);
     {
         ComPtr<IStream> asStream;
-        ASSERT_EQ(faulty->QueryInterface(IID_IStream, asStream.put_void()), S_OK);
+        ASSERT_HR_EQ(faulty->QueryInterface(IID_IStream, asStream.put_void()), S_OK);
         EXPECT_EQ(asStream.get(), static_cast<IStream*>(faulty.get()));
         EXPECT_EQ(faulty->References(), 2u);
     }

@@ -8,7 +8,9 @@
 #include "platform/com_ptr.h"
 #include "platform/host/fault_injection.h"
 #include "platform/memory_stream.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -23,24 +25,13 @@ std::vector<uint8_t> Chunk(size_t index) {
     return bytes;
 }
 
-class MemoryStreamSeam : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        host_faults::Reset();
-        liveAtStart_ = host_faults::LiveBytes();
-    }
-    void TearDown() override {
-        host_faults::Reset();
-        EXPECT_EQ(host_faults::LiveBytes(), liveAtStart_) << "memory left behind";
-    }
-    size_t liveAtStart_ = 0;
-};
+class MemoryStreamSeam : public FaultSeamFixture<> {};
 
 TEST_F(MemoryStreamSeam, TheKthGrowthFailsAndNothingIsHalfWritten) {
     for (int k = 1; k <= 6; ++k) {
         SCOPED_TRACE(::testing::Message() << "growth " << k);
         ComPtr<IStream> stream;
-        ASSERT_EQ(CreateMemoryStream(stream.put()), S_OK);
+        ASSERT_HR_EQ(CreateMemoryStream(stream.put()), S_OK);
         host_faults::FailNth(Kind::MemoryAlloc, k);
 
         std::vector<uint8_t> expected;
@@ -51,7 +42,7 @@ TEST_F(MemoryStreamSeam, TheKthGrowthFailsAndNothingIsHalfWritten) {
             const HRESULT hr = stream->Write(chunk.data(), kChunk, &written);
             if (FAILED(hr)) {
                 failed = true;
-                EXPECT_EQ(hr, STG_E_MEDIUMFULL);
+                EXPECT_HR_EQ(hr, STG_E_MEDIUMFULL);
                 EXPECT_EQ(written, 0u);
                 EXPECT_EQ(StreamPosition(stream.get()), expected.size());
                 continue;
@@ -65,9 +56,9 @@ TEST_F(MemoryStreamSeam, TheKthGrowthFailsAndNothingIsHalfWritten) {
         EXPECT_EQ(StreamBytes(stream.get()), expected);
 
         // Only the k-th growth was refused: the same write now goes through.
-        ASSERT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, nullptr), S_OK);
+        ASSERT_HR_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, nullptr), S_OK);
         const std::vector<uint8_t> retry = Chunk(99);
-        EXPECT_EQ(stream->Write(retry.data(), kChunk, nullptr), S_OK);
+        EXPECT_HR_EQ(stream->Write(retry.data(), kChunk, nullptr), S_OK);
         EXPECT_EQ(StreamSize(stream.get()), expected.size() + kChunk);
     }
 }
@@ -78,7 +69,7 @@ TEST_F(MemoryStreamSeam, RefusedSetSizeGrowthChangesNothing) {
     host_faults::FailNth(Kind::MemoryAlloc, 1);
     ULARGE_INTEGER size;
     size.QuadPart = 1 << 20;
-    EXPECT_EQ(stream->SetSize(size), E_OUTOFMEMORY);
+    EXPECT_HR_EQ(stream->SetSize(size), E_OUTOFMEMORY);
     EXPECT_EQ(StreamBytes(stream.get()), (std::vector<uint8_t>{1, 2, 3}));
 }
 
@@ -87,7 +78,7 @@ TEST_F(MemoryStreamSeam, RefusedCreationGivesOutOfMemoryAndNoStream) {
                         +[](IStream** s) { return CreateStreamOnHGlobal(nullptr, TRUE, s); }}) {
         host_faults::FailNth(Kind::MemoryAlloc, 1);
         IStream* stream = reinterpret_cast<IStream*>(&stream);
-        EXPECT_EQ(create(&stream), E_OUTOFMEMORY);
+        EXPECT_HR_EQ(create(&stream), E_OUTOFMEMORY);
         EXPECT_EQ(stream, nullptr);
     }
 }
@@ -154,12 +145,13 @@ TEST_F(MemoryStreamSeam, EachOperationFailsWithTheArmedCodeAndChangesNothing) {
     const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
     for (const OperationSeam& seam : seams) {
         for (int32_t armed : {static_cast<int32_t>(STG_E_MEDIUMFULL), 0}) {
-            SCOPED_TRACE(::testing::Message() << seam.name << " armed " << std::hex << armed);
+            SCOPED_TRACE(::testing::Message()
+                         << seam.name << " armed " << test_printers::HResultText(armed));
             ComPtr<IStream> stream = StreamWithBytes(bytes);
             ASSERT_TRUE(stream);
-            ASSERT_EQ(SeekTo(stream.get(), 2), S_OK);
+            ASSERT_HR_EQ(SeekTo(stream.get(), 2), S_OK);
             host_faults::FailNth(seam.kind, 1, armed);
-            EXPECT_EQ(seam.call(stream.get()), armed != 0 ? armed : E_FAIL);
+            EXPECT_HR_EQ(seam.call(stream.get()), armed != 0 ? armed : E_FAIL);
             host_faults::Reset();
             EXPECT_EQ(StreamPosition(stream.get()), 2u);
             EXPECT_EQ(StreamBytes(stream.get()), bytes);
@@ -169,11 +161,11 @@ TEST_F(MemoryStreamSeam, EachOperationFailsWithTheArmedCodeAndChangesNothing) {
 
 TEST_F(MemoryStreamSeam, LiveBytesReturnToTheStartWhenTheLastCloneGoes) {
     ComPtr<IStream> stream, clone;
-    ASSERT_EQ(CreateMemoryStream(stream.put()), S_OK);
+    ASSERT_HR_EQ(CreateMemoryStream(stream.put()), S_OK);
     for (size_t i = 0; i < 20; ++i) {
-        ASSERT_EQ(stream->Write(Chunk(i).data(), kChunk, nullptr), S_OK);
+        ASSERT_HR_EQ(stream->Write(Chunk(i).data(), kChunk, nullptr), S_OK);
     }
-    ASSERT_EQ(stream->Clone(clone.put()), S_OK);
+    ASSERT_HR_EQ(stream->Clone(clone.put()), S_OK);
     const size_t liveWithBoth = host_faults::LiveBytes();
     EXPECT_GE(liveWithBoth - liveAtStart_, 20u * kChunk);
     stream.reset();
@@ -186,10 +178,10 @@ TEST_F(MemoryStreamSeam, HundredMegabytesInSmallPiecesGrowGeometrically) {
     constexpr size_t kTotal = 100u * 1024 * 1024;
     const std::vector<uint8_t> chunk = Chunk(7);
     ComPtr<IStream> stream;
-    ASSERT_EQ(CreateMemoryStream(stream.put()), S_OK);
+    ASSERT_HR_EQ(CreateMemoryStream(stream.put()), S_OK);
     host_faults::Reset();
     for (size_t done = 0; done < kTotal; done += kChunk) {
-        ASSERT_EQ(stream->Write(chunk.data(), kChunk, nullptr), S_OK);
+        ASSERT_HR_EQ(stream->Write(chunk.data(), kChunk, nullptr), S_OK);
     }
     EXPECT_EQ(StreamSize(stream.get()), kTotal);
     const size_t capacity = host_faults::LiveBytes() - liveAtStart_;

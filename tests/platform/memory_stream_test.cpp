@@ -12,6 +12,7 @@
 #include "platform/memory_stream.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -29,11 +30,12 @@ ULARGE_INTEGER Size(ULONGLONG value) {
 
 class MemoryStreamTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(CreateMemoryStream(stream_.put()), S_OK); }
+    void SetUp() override { ASSERT_HR_EQ(CreateMemoryStream(stream_.put()), S_OK); }
 
     void Fill(const std::vector<uint8_t>& bytes) {
         ULONG written = 0;
-        ASSERT_EQ(stream_->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), S_OK);
+        ASSERT_HR_EQ(stream_->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written),
+                     S_OK);
     }
 
     ComPtr<IStream> stream_;
@@ -41,25 +43,25 @@ class MemoryStreamTest : public ::testing::Test {
 };
 
 TEST(CreateMemoryStreamArgs, NullOutPointerIsInvalidArg) {
-    EXPECT_EQ(CreateMemoryStream(nullptr), E_INVALIDARG);
+    EXPECT_HR_EQ(CreateMemoryStream(nullptr), E_INVALIDARG);
 }
 
 TEST_F(MemoryStreamTest, NullBuffersWithACountAreInvalidPointers) {
     ULONG count = 77;
-    EXPECT_EQ(stream_->Read(nullptr, 1, &count), STG_E_INVALIDPOINTER);
+    EXPECT_HR_EQ(stream_->Read(nullptr, 1, &count), STG_E_INVALIDPOINTER);
     EXPECT_EQ(count, 0u);
     count = 77;
-    EXPECT_EQ(stream_->Write(nullptr, 1, &count), STG_E_INVALIDPOINTER);
+    EXPECT_HR_EQ(stream_->Write(nullptr, 1, &count), STG_E_INVALIDPOINTER);
     EXPECT_EQ(count, 0u);
     // A zero count needs no buffer, and writing nothing does not grow the stream.
-    EXPECT_EQ(stream_->Read(nullptr, 0, nullptr), S_OK);
-    EXPECT_EQ(stream_->Write(nullptr, 0, nullptr), S_OK);
+    EXPECT_HR_EQ(stream_->Read(nullptr, 0, nullptr), S_OK);
+    EXPECT_HR_EQ(stream_->Write(nullptr, 0, nullptr), S_OK);
     EXPECT_EQ(StreamSize(stream_.get()), 0u);
 
-    EXPECT_EQ(stream_->Stat(nullptr, STATFLAG_DEFAULT), STG_E_INVALIDPOINTER);
-    EXPECT_EQ(stream_->Clone(nullptr), E_POINTER);
-    EXPECT_EQ(stream_->QueryInterface(IID_IStream, nullptr), E_POINTER);
-    EXPECT_EQ(stream_->CopyTo(nullptr, Size(1), nullptr, nullptr), STG_E_INVALIDPOINTER);
+    EXPECT_HR_EQ(stream_->Stat(nullptr, STATFLAG_DEFAULT), STG_E_INVALIDPOINTER);
+    EXPECT_HR_EQ(stream_->Clone(nullptr), E_POINTER);
+    EXPECT_HR_EQ(stream_->QueryInterface(IID_IStream, nullptr), E_POINTER);
+    EXPECT_HR_EQ(stream_->CopyTo(nullptr, Size(1), nullptr, nullptr), STG_E_INVALIDPOINTER);
 }
 
 TEST_F(MemoryStreamTest, RefusedSeeksLeaveThePositionAlone) {
@@ -83,9 +85,9 @@ TEST_F(MemoryStreamTest, RefusedSeeksLeaveThePositionAlone) {
     Fill(ten_);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "origin " << c.origin << " move " << c.move);
-        ASSERT_EQ(SeekTo(stream_.get(), 4), S_OK);
+        ASSERT_HR_EQ(SeekTo(stream_.get(), 4), S_OK);
         ULARGE_INTEGER position = Size(12345);
-        EXPECT_EQ(stream_->Seek(Offset(c.move), c.origin, &position), c.expected);
+        EXPECT_HR_EQ(stream_->Seek(Offset(c.move), c.origin, &position), c.expected);
         EXPECT_EQ(position.QuadPart, 12345u);
         EXPECT_EQ(StreamPosition(stream_.get()), 4u);
     }
@@ -93,15 +95,15 @@ TEST_F(MemoryStreamTest, RefusedSeeksLeaveThePositionAlone) {
 
 TEST_F(MemoryStreamTest, SeekPastTheEndThenWriteZeroFillsTheGap) {
     Fill(ten_);
-    ASSERT_EQ(stream_->Seek(Offset(6), STREAM_SEEK_END, nullptr), S_OK);
+    ASSERT_HR_EQ(stream_->Seek(Offset(6), STREAM_SEEK_END, nullptr), S_OK);
     EXPECT_EQ(StreamSize(stream_.get()), 10u);  // seeking alone does not grow
     uint8_t read = 0;
     ULONG count = 9;
-    EXPECT_EQ(stream_->Read(&read, 1, &count), S_OK);
+    EXPECT_HR_EQ(stream_->Read(&read, 1, &count), S_OK);
     EXPECT_EQ(count, 0u);
 
     const uint8_t last = 0xEE;
-    ASSERT_EQ(stream_->Write(&last, 1, nullptr), S_OK);
+    ASSERT_HR_EQ(stream_->Write(&last, 1, nullptr), S_OK);
     std::vector<uint8_t> expected = ten_;
     expected.insert(expected.end(), {0, 0, 0, 0, 0, 0, 0xEE});
     EXPECT_EQ(StreamBytes(stream_.get()), expected);
@@ -109,31 +111,31 @@ TEST_F(MemoryStreamTest, SeekPastTheEndThenWriteZeroFillsTheGap) {
 
 TEST_F(MemoryStreamTest, GrowingAfterAShrinkGivesZerosNotOldBytes) {
     Fill(ten_);
-    ASSERT_EQ(stream_->SetSize(Size(3)), S_OK);
-    ASSERT_EQ(stream_->SetSize(Size(8)), S_OK);
+    ASSERT_HR_EQ(stream_->SetSize(Size(3)), S_OK);
+    ASSERT_HR_EQ(stream_->SetSize(Size(8)), S_OK);
     EXPECT_EQ(StreamBytes(stream_.get()), (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(MemoryStreamTest, SizesBeyondMemoryAreRefusedAndChangeNothing) {
     Fill(ten_);
     const ULONG64 kHuge = static_cast<ULONG64>(std::numeric_limits<LONGLONG>::max());
-    EXPECT_EQ(stream_->SetSize(Size(kHuge + 1)), STG_E_MEDIUMFULL);
-    EXPECT_EQ(stream_->SetSize(Size(std::numeric_limits<ULONGLONG>::max())), STG_E_MEDIUMFULL);
+    EXPECT_HR_EQ(stream_->SetSize(Size(kHuge + 1)), STG_E_MEDIUMFULL);
+    EXPECT_HR_EQ(stream_->SetSize(Size(std::numeric_limits<ULONGLONG>::max())), STG_E_MEDIUMFULL);
 
     // A write whose end would pass the limit writes nothing.
-    ASSERT_EQ(stream_->Seek(Offset(static_cast<LONGLONG>(kHuge) - 2), STREAM_SEEK_SET, nullptr),
-              S_OK);
+    ASSERT_HR_EQ(stream_->Seek(Offset(static_cast<LONGLONG>(kHuge) - 2), STREAM_SEEK_SET, nullptr),
+                 S_OK);
     const uint8_t bytes[4] = {1, 2, 3, 4};
     ULONG written = 99;
-    EXPECT_EQ(stream_->Write(bytes, 4, &written), STG_E_MEDIUMFULL);
+    EXPECT_HR_EQ(stream_->Write(bytes, 4, &written), STG_E_MEDIUMFULL);
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(StreamSize(stream_.get()), 10u);
     EXPECT_EQ(StreamBytes(stream_.get()), ten_);
 }
 
 TEST_F(MemoryStreamTest, LockingIsNotSupported) {
-    EXPECT_EQ(stream_->LockRegion(Size(0), Size(10), LOCK_WRITE), STG_E_INVALIDFUNCTION);
-    EXPECT_EQ(stream_->UnlockRegion(Size(0), Size(10), LOCK_WRITE), STG_E_INVALIDFUNCTION);
+    EXPECT_HR_EQ(stream_->LockRegion(Size(0), Size(10), LOCK_WRITE), STG_E_INVALIDFUNCTION);
+    EXPECT_HR_EQ(stream_->UnlockRegion(Size(0), Size(10), LOCK_WRITE), STG_E_INVALIDFUNCTION);
 }
 
 TEST_F(MemoryStreamTest, StatHasNoNameWhateverTheFlag) {
@@ -141,7 +143,7 @@ TEST_F(MemoryStreamTest, StatHasNoNameWhateverTheFlag) {
     for (DWORD flag : {DWORD{STATFLAG_DEFAULT}, DWORD{STATFLAG_NONAME}}) {
         STATSTG stat;
         std::memset(&stat, 0xCD, sizeof(stat));
-        ASSERT_EQ(stream_->Stat(&stat, flag), S_OK);
+        ASSERT_HR_EQ(stream_->Stat(&stat, flag), S_OK);
         EXPECT_EQ(stat.pwcsName, nullptr);
         EXPECT_EQ(stat.type, static_cast<DWORD>(STGTY_STREAM));
         EXPECT_EQ(stat.cbSize.QuadPart, 10u);
@@ -155,11 +157,11 @@ TEST_F(MemoryStreamTest, CopyToItsOwnCloneSurvivesTheGrowth) {
         bytes[i] = static_cast<uint8_t>(i * 13);
     Fill(bytes);
     ComPtr<IStream> clone;
-    ASSERT_EQ(stream_->Clone(clone.put()), S_OK);  // clone sits at the end
-    ASSERT_EQ(SeekTo(stream_.get(), 0), S_OK);
+    ASSERT_HR_EQ(stream_->Clone(clone.put()), S_OK);  // clone sits at the end
+    ASSERT_HR_EQ(SeekTo(stream_.get(), 0), S_OK);
 
     ULARGE_INTEGER read = Size(0), written = Size(0);
-    ASSERT_EQ(stream_->CopyTo(clone.get(), Size(bytes.size()), &read, &written), S_OK);
+    ASSERT_HR_EQ(stream_->CopyTo(clone.get(), Size(bytes.size()), &read, &written), S_OK);
     EXPECT_EQ(read.QuadPart, bytes.size());
     EXPECT_EQ(written.QuadPart, bytes.size());
     std::vector<uint8_t> doubled = bytes;
@@ -170,13 +172,14 @@ TEST_F(MemoryStreamTest, CopyToItsOwnCloneSurvivesTheGrowth) {
 TEST_F(MemoryStreamTest, CopyToAFailingTargetReportsWhatWasDone) {
     std::vector<uint8_t> bytes(200000, 0x42);
     Fill(bytes);
-    ASSERT_EQ(SeekTo(stream_.get(), 0), S_OK);
+    ASSERT_HR_EQ(SeekTo(stream_.get(), 0), S_OK);
     ComPtr<FaultyStream> target = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(target);
     target->FailNth(StreamOp::Write, 2, STG_E_MEDIUMFULL);
 
     ULARGE_INTEGER read = Size(0), written = Size(0);
-    EXPECT_EQ(stream_->CopyTo(target.get(), Size(bytes.size()), &read, &written), STG_E_MEDIUMFULL);
+    EXPECT_HR_EQ(stream_->CopyTo(target.get(), Size(bytes.size()), &read, &written),
+                 STG_E_MEDIUMFULL);
     EXPECT_EQ(target->Calls(StreamOp::Write), 2);
     EXPECT_GT(read.QuadPart, written.QuadPart);  // the second piece was read, not written
     EXPECT_EQ(written.QuadPart, StreamSize(target->inner()));
@@ -187,8 +190,8 @@ TEST_F(MemoryStreamTest, CopyToAFailingTargetReportsWhatWasDone) {
 TEST_F(MemoryStreamTest, CloneOfACloneKeepsTheMemoryUntilTheLastGoes) {
     Fill(ten_);
     ComPtr<IStream> first, second;
-    ASSERT_EQ(stream_->Clone(first.put()), S_OK);
-    ASSERT_EQ(first->Clone(second.put()), S_OK);
+    ASSERT_HR_EQ(stream_->Clone(first.put()), S_OK);
+    ASSERT_HR_EQ(first->Clone(second.put()), S_OK);
     stream_.reset();
     first.reset();
     EXPECT_EQ(StreamBytes(second.get()), ten_);

@@ -14,6 +14,7 @@
 #include "platform/com_ptr.h"
 #include "platform/memory_stream.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class StreamContract : public ::testing::TestWithParam<Factory> {
   protected:
     ComPtr<IStream> Make() {
         ComPtr<IStream> stream;
-        EXPECT_EQ(GetParam().create(stream.put()), S_OK);
+        EXPECT_HR_EQ(GetParam().create(stream.put()), S_OK);
         return stream;
     }
     ComPtr<IStream> MakeWith(const std::vector<uint8_t>& bytes) {
@@ -62,19 +63,19 @@ class StreamContract : public ::testing::TestWithParam<Factory> {
         if (!stream)
             return stream;
         ULONG written = 0;
-        EXPECT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), S_OK);
+        EXPECT_HR_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), S_OK);
         EXPECT_EQ(written, bytes.size());
         return stream;
     }
     static void Write(IStream* stream, const std::vector<uint8_t>& bytes) {
         ULONG written = 0;
-        ASSERT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), S_OK);
+        ASSERT_HR_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), S_OK);
         ASSERT_EQ(written, bytes.size());
     }
     static std::vector<uint8_t> Read(IStream* stream, ULONG count) {
         std::vector<uint8_t> bytes(count);
         ULONG read = 0;
-        EXPECT_EQ(stream->Read(bytes.data(), count, &read), S_OK);
+        EXPECT_HR_EQ(stream->Read(bytes.data(), count, &read), S_OK);
         bytes.resize(read);
         return bytes;
     }
@@ -85,14 +86,14 @@ TEST_P(StreamContract, IsEmptyAtCreation) {
     ASSERT_TRUE(stream);
     STATSTG stat;
     std::memset(&stat, 0xCD, sizeof(stat));
-    ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+    ASSERT_HR_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
     EXPECT_EQ(stat.type, static_cast<DWORD>(STGTY_STREAM));
     EXPECT_EQ(stat.cbSize.QuadPart, 0u);
     EXPECT_EQ(StreamPosition(stream.get()), 0u);
 
     uint8_t byte = 0x5A;
     ULONG read = 99;
-    EXPECT_EQ(stream->Read(&byte, 1, &read), S_OK);
+    EXPECT_HR_EQ(stream->Read(&byte, 1, &read), S_OK);
     EXPECT_EQ(read, 0u);
     EXPECT_EQ(byte, 0x5A);
 }
@@ -105,11 +106,11 @@ TEST_P(StreamContract, ReadsBackWhatWasWrittenAfterASeek) {
     for (size_t done = 0, piece = 1; done < bytes.size(); done += piece, piece = piece * 3 + 1) {
         const size_t count = std::min(piece, bytes.size() - done);
         ULONG written = 0;
-        ASSERT_EQ(stream->Write(bytes.data() + done, static_cast<ULONG>(count), &written), S_OK);
+        ASSERT_HR_EQ(stream->Write(bytes.data() + done, static_cast<ULONG>(count), &written), S_OK);
         ASSERT_EQ(written, count);
     }
     EXPECT_EQ(StreamPosition(stream.get()), bytes.size());
-    ASSERT_EQ(SeekTo(stream.get(), 0), S_OK);
+    ASSERT_HR_EQ(SeekTo(stream.get(), 0), S_OK);
     EXPECT_EQ(Read(stream.get(), static_cast<ULONG>(bytes.size())), bytes);
 }
 
@@ -117,7 +118,7 @@ TEST_P(StreamContract, ReadAtTheEndIsShortButSucceeds) {
     const std::vector<uint8_t> bytes = Pattern(10);
     ComPtr<IStream> stream = MakeWith(bytes);
     ASSERT_TRUE(stream);
-    ASSERT_EQ(SeekTo(stream.get(), 6), S_OK);
+    ASSERT_HR_EQ(SeekTo(stream.get(), 6), S_OK);
     EXPECT_EQ(Read(stream.get(), 100), std::vector<uint8_t>(bytes.begin() + 6, bytes.end()));
     EXPECT_EQ(StreamPosition(stream.get()), 10u);
     EXPECT_TRUE(Read(stream.get(), 5).empty());
@@ -127,7 +128,7 @@ TEST_P(StreamContract, WriteOverwritesInPlaceWithoutGrowing) {
     std::vector<uint8_t> bytes = Pattern(64);
     ComPtr<IStream> stream = MakeWith(bytes);
     ASSERT_TRUE(stream);
-    ASSERT_EQ(SeekTo(stream.get(), 14), S_OK);
+    ASSERT_HR_EQ(SeekTo(stream.get(), 14), S_OK);
     const std::vector<uint8_t> patch = {1, 2, 3, 4};
     Write(stream.get(), patch);
     std::copy(patch.begin(), patch.end(), bytes.begin() + 14);
@@ -152,9 +153,9 @@ TEST_P(StreamContract, SeeksFromEachOrigin) {
     ASSERT_TRUE(stream);
     for (const SeekCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "origin " << c.origin << " move " << c.move);
-        ASSERT_EQ(SeekTo(stream.get(), 40), S_OK);
+        ASSERT_HR_EQ(SeekTo(stream.get(), 40), S_OK);
         ULARGE_INTEGER position = Size(12345);
-        ASSERT_EQ(stream->Seek(Offset(c.move), c.origin, &position), S_OK);
+        ASSERT_HR_EQ(stream->Seek(Offset(c.move), c.origin, &position), S_OK);
         EXPECT_EQ(position.QuadPart, c.expected);
         EXPECT_EQ(StreamPosition(stream.get()), c.expected);
     }
@@ -167,7 +168,7 @@ TEST_P(StreamContract, StatAndSeekFromEndCountBytesWrittenNotCapacity) {
         ASSERT_TRUE(stream);
         EXPECT_EQ(StreamSize(stream.get()), count);
         ULARGE_INTEGER end = Size(0);
-        ASSERT_EQ(stream->Seek(Offset(0), STREAM_SEEK_END, &end), S_OK);
+        ASSERT_HR_EQ(stream->Seek(Offset(0), STREAM_SEEK_END, &end), S_OK);
         EXPECT_EQ(end.QuadPart, count);
     }
 }
@@ -176,16 +177,16 @@ TEST_P(StreamContract, SetSizeGrowsAndShrinksKeepingTheContentAndPosition) {
     const std::vector<uint8_t> bytes = Pattern(1000);
     ComPtr<IStream> stream = MakeWith(bytes);
     ASSERT_TRUE(stream);
-    ASSERT_EQ(SeekTo(stream.get(), 300), S_OK);
+    ASSERT_HR_EQ(SeekTo(stream.get(), 300), S_OK);
 
-    ASSERT_EQ(stream->SetSize(Size(5000)), S_OK);
+    ASSERT_HR_EQ(stream->SetSize(Size(5000)), S_OK);
     EXPECT_EQ(StreamSize(stream.get()), 5000u);
     EXPECT_EQ(StreamPosition(stream.get()), 300u);
     std::vector<uint8_t> content = StreamBytes(stream.get());
     ASSERT_EQ(content.size(), 5000u);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), content.begin()));
 
-    ASSERT_EQ(stream->SetSize(Size(10)), S_OK);
+    ASSERT_HR_EQ(stream->SetSize(Size(10)), S_OK);
     EXPECT_EQ(StreamSize(stream.get()), 10u);
     EXPECT_EQ(StreamBytes(stream.get()), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10));
 }
@@ -194,10 +195,10 @@ TEST_P(StreamContract, CloneSharesTheMemoryWithItsOwnPosition) {
     const std::vector<uint8_t> bytes = Pattern(100);
     ComPtr<IStream> original = MakeWith(bytes);
     ASSERT_TRUE(original);
-    ASSERT_EQ(SeekTo(original.get(), 20), S_OK);
+    ASSERT_HR_EQ(SeekTo(original.get(), 20), S_OK);
 
     ComPtr<IStream> clone;
-    ASSERT_EQ(original->Clone(clone.put()), S_OK);
+    ASSERT_HR_EQ(original->Clone(clone.put()), S_OK);
     ASSERT_TRUE(clone);
     EXPECT_EQ(StreamPosition(clone.get()), 20u);
 
@@ -207,7 +208,7 @@ TEST_P(StreamContract, CloneSharesTheMemoryWithItsOwnPosition) {
 
     // Shared memory: what one writes the other sees, growth included.
     const std::vector<uint8_t> tail = {9, 8, 7};
-    ASSERT_EQ(clone->Seek(Offset(0), STREAM_SEEK_END, nullptr), S_OK);
+    ASSERT_HR_EQ(clone->Seek(Offset(0), STREAM_SEEK_END, nullptr), S_OK);
     Write(clone.get(), tail);
     EXPECT_EQ(StreamSize(original.get()), 103u);
     std::vector<uint8_t> expected = bytes;
@@ -224,10 +225,10 @@ TEST_P(StreamContract, CopyToCopiesFromThePositionAndAdvancesIt) {
     ComPtr<IStream> source = MakeWith(bytes);
     ComPtr<IStream> target = Make();
     ASSERT_TRUE(source && target);
-    ASSERT_EQ(SeekTo(source.get(), 10), S_OK);
+    ASSERT_HR_EQ(SeekTo(source.get(), 10), S_OK);
 
     ULARGE_INTEGER read = Size(0), written = Size(0);
-    ASSERT_EQ(source->CopyTo(target.get(), Size(150000), &read, &written), S_OK);
+    ASSERT_HR_EQ(source->CopyTo(target.get(), Size(150000), &read, &written), S_OK);
     EXPECT_EQ(read.QuadPart, 150000u);
     EXPECT_EQ(written.QuadPart, 150000u);
     EXPECT_EQ(StreamPosition(source.get()), 150010u);
@@ -235,7 +236,7 @@ TEST_P(StreamContract, CopyToCopiesFromThePositionAndAdvancesIt) {
               std::vector<uint8_t>(bytes.begin() + 10, bytes.begin() + 150010));
 
     // Asking for more than is left copies what is left.
-    ASSERT_EQ(source->CopyTo(target.get(), Size(1000000), &read, &written), S_OK);
+    ASSERT_HR_EQ(source->CopyTo(target.get(), Size(1000000), &read, &written), S_OK);
     EXPECT_EQ(read.QuadPart, 200000u - 150010u);
     EXPECT_EQ(written.QuadPart, 200000u - 150010u);
     EXPECT_EQ(StreamBytes(target.get()), std::vector<uint8_t>(bytes.begin() + 10, bytes.end()));
@@ -245,8 +246,8 @@ TEST_P(StreamContract, CommitAndRevertChangeNothing) {
     const std::vector<uint8_t> bytes = Pattern(50);
     ComPtr<IStream> stream = MakeWith(bytes);
     ASSERT_TRUE(stream);
-    EXPECT_EQ(stream->Commit(STGC_DEFAULT), S_OK);
-    EXPECT_EQ(stream->Revert(), S_OK);
+    EXPECT_HR_EQ(stream->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_HR_EQ(stream->Revert(), S_OK);
     EXPECT_EQ(StreamPosition(stream.get()), 50u);
     EXPECT_EQ(StreamBytes(stream.get()), bytes);
 }
@@ -256,11 +257,11 @@ TEST_P(StreamContract, AnswersItsInterfacesAndCountsReferences) {
     ASSERT_TRUE(stream);
     for (const IID* iid : {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream}) {
         ComPtr<IUnknown> answer;
-        EXPECT_EQ(stream->QueryInterface(*iid, answer.put_void()), S_OK);
+        EXPECT_HR_EQ(stream->QueryInterface(*iid, answer.put_void()), S_OK);
         EXPECT_TRUE(answer);
     }
     void* answer = &answer;
-    EXPECT_EQ(stream->QueryInterface(IID_IClassFactory, &answer), E_NOINTERFACE);
+    EXPECT_HR_EQ(stream->QueryInterface(IID_IClassFactory, &answer), E_NOINTERFACE);
     EXPECT_EQ(answer, nullptr);
 
     EXPECT_EQ(stream->AddRef(), 2u);
@@ -272,8 +273,6 @@ TEST_P(StreamContract, AnswersItsInterfacesAndCountsReferences) {
 INSTANTIATE_TEST_SUITE_P(BothSources, StreamContract,
                          ::testing::Values(Factory{"CreateMemoryStream", CreateMemoryStream},
                                            Factory{"CreateStreamOnHGlobal", CreateOnHGlobal}),
-                         [](const ::testing::TestParamInfo<Factory>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_printers::CaseName());
 
 }  // namespace

@@ -66,10 +66,26 @@ TEST(StatusPrinter, NamesTheStatusAndKeepsTheValue) {
     EXPECT_EQ(::testing::PrintToString(static_cast<Gdiplus::Status>(99)), "Status 99");
 }
 
-TEST(GuidPrinter, PrintsTheRegistryForm) {
+TEST(GuidPrinter, PrintsTheNameOrTheRegistryForm) {
     const GUID guid = {
         0xA1B2C3D4, 0xE5F6, 0xA7B8, {0xC9, 0xD0, 0xE1, 0xF2, 0xA3, 0xB4, 0xC5, 0xD6}};
     EXPECT_EQ(::testing::PrintToString(guid), "{A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6}");
+    EXPECT_EQ(::testing::PrintToString(IID_IClassFactory), "IID_IClassFactory");
+    EXPECT_EQ(::testing::PrintToString(IID_IWiaImageFilter), "IID_IWiaImageFilter");
+}
+
+struct Part {
+    const char* name;
+};
+
+TEST(TestNames, OfACombinationJoinTheParts) {
+    const std::tuple<Part, Part> param{Part{"Bits24"}, Part{"contrast up"}};
+    EXPECT_EQ(test_printers::CaseName()(::testing::TestParamInfo<std::tuple<Part, Part>>(param, 0)),
+              "Bits24_contrast_up");
+}
+
+TEST(RectPrinter, NamesEachEdge) {
+    EXPECT_EQ(::testing::PrintToString(RECT{3, 2, 16, -7}), "{left 3, top 2, right 16, bottom -7}");
 }
 
 TEST(TestNames, KeepOnlyWhatGoogleTestAcceptsInAName) {

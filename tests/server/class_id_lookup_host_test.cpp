@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "tests/server/config_folder_host.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -66,6 +68,10 @@ struct MissingCase {
     const char* contents;  // null: no file at all
 };
 
+void PrintTo(const MissingCase& c, std::ostream* out) {
+    *out << c.name << ": " << (c.contents ? ::testing::PrintToString(c.contents) : "no file");
+}
+
 class ClassIdLookupMissingTest : public ClassIdLookupHostTest,
                                  public ::testing::WithParamInterface<MissingCase> {};
 
@@ -87,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"empty value", "[General]\nCLSIDImageFilter=\n"},
         MissingCase{"blank value", "[General]\nCLSIDImageFilter=    \n"},
         MissingCase{"commented out",
-                    "[General]\n;CLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6\n"}));
+                    "[General]\n;CLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6\n"}),
+    test_printers::CaseName());
 
 TEST_F(ClassIdLookupHostTest, IniConventionsApply) {
     // Section and key in other letter case, blanks around the value.

@@ -6,7 +6,15 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <ostream>
 #include <string>
+
+#include "tests/support/test_printers.h"
+
+// Beside the enumeration's own namespace, where GoogleTest looks for it.
+static void PrintTo(PackageVariant variant, std::ostream* out) {
+    *out << (variant == PackageVariant::Usb ? "USB" : "network");
+}
 
 namespace {
 
@@ -30,9 +38,15 @@ std::string Describe(const GUID& id) {
 }
 
 struct VariantCase {
+    const char* name;
     const wchar_t* path;
     PackageVariant expected;
 };
+
+void PrintTo(const VariantCase& c, std::ostream* out) {
+    *out << c.name << ": " << ::testing::PrintToString(c.path) << " is the "
+         << ::testing::PrintToString(c.expected) << " package";
+}
 
 class VariantTest : public ::testing::TestWithParam<VariantCase> {};
 
@@ -45,18 +59,22 @@ TEST_P(VariantTest, LeftmostCaseSensitiveMarkerDecidesNetworkByDefault) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, VariantTest,
     ::testing::Values(
-        VariantCase{L"C:\\Windows\\System32\\TamoScn_USB\\TAMOSCN_ImageFilter.dll",
+        VariantCase{"UsbFolder", L"C:\\Windows\\System32\\TamoScn_USB\\TAMOSCN_ImageFilter.dll",
                     PackageVariant::Usb},
-        VariantCase{L"C:\\Drivers\\TamoScn_NET\\TAMOSCN_ImageFilter.dll", PackageVariant::Network},
-        VariantCase{L"C:\\TamoScn_USB\\TamoScn_NET\\f.dll", PackageVariant::Usb},
-        VariantCase{L"C:\\TamoScn_NET\\TamoScn_USB\\f.dll", PackageVariant::Network},
-        VariantCase{L"C:\\tamoscn_usb\\f.dll", PackageVariant::Network},
-        VariantCase{L"C:\\TAMOSCN_USB\\f.dll", PackageVariant::Network},
-        VariantCase{L"C:\\Drivers\\f.dll", PackageVariant::Network},
-        VariantCase{L"", PackageVariant::Network},
-        VariantCase{L"TamoScn_USB", PackageVariant::Usb},        // the whole path
-        VariantCase{L"x\\TamoScn_US", PackageVariant::Network},  // cut short at the end
-        VariantCase{L"TamoScn_USBTamoScn_NET", PackageVariant::Usb}));
+        VariantCase{"NetworkFolder", L"C:\\Drivers\\TamoScn_NET\\TAMOSCN_ImageFilter.dll",
+                    PackageVariant::Network},
+        VariantCase{"UsbBeforeNetwork", L"C:\\TamoScn_USB\\TamoScn_NET\\f.dll",
+                    PackageVariant::Usb},
+        VariantCase{"NetworkBeforeUsb", L"C:\\TamoScn_NET\\TamoScn_USB\\f.dll",
+                    PackageVariant::Network},
+        VariantCase{"LowerCaseMarker", L"C:\\tamoscn_usb\\f.dll", PackageVariant::Network},
+        VariantCase{"UpperCaseMarker", L"C:\\TAMOSCN_USB\\f.dll", PackageVariant::Network},
+        VariantCase{"NoMarker", L"C:\\Drivers\\f.dll", PackageVariant::Network},
+        VariantCase{"EmptyPath", L"", PackageVariant::Network},
+        VariantCase{"MarkerIsTheWholePath", L"TamoScn_USB", PackageVariant::Usb},
+        VariantCase{"MarkerCutShortAtTheEnd", L"x\\TamoScn_US", PackageVariant::Network},
+        VariantCase{"MarkersBackToBack", L"TamoScn_USBTamoScn_NET", PackageVariant::Usb}),
+    test_printers::CaseName());
 
 TEST(VariantTest, NeverReadsPastTheGivenLength) {
     // The marker lies beyond the length given: not seen.
@@ -89,6 +107,11 @@ struct ParseCase {
     const wchar_t* text;
     GUID expected;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << c.name << ": " << ::testing::PrintToString(c.text) << " reads as "
+         << ::testing::PrintToString(c.expected);
+}
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -137,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{
             "all ones", L"FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
             MakeGuid(0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
-        ParseCase{"empty", L"", MakeGuid(0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0})}));
+        ParseCase{"empty", L"", MakeGuid(0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0})}),
+    test_printers::CaseName());
 
 }  // namespace

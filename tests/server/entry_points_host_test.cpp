@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "filter/module_count.h"
 #include "platform/com_ptr.h"
+#include "platform/trace.h"
 #include "platform/wia_api.h"
 #include "tests/server/config_folder_host.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -39,6 +45,14 @@ struct GetClassObjectCase {
     bool touchesOut;  // false: *ppv keeps its sentinel
 };
 
+void PrintTo(const GetClassObjectCase& c, std::ostream* out) {
+    *out << c.name << ": " << (*c.clsid == kConfigured ? "the configured class" : "another class")
+         << ", " << ::testing::PrintToString(*c.iid) << ", "
+         << (c.config ? "a configuration file" : "no file") << "; expects "
+         << test_printers::HResultText(c.expected)
+         << (c.touchesOut ? ", *ppv written" : ", *ppv untouched");
+}
+
 class GetClassObjectTest : public EntryPointsHostTest,
                            public ::testing::WithParamInterface<GetClassObjectCase> {};
 
@@ -47,13 +61,13 @@ TEST_P(GetClassObjectTest, Answers) {
     if (c.config)
         WriteConfig("NET", c.config);
     void* out = kSentinel;
-    EXPECT_EQ(DllGetClassObject(*c.clsid, *c.iid, &out), c.expected);
+    EXPECT_HR_EQ(DllGetClassObject(*c.clsid, *c.iid, &out), c.expected);
     if (c.expected == S_OK) {
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(g_moduleRefCount, startCount_ + 1);
-        EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+        EXPECT_HR_EQ(DllCanUnloadNow(), S_FALSE);
         EXPECT_EQ(static_cast<IUnknown*>(out)->Release(), 1u);
-        EXPECT_EQ(DllCanUnloadNow(), S_OK);
+        EXPECT_HR_EQ(DllCanUnloadNow(), S_OK);
     } else if (c.touchesOut) {
         EXPECT_EQ(out, nullptr);
     } else {
@@ -84,27 +98,67 @@ INSTANTIATE_TEST_SUITE_P(
         GetClassObjectCase{"empty value", "[General]\nCLSIDImageFilter=\n", &kConfigured,
                            &IID_IClassFactory, E_FAIL, false},
         GetClassObjectCase{"no file, other interface", nullptr, &kConfigured, &IID_IStream, E_FAIL,
-                           false}));
+                           false}),
+    test_printers::CaseName());
+
+std::vector<std::wstring> g_traceLines;
+void CatchTraceLine(const wchar_t* line) {
+    g_traceLines.push_back(line);
+}
+
+// The class id lookup's failures are traced once each, naming the step; a class handed out
+// gives no line.
+TEST_F(EntryPointsHostTest, LookupFailuresAreTracedOnce) {
+    struct Case {
+        const char* name;
+        const char* config;
+        const wchar_t* expected;  // null: no line
+    } cases[] = {
+        {"no file", nullptr, L"TAMOSCN_ImageFilter: class id lookup failed: 0x80004005 (E_FAIL)\n"},
+        {"another class configured",
+         "[General]\nCLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D7\n",
+         L"TAMOSCN_ImageFilter: class id lookup failed: 0x80040111 (CLASS_E_CLASSNOTAVAILABLE)\n"},
+        {"the configured class", kConfig, nullptr},
+    };
+    SetTraceSinkForTests(&CatchTraceLine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveConfig("NET");
+        if (c.config)
+            WriteConfig("NET", c.config);
+        g_traceLines.clear();
+        ComPtr<IClassFactory> factory;
+        DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void());
+        if (c.expected) {
+            ASSERT_EQ(g_traceLines.size(), 1u);
+            EXPECT_EQ(g_traceLines[0], c.expected);
+        } else {
+            EXPECT_TRUE(g_traceLines.empty());
+        }
+    }
+    SetTraceSinkForTests(nullptr);
+}
 
 TEST_F(EntryPointsHostTest, NullOutPointerComesBeforeTheMissingFile) {
-    EXPECT_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, nullptr), E_INVALIDARG);
+    EXPECT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, nullptr), E_INVALIDARG);
     WriteConfig("NET", kConfig);
-    EXPECT_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, nullptr), E_INVALIDARG);
+    EXPECT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, nullptr), E_INVALIDARG);
 }
 
 TEST_F(EntryPointsHostTest, AChangedConfigurationTakesEffectAtTheNextCall) {
     WriteConfig("NET", kConfig);
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void()), S_OK);
+    ASSERT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void()), S_OK);
     factory.reset();
     WriteConfig("NET", "[General]\nCLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D7\n");
     void* out = kSentinel;
-    EXPECT_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, &out),
+                 CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(DllGetClassObject(kOther, IID_IClassFactory, factory.put_void()), S_OK);
+    EXPECT_HR_EQ(DllGetClassObject(kOther, IID_IClassFactory, factory.put_void()), S_OK);
     RemoveConfig("NET");
     out = kSentinel;
-    EXPECT_EQ(DllGetClassObject(kOther, IID_IClassFactory, &out), E_FAIL);
+    EXPECT_HR_EQ(DllGetClassObject(kOther, IID_IClassFactory, &out), E_FAIL);
     EXPECT_EQ(out, kSentinel);
 }
 
@@ -112,22 +166,23 @@ TEST_F(EntryPointsHostTest, WholeSequenceEndsWithTheModuleUnloadable) {
     WriteConfig("NET", kConfig);
     {
         ComPtr<IClassFactory> factory;
-        ASSERT_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void()), S_OK);
+        ASSERT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void()), S_OK);
         ComPtr<IClassFactory> second;
-        ASSERT_EQ(DllGetClassObject(kConfigured, IID_IUnknown, second.put_void()), S_OK);
+        ASSERT_HR_EQ(DllGetClassObject(kConfigured, IID_IUnknown, second.put_void()), S_OK);
         EXPECT_EQ(factory.get(), second.get());  // the one factory
-        ASSERT_EQ(factory->LockServer(TRUE), S_OK);
+        ASSERT_HR_EQ(factory->LockServer(TRUE), S_OK);
         ComPtr<IWiaImageFilter> filter;
-        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter.put_void()), S_OK);
+        ASSERT_HR_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter.put_void()),
+                     S_OK);
         factory.reset();
         second.reset();
-        EXPECT_EQ(DllCanUnloadNow(), S_FALSE);  // the filter object and the lock
+        EXPECT_HR_EQ(DllCanUnloadNow(), S_FALSE);  // the filter object and the lock
         filter.reset();
-        EXPECT_EQ(DllCanUnloadNow(), S_FALSE);  // the lock
-        ASSERT_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void()), S_OK);
-        ASSERT_EQ(factory->LockServer(FALSE), S_OK);
+        EXPECT_HR_EQ(DllCanUnloadNow(), S_FALSE);  // the lock
+        ASSERT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void()), S_OK);
+        ASSERT_HR_EQ(factory->LockServer(FALSE), S_OK);
     }
-    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_HR_EQ(DllCanUnloadNow(), S_OK);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/wia_api.h"
 #include "server/entry_points.h"
 #include "server/module_handle.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST_F(FilterClassTest, QueryInterfaceTable) {
     };
     for (const Case& c : cases) {
         void* out = kSentinel;
-        EXPECT_EQ(factory()->QueryInterface(*c.iid, &out), c.expected) << c.name;
+        EXPECT_HR_EQ(factory()->QueryInterface(*c.iid, &out), c.expected) << c.name;
         if (c.expected == S_OK) {
             EXPECT_EQ(out, static_cast<void*>(factory())) << c.name;
             EXPECT_EQ(g_moduleRefCount, startCount_ + 1) << c.name;
@@ -65,48 +66,48 @@ TEST_F(FilterClassTest, QueryInterfaceTable) {
             EXPECT_EQ(g_moduleRefCount, startCount_) << c.name;
         }
     }
-    EXPECT_EQ(factory()->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+    EXPECT_HR_EQ(factory()->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
 }
 
 TEST_F(FilterClassTest, LockServerCountsAndUnmatchedUnlockKeepsTheModule) {
-    EXPECT_EQ(factory()->LockServer(TRUE), S_OK);
+    EXPECT_HR_EQ(factory()->LockServer(TRUE), S_OK);
     EXPECT_EQ(g_moduleRefCount, startCount_ + 1);
-    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
-    EXPECT_EQ(factory()->LockServer(FALSE), S_OK);
+    EXPECT_HR_EQ(DllCanUnloadNow(), S_FALSE);
+    EXPECT_HR_EQ(factory()->LockServer(FALSE), S_OK);
     EXPECT_EQ(g_moduleRefCount, startCount_);
-    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_HR_EQ(DllCanUnloadNow(), S_OK);
 
     // A count pushed below zero is not zero: the module stays.
-    EXPECT_EQ(factory()->LockServer(FALSE), S_OK);
-    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
-    EXPECT_EQ(factory()->LockServer(5), S_OK);  // any non-zero value locks
-    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_HR_EQ(factory()->LockServer(FALSE), S_OK);
+    EXPECT_HR_EQ(DllCanUnloadNow(), S_FALSE);
+    EXPECT_HR_EQ(factory()->LockServer(5), S_OK);  // any non-zero value locks
+    EXPECT_HR_EQ(DllCanUnloadNow(), S_OK);
 }
 
 TEST_F(FilterClassTest, CreateInstanceGivesAFilterObjectWithOneReference) {
     for (const IID* iid : {&IID_IWiaImageFilter, &IID_IUnknown, &IID_IWiaTransferCallback}) {
         void* out = kSentinel;
-        ASSERT_EQ(factory()->CreateInstance(nullptr, *iid, &out), S_OK);
+        ASSERT_HR_EQ(factory()->CreateInstance(nullptr, *iid, &out), S_OK);
         ASSERT_NE(out, nullptr);
         ASSERT_NE(out, kSentinel);
         EXPECT_EQ(g_moduleRefCount, startCount_ + 1);
-        EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+        EXPECT_HR_EQ(DllCanUnloadNow(), S_FALSE);
         IUnknown* object = static_cast<IUnknown*>(out);
         EXPECT_EQ(object->AddRef(), 2u);
         EXPECT_EQ(object->Release(), 1u);
         EXPECT_EQ(object->Release(), 0u);  // the caller's reference was the only one
         EXPECT_EQ(g_moduleRefCount, startCount_);
     }
-    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_HR_EQ(DllCanUnloadNow(), S_OK);
 }
 
 TEST_F(FilterClassTest, TheFilterObjectAnswersBothOfItsInterfaces) {
     ComPtr<IWiaImageFilter> filter;
-    ASSERT_EQ(factory()->CreateInstance(nullptr, IID_IWiaImageFilter, filter.put_void()), S_OK);
+    ASSERT_HR_EQ(factory()->CreateInstance(nullptr, IID_IWiaImageFilter, filter.put_void()), S_OK);
     ComPtr<IWiaTransferCallback> callback;
-    ASSERT_EQ(filter->QueryInterface(IID_IWiaTransferCallback, callback.put_void()), S_OK);
+    ASSERT_HR_EQ(filter->QueryInterface(IID_IWiaTransferCallback, callback.put_void()), S_OK);
     ComPtr<IUnknown> identity;
-    ASSERT_EQ(callback->QueryInterface(IID_IUnknown, identity.put_void()), S_OK);
+    ASSERT_HR_EQ(callback->QueryInterface(IID_IUnknown, identity.put_void()), S_OK);
     EXPECT_EQ(static_cast<void*>(identity.get()), static_cast<void*>(filter.get()));
 }
 
@@ -125,18 +126,18 @@ TEST_F(FilterClassTest, CreateInstanceFailuresLeaveNothingAlive) {
     for (const Case& c : cases) {
         void* out = kSentinel;
         IUnknown* outer = c.outer ? static_cast<IUnknown*>(factory()) : nullptr;
-        EXPECT_EQ(factory()->CreateInstance(outer, *c.iid, &out), c.expected) << c.name;
+        EXPECT_HR_EQ(factory()->CreateInstance(outer, *c.iid, &out), c.expected) << c.name;
         EXPECT_EQ(out, nullptr) << c.name;
         EXPECT_EQ(g_moduleRefCount, startCount_) << c.name;
     }
-    EXPECT_EQ(factory()->CreateInstance(nullptr, IID_IWiaImageFilter, nullptr), E_POINTER);
+    EXPECT_HR_EQ(factory()->CreateInstance(nullptr, IID_IWiaImageFilter, nullptr), E_POINTER);
     EXPECT_EQ(g_moduleRefCount, startCount_);
 }
 
 TEST_F(FilterClassTest, DllGetClassObjectTestsThePointerFirst) {
     // E_INVALIDARG whatever the configuration holds: the pointer test comes before the file.
     const CLSID any = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
-    EXPECT_EQ(DllGetClassObject(any, IID_IClassFactory, nullptr), E_INVALIDARG);
+    EXPECT_HR_EQ(DllGetClassObject(any, IID_IClassFactory, nullptr), E_INVALIDARG);
 }
 
 TEST_F(FilterClassTest, DllMainStoresTheHandleOnlyAtProcessAttachAndAnswersTrue) {

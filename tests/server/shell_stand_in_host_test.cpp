@@ -9,6 +9,7 @@
 
 #include "platform/shell_api.h"
 #include "tests/server/config_folder_host.h"
+#include "tests/support/test_printers.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class IniStandInTest : public ConfigFolderTest {
   protected:
     std::wstring FilePath() {
         WCHAR path[MAX_PATH] = {};
-        EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), S_OK);
+        EXPECT_HR_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), S_OK);
         return std::wstring(path) + L"\\Tamo\\TamoScn_NET\\TAMOSCN_ConfigMain.ini";
     }
     std::wstring Read(const wchar_t* section, const wchar_t* key, const wchar_t* fallback,
@@ -33,11 +34,12 @@ class IniStandInTest : public ConfigFolderTest {
 
 TEST_F(IniStandInTest, FolderIsTheHostSetting) {
     WCHAR path[MAX_PATH] = {};
-    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), S_OK);
+    ASSERT_HR_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), S_OK);
     EXPECT_EQ(std::wstring(path), std::wstring(folder_.begin(), folder_.end()));
-    EXPECT_EQ(SHGetFolderPathW(nullptr, 0x001A /* another folder */, nullptr, 0, path),
-              E_INVALIDARG);
-    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, nullptr), E_INVALIDARG);
+    EXPECT_HR_EQ(SHGetFolderPathW(nullptr, 0x001A /* another folder */, nullptr, 0, path),
+                 E_INVALIDARG);
+    EXPECT_HR_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, nullptr),
+                 E_INVALIDARG);
 }
 
 TEST_F(IniStandInTest, LookupConventions) {

@@ -2,6 +2,18 @@
 
 #include <new>
 
+const char* StreamOpName(StreamOp op) {
+    static const char* const kNames[] = {"Read",         "Write",  "Seek",   "SetSize",
+                                         "CopyTo",       "Commit", "Revert", "LockRegion",
+                                         "UnlockRegion", "Stat",   "Clone",  "Any"};
+    const size_t index = static_cast<size_t>(op);
+    return index < sizeof kNames / sizeof kNames[0] ? kNames[index] : "UnknownOperation";
+}
+
+void PrintTo(StreamOp op, std::ostream* out) {
+    *out << StreamOpName(op);
+}
+
 ComPtr<FaultyStream> FaultyStream::Create(IStream* inner) {
     if (!inner)
         return ComPtr<FaultyStream>();
@@ -43,17 +55,6 @@ HRESULT FaultyStream::QueryInterface(REFIID riid, void** ppv) {
     }
     *ppv = nullptr;
     return E_NOINTERFACE;
-}
-
-ULONG FaultyStream::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&refs_));
-}
-
-ULONG FaultyStream::Release() {
-    const LONG refs = InterlockedDecrement(&refs_);
-    if (refs == 0)
-        delete this;
-    return static_cast<ULONG>(refs);
 }
 
 HRESULT FaultyStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {

@@ -1,14 +1,13 @@
 #include "tests/support/malformed_outcome.h"
 
-#include <cstdio>
 #include <string>
 
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_printers.h"
 
 ::testing::AssertionResult AllowedOutcome(const malformed_bitmaps::Named& row, HRESULT answer,
                                           const std::vector<uint8_t>& received) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(answer));
+    const std::string code = test_printers::HResultText(answer);
     if (FAILED(answer))
         return ::testing::AssertionSuccess() << row.name << ": refused with " << code;
     if (std::string(row.expectation) == "error")
@@ -38,7 +37,7 @@ void PrintTo(const Named& row, std::ostream* out) {
 }
 
 std::string RowName(const ::testing::TestParamInfo<Named>& info) {
-    return info.param.name;
+    return test_printers::TestName(info.param.name, info.index);
 }
 
 }  // namespace malformed_bitmaps

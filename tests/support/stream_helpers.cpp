@@ -1,4 +1,5 @@
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 ComPtr<IStream> EmptyStream() {
     ComPtr<IStream> stream;
     const HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
-    EXPECT_EQ(hr, S_OK) << "CreateStreamOnHGlobal";
+    EXPECT_HR_EQ(hr, S_OK) << "CreateStreamOnHGlobal";
     if (FAILED(hr))
         stream.reset();
     return stream;
@@ -24,7 +25,7 @@ ComPtr<IStream> StreamWithBytes(const std::vector<uint8_t>& bytes) {
         const size_t piece = std::min<size_t>(bytes.size() - done, 1u << 30);
         ULONG written = 0;
         const HRESULT hr = stream->Write(bytes.data() + done, static_cast<ULONG>(piece), &written);
-        EXPECT_EQ(hr, S_OK) << "Write";
+        EXPECT_HR_EQ(hr, S_OK) << "Write";
         if (FAILED(hr) || written != piece)
             return ComPtr<IStream>();
         done += piece;
@@ -46,7 +47,7 @@ ULONG64 StreamPosition(IStream* stream) {
     ULARGE_INTEGER position;
     position.QuadPart = 0;
     const HRESULT hr = stream->Seek(zero, STREAM_SEEK_CUR, &position);
-    EXPECT_EQ(hr, S_OK) << "Seek(0, CUR)";
+    EXPECT_HR_EQ(hr, S_OK) << "Seek(0, CUR)";
     return SUCCEEDED(hr) ? position.QuadPart : 0;
 }
 
@@ -54,7 +55,7 @@ ULONG64 StreamSize(IStream* stream) {
     STATSTG stat;
     std::memset(&stat, 0, sizeof(stat));
     const HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
-    EXPECT_EQ(hr, S_OK) << "Stat";
+    EXPECT_HR_EQ(hr, S_OK) << "Stat";
     if (stat.pwcsName)
         CoTaskMemFree(stat.pwcsName);
     return SUCCEEDED(hr) ? stat.cbSize.QuadPart : 0;
@@ -79,12 +80,12 @@ std::vector<uint8_t> StreamBytes(IStream* stream) {
         const size_t piece = std::min<size_t>(bytes.size() - done, 1u << 30);
         ULONG read = 0;
         const HRESULT hr = stream->Read(bytes.data() + done, static_cast<ULONG>(piece), &read);
-        EXPECT_EQ(hr, S_OK) << "Read";
+        EXPECT_HR_EQ(hr, S_OK) << "Read";
         if (FAILED(hr) || read == 0)
             break;
         done += read;
     }
     bytes.resize(done);
-    EXPECT_EQ(SeekTo(stream, position), S_OK) << "restoring the position";
+    EXPECT_HR_EQ(SeekTo(stream, position), S_OK) << "restoring the position";
     return bytes;
 }

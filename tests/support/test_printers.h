@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "platform/com_api.h"
@@ -39,11 +40,22 @@ inline std::string TestName(const char* text, size_t index) {
     return TestName(std::string(text ? text : ""), index);
 }
 
-// The name generator for a parameter record with a `name` field (narrow or wide text).
+// The name generator for a parameter record with a `name` field (narrow or wide text). For
+// ::testing::Combine of such records, the names joined by '_' ("Bits24_ContrastUp").
 struct CaseName {
     template <class Case>
     std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
         return TestName(info.param.name, info.index);
+    }
+    template <class... Cases>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Cases...>>& info) const {
+        std::string joined;
+        std::apply(
+            [&](const Cases&... c) {
+                ((joined += (joined.empty() ? "" : "_") + TestName(c.name, info.index)), ...);
+            },
+            info.param);
+        return joined;
     }
 };
 
@@ -109,5 +121,9 @@ namespace Gdiplus {
 void PrintTo(Status status, std::ostream* out);
 }  // namespace Gdiplus
 
-// Class and interface ids print as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+// Class and interface ids print as their name where the platform declares one
+// ("IID_IClassFactory"), else as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
 void PrintTo(const GUID& guid, std::ostream* out);
+
+// Rectangles print as {left 3, top 2, right 16, bottom 7}.
+void PrintTo(const RECT& rect, std::ostream* out);

@@ -9,6 +9,7 @@
 // the GDI+ objects are back to where they were. Under host-asan, LeakSanitizer checks too.
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@
 #include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 #include "tests/sweeps/sweep_harness.h"
 
 namespace {
@@ -55,22 +58,17 @@ void ExpectWholeBitmap(const std::vector<uint8_t>& file) {
     EXPECT_LE(test_bitmaps::ReadLe32(file, 10), file.size());
 }
 
-void ExpectNothingLive() {
-    const host_gdiplus::LiveObjects live = host_gdiplus::Live();
-    EXPECT_EQ(live.startups, 0);
-    EXPECT_EQ(live.images, 0);
-    EXPECT_EQ(live.graphics, 0);
-    EXPECT_EQ(live.attributes, 0);
-    EXPECT_EQ(live.locks, 0);
-    EXPECT_EQ(live.allocations, 0);
-}
-
 struct AcquisitionCase {
     const char* name;
     std::vector<uint8_t> file;
     LONG brightness;
     LONG contrast;
 };
+
+void PrintTo(const AcquisitionCase& c, std::ostream* out) {
+    *out << c.name << ": a " << c.file.size() << "-byte file, brightness " << c.brightness
+         << ", contrast " << c.contrast;
+}
 
 std::vector<AcquisitionCase> AcquisitionCases() {
     auto pattern = [](LONG x, LONG y) { return static_cast<uint32_t>(x * 40 + y * 13); };
@@ -82,6 +80,13 @@ std::vector<AcquisitionCase> AcquisitionCases() {
                  [](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x231507 + y * 0x0B3311); })
              .Build(),
          -120, 300},
+        // A file of three 64 KiB blocks: the writer's Write fails at the start, in the
+        // middle and at the end.
+        {"colour_blocks",
+         BitmapBuilder(256, 180, 24)
+             .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x10307 + y * 0x30B01); })
+             .Build(),
+         150, 300},
         {"one_bit",
          BitmapBuilder(11, 4, 1)
              .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x + y) & 1); })
@@ -91,8 +96,36 @@ std::vector<AcquisitionCase> AcquisitionCases() {
     };
 }
 
+// What every run of a sweep starts with, an item and an application of its own, and what it
+// must leave behind once the test's own references are gone: the module's count and the live
+// memory as they were, nothing of GDI+ alive.
+class SweepRun {
+  protected:
+    void Begin() {
+        moduleBefore_ = g_moduleRefCount;
+        liveBefore_ = host_faults::LiveBytes();
+        item_ = FakeItem::Create();
+        app_ = FakeAppCallback::Create();
+    }
+    void ExpectEverythingGivenBack() {
+        app_->ForgetStreams();
+        item_.reset();
+        app_.reset();
+        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
+        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
+        ExpectNoGdiplusObjectsLive();
+    }
+
+    ComPtr<FakeItem> item_;
+    ComPtr<FakeAppCallback> app_;
+
+  private:
+    LONG moduleBefore_ = 0;
+    size_t liveBefore_ = 0;
+};
+
 // One acquisition and what it left behind, observed with the faults disarmed.
-class AcquisitionRun {
+class AcquisitionRun : public SweepRun {
   public:
     explicit AcquisitionRun(const AcquisitionCase& c) : case_(c) {}
 
@@ -102,25 +135,20 @@ class AcquisitionRun {
     bool applicationAnswersOk = true;
 
     void Run() {
-        moduleBefore_ = g_moduleRefCount;
-        liveBefore_ = host_faults::LiveBytes();
-        item_ = FakeItem::Create();
-        app_ = FakeAppCallback::Create();
+        Begin();
         item_->SetScanItem(case_.brightness, case_.contrast);
         if (setUp)
             setUp(item_.get(), app_.get());
         driver_ = DriverResult();
         DriverOptions options;
         options.chunkBytes = 50;  // several writes and progress messages per image
-        ImageFilter* filter = ImageFilter::Create();
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
         init_ = E_OUTOFMEMORY;
         if (filter) {
-            filter->AddRef();
             init_ = filter->InitializeFilter(item_.get(), app_.get());
             if (SUCCEEDED(init_))
-                driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter), case_.file,
-                                            options);
-            filter->Release();
+                driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter.get()),
+                                            case_.file, options);
         }
     }
 
@@ -178,22 +206,13 @@ class AcquisitionRun {
             }
         }
 
-        app_->ForgetStreams();
-        item_.reset();
-        app_.reset();
-        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
-        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
-        ExpectNothingLive();
+        ExpectEverythingGivenBack();
     }
 
   private:
     const AcquisitionCase& case_;
-    ComPtr<FakeItem> item_;
-    ComPtr<FakeAppCallback> app_;
     HRESULT init_ = E_FAIL;
     DriverResult driver_;
-    LONG moduleBefore_ = 0;
-    size_t liveBefore_ = 0;
 };
 
 class AcquisitionSweepHostTest : public ::testing::TestWithParam<AcquisitionCase> {};
@@ -257,7 +276,7 @@ TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
             app->AnswerGetNextStream(answer.code, answer.withStream);
         };
         run.Run();
-        run.Check("GetNextStream answer " + std::to_string(answer.code), &expected);
+        run.Check("GetNextStream answer " + test_printers::HResultText(answer.code), &expected);
         ++points;
     }
     const size_t messages = GetParam().file.size() / 50 + 2;
@@ -269,7 +288,8 @@ TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
             };
             run.applicationAnswersOk = false;
             run.Run();
-            run.Check("message " + std::to_string(index) + " answered " + std::to_string(code),
+            run.Check("message " + std::to_string(index) + " answered " +
+                          test_printers::HResultText(code),
                       &expected);
             ++points;
         }
@@ -278,9 +298,7 @@ TEST_P(AcquisitionSweepHostTest, EveryApplicationAnswerFailingInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, AcquisitionSweepHostTest, ::testing::ValuesIn(AcquisitionCases()),
-                         [](const ::testing::TestParamInfo<AcquisitionCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_printers::CaseName());
 
 // ---- preview ------------------------------------------------------------------------------
 
@@ -289,15 +307,16 @@ struct PreviewCase {
     std::vector<uint8_t> file;
 };
 
-class PreviewRun {
+void PrintTo(const PreviewCase& c, std::ostream* out) {
+    *out << c.name << ": a " << c.file.size() << "-byte file";
+}
+
+class PreviewRun : public SweepRun {
   public:
     explicit PreviewRun(const PreviewCase& c) : case_(c) {}
 
     void Run() {
-        moduleBefore_ = g_moduleRefCount;
-        liveBefore_ = host_faults::LiveBytes();
-        item_ = FakeItem::Create();
-        app_ = FakeAppCallback::Create();
+        Begin();
         item_->SetScanItem(150, -200);
         const LONG limits[][2] = {{WIA_IPS_XRES, 100},
                                   {WIA_IPS_YRES, 100},
@@ -312,17 +331,15 @@ class PreviewRun {
         for (const auto& entry : limits)
             item_->SetLong(static_cast<PROPID>(entry[0]), entry[1]);
         hr_ = E_FAIL;
-        ImageFilter* filter = ImageFilter::Create();
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
         if (!filter) {
             hr_ = E_OUTOFMEMORY;
             return;
         }
-        filter->AddRef();
         if (SUCCEEDED(filter->InitializeFilter(item_.get(), app_.get()))) {
             RECT extents = {0, 0, 9, 6};
             hr_ = filter->FilterPreviewImage(0, item_.get(), extents, input_.get());
         }
-        filter->Release();
     }
 
     // The input is made once, unarmed: the sweep is of the preview, not of the test's setup.
@@ -338,7 +355,7 @@ class PreviewRun {
         if (app_->LastStream())
             received = StreamBytes(app_->LastStream());
         if (expected->empty()) {
-            ASSERT_EQ(hr_, S_OK) << "the run without faults must succeed";
+            ASSERT_HR_EQ(hr_, S_OK) << "the run without faults must succeed";
             *expected = received;
         }
         if (hr_ == S_OK && unexamined)
@@ -347,24 +364,15 @@ class PreviewRun {
             EXPECT_EQ(received, *expected);
         else
             EXPECT_TRUE(IsPrefix(received, *expected)) << received.size() << " bytes";
-        EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << hr_;
+        EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << test_printers::HResultText(hr_);
 
-        app_->ForgetStreams();
-        item_.reset();
-        app_.reset();
-        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
-        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
-        ExpectNothingLive();
+        ExpectEverythingGivenBack();
     }
 
   private:
     const PreviewCase& case_;
-    ComPtr<FakeItem> item_;
-    ComPtr<FakeAppCallback> app_;
     ComPtr<IStream> input_;
     HRESULT hr_ = E_FAIL;
-    LONG moduleBefore_ = 0;
-    size_t liveBefore_ = 0;
 };
 
 class PreviewSweepHostTest : public ::testing::TestWithParam<PreviewCase> {};
@@ -395,6 +403,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                  y * 0x302010);
                                                 })
                                                 .Build()}),
-    [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+    test_printers::CaseName());
 
 }  // namespace

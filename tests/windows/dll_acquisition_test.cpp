@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 #include "tests/windows/dll_fixture.h"
 
 using namespace dll_tests;
@@ -37,9 +39,15 @@ double MeanLevel(const ParsedBitmap& bitmap) {
 }
 
 struct DepthCase {
+    const char* name;
     int bits;
     uint32_t value;  // the one pixel value of the whole image
 };
+
+void PrintTo(const DepthCase& c, std::ostream* out) {
+    *out << c.name << ": " << c.bits << "-bit stripes of 0x" << std::hex << std::uppercase
+         << c.value << std::dec << std::nouppercase << " and 0";
+}
 
 class DllDepthTest : public DllAcquisitionTest, public ::testing::WithParamInterface<DepthCase> {};
 
@@ -69,8 +77,10 @@ TEST_P(DllDepthTest, AdjustedImageArrivesWholeAndBrighter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DllDepthTest,
-                         ::testing::Values(DepthCase{1, 1}, DepthCase{8, 100},
-                                           DepthCase{24, 0x646464}, DepthCase{32, 0x00646464}));
+                         ::testing::Values(DepthCase{"1bit", 1, 1}, DepthCase{"8bit", 8, 100},
+                                           DepthCase{"24bit", 24, 0x646464},
+                                           DepthCase{"32bit", 32, 0x00646464}),
+                         test_printers::CaseName());
 
 TEST_F(DllAcquisitionTest, NeutralSettingsPassTheDriversBytesThrough) {
     const std::vector<uint8_t> file =
@@ -94,7 +104,7 @@ TEST_F(DllAcquisitionTest, TwoImagesInOneTransfer) {
 
 TEST_F(DllAcquisitionTest, PreviewIsCroppedToTheScanAreaAndAdjusted) {
     item_->SetScanItem(300, 0);
-    ASSERT_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
+    ASSERT_HR_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
     ComPtr<FakeItem> child = PreviewItem(300, 0, {4, 2, 12, 8});
 
     const std::vector<uint8_t> preview =
@@ -102,7 +112,7 @@ TEST_F(DllAcquisitionTest, PreviewIsCroppedToTheScanAreaAndAdjusted) {
     ComPtr<IStream> input = StreamWithBytes(preview);
     ASSERT_TRUE(input);
     const RECT extents = {0, 0, 20, 12};
-    ASSERT_EQ(filter_->FilterPreviewImage(0, child.get(), extents, input.get()), S_OK);
+    ASSERT_HR_EQ(filter_->FilterPreviewImage(0, child.get(), extents, input.get()), S_OK);
     ASSERT_NE(app_->LastStream(), nullptr);
     ParsedBitmap out;
     std::string error;
@@ -113,7 +123,7 @@ TEST_F(DllAcquisitionTest, PreviewIsCroppedToTheScanAreaAndAdjusted) {
 
     // A preview larger than the item's limits is refused.
     child->SetLong(WIA_IPS_MAX_HORIZONTAL_SIZE, 100);  // 10 pixels at 100 dpi
-    EXPECT_EQ(filter_->FilterPreviewImage(0, child.get(), extents, input.get()), E_INVALIDARG);
+    EXPECT_HR_EQ(filter_->FilterPreviewImage(0, child.get(), extents, input.get()), E_INVALIDARG);
     input.reset();
     EXPECT_EQ(child->References(), 1u);
 }

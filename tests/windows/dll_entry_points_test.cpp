@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 #include "platform/com_ptr.h"
 #include "platform/wia_api.h"
+#include "tests/support/test_printers.h"
 #include "tests/windows/loaded_module.h"
 
 using namespace dll_tests;
@@ -28,9 +30,15 @@ class DllTest : public ::testing::Test {
 };
 
 struct VariantCase {
+    const char* name;
     const wchar_t* folders;
     bool usb;
 };
+
+void PrintTo(const VariantCase& c, std::ostream* out) {
+    *out << c.name << ": the module in " << ::testing::PrintToString(c.folders) << " reads the "
+         << (c.usb ? "USB" : "network") << " package's file";
+}
 
 class DllVariantTest : public DllTest, public ::testing::WithParamInterface<VariantCase> {};
 
@@ -46,23 +54,27 @@ TEST_P(DllVariantTest, TheModulesPathChoosesTheFile) {
     const GUID& chosen = c.usb ? kUsbId : kNetId;
     const GUID& other = c.usb ? kNetId : kUsbId;
     ComPtr<IClassFactory> factory;
-    EXPECT_EQ(module.getClassObject(chosen, IID_IClassFactory, factory.put_void()), S_OK);
+    EXPECT_HR_EQ(module.getClassObject(chosen, IID_IClassFactory, factory.put_void()), S_OK);
     EXPECT_TRUE(factory);
     void* out = kSentinel;
-    EXPECT_EQ(module.getClassObject(other, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_HR_EQ(module.getClassObject(other, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(module.canUnloadNow(), S_FALSE);
+    EXPECT_HR_EQ(module.canUnloadNow(), S_FALSE);
     factory.reset();
-    EXPECT_EQ(module.canUnloadNow(), S_OK);
+    EXPECT_HR_EQ(module.canUnloadNow(), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, DllVariantTest,
-    ::testing::Values(VariantCase{L"TamoScn_USB", true}, VariantCase{L"TamoScn_NET", false},
-                      VariantCase{L"TamoScn_USB\\TamoScn_NET", true},
-                      VariantCase{L"TamoScn_NET\\TamoScn_USB", false},
-                      VariantCase{L"Pkg_TamoScn_USB_x64", true}, VariantCase{L"tamoscn_usb", false},
-                      VariantCase{L"Drivers", false}, VariantCase{L"", false}));
+    ::testing::Values(VariantCase{"UsbFolder", L"TamoScn_USB", true},
+                      VariantCase{"NetworkFolder", L"TamoScn_NET", false},
+                      VariantCase{"UsbBeforeNetwork", L"TamoScn_USB\\TamoScn_NET", true},
+                      VariantCase{"NetworkBeforeUsb", L"TamoScn_NET\\TamoScn_USB", false},
+                      VariantCase{"MarkerInsideAName", L"Pkg_TamoScn_USB_x64", true},
+                      VariantCase{"LowerCaseMarker", L"tamoscn_usb", false},
+                      VariantCase{"NoMarker", L"Drivers", false},
+                      VariantCase{"NoSubfolder", L"", false}),
+    test_printers::CaseName());
 
 // The network module staged in a folder without marker, for the remaining tests.
 class DllEntryTest : public DllTest {
@@ -74,7 +86,7 @@ class DllEntryTest : public DllTest {
         ASSERT_TRUE(module_->ok());
     }
     void TearDown() override {
-        EXPECT_EQ(module_->canUnloadNow(), S_OK);
+        EXPECT_HR_EQ(module_->canUnloadNow(), S_OK);
         module_.reset();
         DllTest::TearDown();
     }
@@ -110,9 +122,9 @@ TEST_F(DllEntryTest, ConfigurationProblemsGiveFailAndLeaveTheOutPointer) {
         if (c.section) {
             ASSERT_TRUE(WriteConfigValue(L"NET", c.section, c.key, c.value)) << c.name;
         }
-        EXPECT_EQ(Get(kNetId, IID_IClassFactory, nullptr), E_INVALIDARG) << c.name;
+        EXPECT_HR_EQ(Get(kNetId, IID_IClassFactory, nullptr), E_INVALIDARG) << c.name;
         void* out = kSentinel;
-        EXPECT_EQ(Get(kNetId, IID_IClassFactory, &out), E_FAIL) << c.name;
+        EXPECT_HR_EQ(Get(kNetId, IID_IClassFactory, &out), E_FAIL) << c.name;
         EXPECT_EQ(out, kSentinel) << c.name;
     }
 }
@@ -144,58 +156,58 @@ TEST_F(DllEntryTest, AnswersForTheConfiguredAndOtherIdsAndInterfaces) {
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteFilterClassId(L"NET", c.text)) << c.name;
         void* out = kSentinel;
-        EXPECT_EQ(Get(*c.clsid, *c.iid, &out), c.expected) << c.name;
+        EXPECT_HR_EQ(Get(*c.clsid, *c.iid, &out), c.expected) << c.name;
         if (c.expected == S_OK) {
             ASSERT_NE(out, nullptr) << c.name;
-            EXPECT_EQ(module_->canUnloadNow(), S_FALSE) << c.name;
+            EXPECT_HR_EQ(module_->canUnloadNow(), S_FALSE) << c.name;
             static_cast<IUnknown*>(out)->Release();
         } else {
             EXPECT_EQ(out, nullptr) << c.name;
         }
-        EXPECT_EQ(module_->canUnloadNow(), S_OK) << c.name;
+        EXPECT_HR_EQ(module_->canUnloadNow(), S_OK) << c.name;
     }
 }
 
 TEST_F(DllEntryTest, TheFactoryThroughItsInterface) {
     ASSERT_TRUE(WriteFilterClassId(L"NET", ClassIdText(kNetId)));
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(Get(kNetId, IID_IClassFactory, factory.put_void()), S_OK);
+    ASSERT_HR_EQ(Get(kNetId, IID_IClassFactory, factory.put_void()), S_OK);
 
     EXPECT_EQ(factory->AddRef(), 2u);
     EXPECT_EQ(factory->Release(), 1u);
     EXPECT_EQ(factory->Release(), 1u);  // the count is now 0, and the answer still 1
-    EXPECT_EQ(module_->canUnloadNow(), S_OK);
+    EXPECT_HR_EQ(module_->canUnloadNow(), S_OK);
     EXPECT_EQ(factory->AddRef(), 2u);
-    EXPECT_EQ(module_->canUnloadNow(), S_FALSE);
+    EXPECT_HR_EQ(module_->canUnloadNow(), S_FALSE);
 
     void* out = kSentinel;
-    EXPECT_EQ(factory->QueryInterface(IID_IStream, &out), E_NOINTERFACE);
+    EXPECT_HR_EQ(factory->QueryInterface(IID_IStream, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(factory->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+    EXPECT_HR_EQ(factory->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
     ComPtr<IUnknown> same;
-    ASSERT_EQ(factory->QueryInterface(IID_IUnknown, same.put_void()), S_OK);
+    ASSERT_HR_EQ(factory->QueryInterface(IID_IUnknown, same.put_void()), S_OK);
     EXPECT_EQ(static_cast<void*>(same.get()), static_cast<void*>(factory.get()));
     same.reset();
 
-    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    EXPECT_HR_EQ(factory->LockServer(TRUE), S_OK);
     factory.reset();
-    EXPECT_EQ(module_->canUnloadNow(), S_FALSE);  // the lock alone keeps the module
-    ASSERT_EQ(Get(kNetId, IID_IClassFactory, factory.put_void()), S_OK);
-    EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+    EXPECT_HR_EQ(module_->canUnloadNow(), S_FALSE);  // the lock alone keeps the module
+    ASSERT_HR_EQ(Get(kNetId, IID_IClassFactory, factory.put_void()), S_OK);
+    EXPECT_HR_EQ(factory->LockServer(FALSE), S_OK);
 
     out = kSentinel;
-    EXPECT_EQ(factory->CreateInstance(factory.get(), IID_IWiaImageFilter, &out),
-              CLASS_E_NOAGGREGATION);
+    EXPECT_HR_EQ(factory->CreateInstance(factory.get(), IID_IWiaImageFilter, &out),
+                 CLASS_E_NOAGGREGATION);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, nullptr), E_POINTER);
+    EXPECT_HR_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, nullptr), E_POINTER);
     out = kSentinel;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IStream, &out), E_NOINTERFACE);
+    EXPECT_HR_EQ(factory->CreateInstance(nullptr, IID_IStream, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
 
     ComPtr<IWiaImageFilter> filter;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter.put_void()), S_OK);
+    ASSERT_HR_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter.put_void()), S_OK);
     factory.reset();
-    EXPECT_EQ(module_->canUnloadNow(), S_FALSE);  // the filter object
+    EXPECT_HR_EQ(module_->canUnloadNow(), S_FALSE);  // the filter object
     EXPECT_EQ(filter->AddRef(), 2u);
     EXPECT_EQ(filter->Release(), 1u);
     filter.reset();
@@ -204,14 +216,14 @@ TEST_F(DllEntryTest, TheFactoryThroughItsInterface) {
 TEST_F(DllEntryTest, AChangedConfigurationTakesEffectAtTheNextCall) {
     ASSERT_TRUE(WriteFilterClassId(L"NET", ClassIdText(kNetId)));
     ComPtr<IClassFactory> factory;
-    EXPECT_EQ(Get(kNetId, IID_IClassFactory, factory.put_void()), S_OK);
+    EXPECT_HR_EQ(Get(kNetId, IID_IClassFactory, factory.put_void()), S_OK);
     ASSERT_TRUE(WriteFilterClassId(L"NET", ClassIdText(kUsbId)));
-    EXPECT_EQ(Get(kNetId, IID_IClassFactory, factory.put_void()), CLASS_E_CLASSNOTAVAILABLE);
-    EXPECT_EQ(Get(kUsbId, IID_IClassFactory, factory.put_void()), S_OK);
+    EXPECT_HR_EQ(Get(kNetId, IID_IClassFactory, factory.put_void()), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_HR_EQ(Get(kUsbId, IID_IClassFactory, factory.put_void()), S_OK);
     factory.reset();
     RemoveConfig(L"NET");
     void* out = kSentinel;
-    EXPECT_EQ(Get(kUsbId, IID_IClassFactory, &out), E_FAIL);
+    EXPECT_HR_EQ(Get(kUsbId, IID_IClassFactory, &out), E_FAIL);
     EXPECT_EQ(out, kSentinel);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/windows/dll_fixture.h"
+#include "tests/support/test_printers.h"
 
 #include <utility>
 
@@ -18,8 +19,8 @@ void DllAcquisitionTest::SetUp() {
     module_.reset(new LoadedModule(StageModule(L"TamoScn_USB")));
     ASSERT_TRUE(module_->ok());
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(module_->getClassObject(kFilterId, IID_IClassFactory, factory.put_void()), S_OK);
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter_.put_void()), S_OK);
+    ASSERT_HR_EQ(module_->getClassObject(kFilterId, IID_IClassFactory, factory.put_void()), S_OK);
+    ASSERT_HR_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter_.put_void()), S_OK);
     item_ = FakeItem::Create();
     app_ = FakeAppCallback::Create();
 }
@@ -27,7 +28,7 @@ void DllAcquisitionTest::SetUp() {
 void DllAcquisitionTest::TearDown() {
     filter_.reset();
     if (module_) {
-        EXPECT_EQ(module_->canUnloadNow(), S_OK);
+        EXPECT_HR_EQ(module_->canUnloadNow(), S_OK);
     }
     if (item_) {
         EXPECT_EQ(item_->References(), 1u);
@@ -45,9 +46,9 @@ void DllAcquisitionTest::TearDown() {
 DriverResult DllAcquisitionTest::Transfer(LONG brightness, LONG contrast,
                                           const std::vector<uint8_t>& file) {
     item_->SetScanItem(brightness, contrast);
-    EXPECT_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
+    EXPECT_HR_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
     ComPtr<IWiaTransferCallback> driverSide;
-    EXPECT_EQ(filter_->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void()), S_OK);
+    EXPECT_HR_EQ(filter_->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void()), S_OK);
     DriverOptions options;
     options.chunkBytes = 100;  // many writes, as a driver sends its bands
     return RunDriverTransfer(driverSide.get(), file, options);
@@ -56,10 +57,10 @@ DriverResult DllAcquisitionTest::Transfer(LONG brightness, LONG contrast,
 std::vector<uint8_t> DllAcquisitionTest::Acquire(LONG brightness, LONG contrast,
                                                  const std::vector<uint8_t>& file) {
     const DriverResult result = Transfer(brightness, contrast, file);
-    EXPECT_EQ(result.getNextStream, S_OK);
-    EXPECT_EQ(result.writeFailure, S_OK);
+    EXPECT_HR_EQ(result.getNextStream, S_OK);
+    EXPECT_HR_EQ(result.writeFailure, S_OK);
     EXPECT_TRUE(result.endOfStreamSent);
-    EXPECT_EQ(result.endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(result.endOfStreamAnswer, S_OK);
     if (!app_->LastStream())
         return {};
     std::vector<uint8_t> received = StreamBytes(app_->LastStream());

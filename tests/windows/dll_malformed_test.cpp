@@ -9,6 +9,7 @@
 #include "tests/support/malformed_bitmaps.h"
 #include "tests/support/malformed_outcome.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 #include "tests/windows/dll_fixture.h"
 
 using namespace dll_tests;
@@ -21,8 +22,8 @@ class DllMalformedTest : public DllAcquisitionTest, public ::testing::WithParamI
 TEST_P(DllMalformedTest, AcquisitionEndsInAnErrorOrAWholeFile) {
     const Named& row = GetParam();
     const DriverResult result = Transfer(100, 0, row.bytes);
-    ASSERT_EQ(result.getNextStream, S_OK);
-    EXPECT_EQ(result.writeFailure, S_OK);  // the bytes are buffered; the end of stream judges
+    ASSERT_HR_EQ(result.getNextStream, S_OK);
+    EXPECT_HR_EQ(result.writeFailure, S_OK);  // the bytes are buffered; the end of stream judges
     ASSERT_TRUE(result.endOfStreamSent);
     ASSERT_NE(app_->LastStream(), nullptr);
     const std::vector<uint8_t> received = StreamBytes(app_->LastStream());
@@ -40,7 +41,7 @@ TEST_P(DllMalformedTest, AcquisitionEndsInAnErrorOrAWholeFile) {
 TEST_P(DllMalformedTest, PreviewEndsInAnErrorOrAWholeFile) {
     const Named& row = GetParam();
     item_->SetScanItem(100, 0);
-    ASSERT_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
+    ASSERT_HR_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
     ComPtr<FakeItem> child = PreviewItem(100, 0, {1, 1, 5, 4});
     ComPtr<IStream> input = StreamWithBytes(row.bytes);
     ASSERT_TRUE(input);
