@@ -47,7 +47,7 @@ ComPtr<IStream> PassThrough(IStream* destination) {
 // Both variants overwrite one application stream that was written once before, so that they
 // differ by the filter stream's forwarding alone, not by the destination's growth.
 void BM_PassThroughAgainstDirect(benchmark::State& state, int bits) {
-    const bench_pages::PageSize page = bench_pages::PageSizes()[6];  // A4/600
+    const bench_pages::PageSize page = bench_pages::PageNamed("A4/600");
     const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
     ComPtr<IStream> destination = bench_pages::StreamHolding(file.data(), file.size());
     ComPtr<IStream> filter = destination ? PassThrough(destination.get()) : ComPtr<IStream>();
@@ -84,7 +84,7 @@ void BM_PassThroughAgainstDirect(benchmark::State& state, int bits) {
 }
 
 void BM_AdjustingWholePage(benchmark::State& state, int bits) {
-    const bench_pages::PageSize page = bench_pages::PageSizes()[6];  // A4/600
+    const bench_pages::PageSize page = bench_pages::PageNamed("A4/600");
     const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
     const size_t offset = bench_pages::PixelOffset(file);
     bench_pages::References refs(file.data() + offset, file.size() - offset);

@@ -17,7 +17,7 @@ struct Bstr {
 
 }  // namespace
 
-DriverRun RunScanDriver(IWiaTransferCallback* callback, const std::vector<uint8_t>& file,
+DriverRun RunScanDriver(IWiaTransferCallback* callback, const uint8_t* file, size_t fileBytes,
                         size_t chunkBytes, const std::wstring& itemName,
                         const std::wstring& fullItemName) {
     DriverRun run;
@@ -41,9 +41,9 @@ DriverRun RunScanDriver(IWiaTransferCallback* callback, const std::vector<uint8_
     }
 
     size_t written = 0;
-    while (written < file.size()) {
-        const size_t piece = std::min(chunkBytes, file.size() - written);
-        hr = stream->Write(file.data() + written, static_cast<ULONG>(piece), nullptr);
+    while (written < fileBytes) {
+        const size_t piece = std::min(chunkBytes, fileBytes - written);
+        hr = stream->Write(file + written, static_cast<ULONG>(piece), nullptr);
         if (FAILED(hr)) {
             run.hr = hr;
             run.failedStep = "IStream::Write";
@@ -52,7 +52,7 @@ DriverRun RunScanDriver(IWiaTransferCallback* callback, const std::vector<uint8_
         written += piece;
         WiaTransferParams status = {};
         status.lMessage = WIA_TRANSFER_MSG_STATUS;
-        status.lPercentComplete = static_cast<LONG>(written * 100 / file.size());
+        status.lPercentComplete = static_cast<LONG>(written * 100 / fileBytes);
         status.ulTransferredBytes = written;
         status.hrErrorStatus = S_OK;
         hr = callback->TransferCallback(0, &status);
