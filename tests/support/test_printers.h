@@ -6,8 +6,12 @@
 //   Each record also gets a PrintTo beside it, so that a failure shows its fields in words.
 // - HRESULTs are a plain 32-bit integer type, so EXPECT_EQ would print them as decimals. Compare
 //   them with EXPECT_HR_EQ / ASSERT_HR_EQ (and _NE, SUCCEEDED, FAILED), which print
-//   "0x80070057 E_INVALIDARG". Both sides must be HRESULTs: anything else does not compile.
-// - GDI+ statuses print as "InvalidParameter (2)" through the PrintTo below, in EXPECT_EQ too.
+//   "0x80070057 E_INVALIDARG". Both sides must have the HRESULT type: a ULONG count does not
+//   compile, and in the Windows build, where HRESULT is a long of its own, neither does an
+//   int or a BOOL.
+
+// - GDI+ statuses ("InvalidParameter (2)"), GUIDs ("IID_IClassFactory") and RECTs print in
+//   words through the PrintTo overloads below, in plain EXPECT_EQ too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,8 +63,8 @@ struct CaseName {
     }
 };
 
-// The assertions' formatters; use the macros below. Both values must be HRESULTs: a count,
-// a BOOL or a plain 0 on either side does not compile.
+// The assertions' formatters; use the macros below.
+
 ::testing::AssertionResult HResultsEqualText(const char* a_text, const char* b_text, HRESULT a,
                                              HRESULT b);
 ::testing::AssertionResult HResultsDifferText(const char* a_text, const char* b_text, HRESULT a,
