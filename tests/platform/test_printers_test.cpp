@@ -70,8 +70,11 @@ TEST(GuidPrinter, PrintsTheNameOrTheRegistryForm) {
     const GUID guid = {
         0xA1B2C3D4, 0xE5F6, 0xA7B8, {0xC9, 0xD0, 0xE1, 0xF2, 0xA3, 0xB4, 0xC5, 0xD6}};
     EXPECT_EQ(::testing::PrintToString(guid), "{A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6}");
-    EXPECT_EQ(::testing::PrintToString(IID_IClassFactory), "IID_IClassFactory");
-    EXPECT_EQ(::testing::PrintToString(IID_IWiaImageFilter), "IID_IWiaImageFilter");
+    // The value stays in view beside the name, in case the declared value is what is wrong.
+    EXPECT_EQ(::testing::PrintToString(IID_IClassFactory),
+              "{00000001-0000-0000-C000-000000000046} IID_IClassFactory");
+    EXPECT_EQ(test_printers::GuidName(IID_IWiaImageFilter), "IID_IWiaImageFilter");
+    EXPECT_EQ(test_printers::GuidName(guid), "");
 }
 
 struct Part {

@@ -151,6 +151,31 @@ std::string TestName(const wchar_t* text, size_t index) {
     return TestName(narrow, index);
 }
 
+std::string GuidName(const GUID& guid) {
+    const struct {
+        const GUID* id;
+        const char* name;
+    } kKnown[] = {
+        {&IID_IUnknown, "IID_IUnknown"},
+        {&IID_ISequentialStream, "IID_ISequentialStream"},
+        {&IID_IStream, "IID_IStream"},
+        {&IID_IClassFactory, "IID_IClassFactory"},
+        {&IID_IWiaItem2, "IID_IWiaItem2"},
+        {&IID_IWiaTransferCallback, "IID_IWiaTransferCallback"},
+        {&IID_IWiaImageFilter, "IID_IWiaImageFilter"},
+        {&IID_IWiaPropertyStorage, "IID_IWiaPropertyStorage"},
+        {&WIA_CATEGORY_ROOT, "WIA_CATEGORY_ROOT"},
+        {&WIA_CATEGORY_FINISHED_FILE, "WIA_CATEGORY_FINISHED_FILE"},
+        {&WIA_CATEGORY_FOLDER, "WIA_CATEGORY_FOLDER"},
+        {&WiaImgFmt_RAW, "WiaImgFmt_RAW"},
+    };
+    for (const auto& known : kKnown) {
+        if (IsEqualGUID(*known.id, guid))
+            return known.name;
+    }
+    return std::string();
+}
+
 ::testing::AssertionResult HResultsEqualText(const char* a_text, const char* b_text, HRESULT a,
                                              HRESULT b) {
     if (a == b)
@@ -193,36 +218,15 @@ void PrintTo(Status status, std::ostream* out) {
 }  // namespace Gdiplus
 
 void PrintTo(const GUID& guid, std::ostream* out) {
-    const struct {
-        const GUID* id;
-        const char* name;
-    } kKnown[] = {
-        {&IID_IUnknown, "IID_IUnknown"},
-        {&IID_ISequentialStream, "IID_ISequentialStream"},
-        {&IID_IStream, "IID_IStream"},
-        {&IID_IClassFactory, "IID_IClassFactory"},
-        {&IID_IWiaItem2, "IID_IWiaItem2"},
-        {&IID_IWiaTransferCallback, "IID_IWiaTransferCallback"},
-        {&IID_IWiaImageFilter, "IID_IWiaImageFilter"},
-        {&IID_IWiaPropertyStorage, "IID_IWiaPropertyStorage"},
-        {&WIA_CATEGORY_ROOT, "WIA_CATEGORY_ROOT"},
-        {&WIA_CATEGORY_FINISHED_FILE, "WIA_CATEGORY_FINISHED_FILE"},
-        {&WIA_CATEGORY_FOLDER, "WIA_CATEGORY_FOLDER"},
-        {&WiaImgFmt_RAW, "WiaImgFmt_RAW"},
-    };
-    for (const auto& known : kKnown) {
-        if (IsEqualGUID(*known.id, guid)) {
-            *out << known.name;
-            return;
-        }
-    }
     char text[40];
-
     std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                   static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
                   guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
                   guid.Data4[6], guid.Data4[7]);
     *out << text;
+    const std::string name = test_printers::GuidName(guid);
+    if (!name.empty())
+        *out << " " << name;
 }
 
 void PrintTo(const RECT& rect, std::ostream* out) {

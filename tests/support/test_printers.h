@@ -10,7 +10,7 @@
 //   compile, and in the Windows build, where HRESULT is a long of its own, neither does an
 //   int or a BOOL.
 
-// - GDI+ statuses ("InvalidParameter (2)"), GUIDs ("IID_IClassFactory") and RECTs print in
+// - GDI+ statuses ("InvalidParameter (2)"), GUIDs ("{...} IID_IClassFactory") and RECTs print in
 //   words through the PrintTo overloads below, in plain EXPECT_EQ too.
 #pragma once
 
@@ -32,6 +32,9 @@ namespace test_printers {
 std::string HResultName(HRESULT hr);
 // "0x80070057 E_INVALIDARG"; only the hex for a value without a name.
 std::string HResultText(HRESULT hr);
+
+// "IID_IClassFactory" for the ids the platform headers declare; empty for any other.
+std::string GuidName(const GUID& guid);
 
 // "InvalidParameter (2)"; "Status 99" for a value the enumeration does not have.
 std::string StatusText(Gdiplus::Status status);
@@ -125,8 +128,8 @@ namespace Gdiplus {
 void PrintTo(Status status, std::ostream* out);
 }  // namespace Gdiplus
 
-// Class and interface ids print as their name where the platform declares one
-// ("IID_IClassFactory"), else as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+// Class and interface ids print as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, followed by their
+// name where the platform declares one ("{00000001-...-000000000046} IID_IClassFactory").
 void PrintTo(const GUID& guid, std::ostream* out);
 
 // Rectangles print as {left 3, top 2, right 16, bottom 7}.
