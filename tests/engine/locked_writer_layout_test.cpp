@@ -174,7 +174,7 @@ TEST_F(LockedWriterOneBit, WritesBlackAndWhiteWhateverThePaletteHeld) {
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 10), 62u);
     const std::vector<uint8_t> palette(file.begin() + 54, file.begin() + 62);
-    EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}));
+    EXPECT_BYTES_EQ(palette, (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}));
     EXPECT_EQ(ReadLe32(file, 38), 1234u);  // the source's own, not 300 dpi
     EXPECT_EQ(ReadLe32(file, 42), 5678u);
     EXPECT_EQ(ReadLe32(file, 34), 4u * 9);
@@ -201,8 +201,9 @@ TEST_F(LockedWriterOneBit, EntriesBeyondTheSecondAreZero) {
                  S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 10), 70u);
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 70),
-              (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_BYTES_EQ(
+        std::vector<uint8_t>(file.begin() + 54, file.begin() + 70),
+        (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(size, 70u + 8);
 }
 

@@ -121,8 +121,8 @@ TEST_F(StandIn, ThirtyTwoBitMasksInAnotherOrderAreReordered) {
                                              PixelFormat32bppRGB, &data),
               Ok);
     const BYTE* p = static_cast<BYTE*>(data.Scan0);
-    EXPECT_EQ(std::vector<BYTE>(p, p + 8),
-              (std::vector<BYTE>{0x33, 0x22, 0x11, 0xFF, 0xCC, 0xBB, 0xAA, 0xFF}));
+    EXPECT_BYTES_EQ(std::vector<BYTE>(p, p + 8),
+                    (std::vector<BYTE>{0x33, 0x22, 0x11, 0xFF, 0xCC, 0xBB, 0xAA, 0xFF}));
     DllExports::GdipBitmapUnlockBits(bitmap, &data);
     DllExports::GdipDisposeImage(bitmap);
 }

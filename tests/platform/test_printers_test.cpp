@@ -60,6 +60,20 @@ TEST(HResultAssertions, PrintTheValuesInHexWithTheirNames) {
     EXPECT_HR_SUCCEEDED(WIA_STATUS_SKIP_ITEM);
 }
 
+TEST(BytesAssertion, SaysWhereTheBytesPart) {
+    const std::vector<uint8_t> written = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    std::vector<uint8_t> expected = written;
+    expected[6] = 0xEE;
+    EXPECT_NONFATAL_FAILURE(EXPECT_BYTES_EQ(written, expected),
+                            "they first differ at byte 6: 0x07 vs 0xEE\n"
+                            "  from byte 2: 03 04 05 06[07] 08 09 0A\n"
+                            "            vs 03 04 05 06[EE] 08 09 0A");
+    const std::vector<uint8_t> shorter(written.begin(), written.begin() + 4);
+    EXPECT_NONFATAL_FAILURE(EXPECT_BYTES_EQ(shorter, written),
+                            "the first 4 bytes agree; the shorter one ends there");
+    EXPECT_BYTES_EQ(written, written);
+}
+
 TEST(StatusPrinter, NamesTheStatusAndKeepsTheValue) {
     EXPECT_EQ(::testing::PrintToString(Gdiplus::InvalidParameter), "InvalidParameter (2)");
     EXPECT_EQ(::testing::PrintToString(Gdiplus::Ok), "Ok (0)");

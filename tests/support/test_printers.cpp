@@ -187,6 +187,43 @@ std::string GuidName(const GUID& guid) {
     return result;
 }
 
+::testing::AssertionResult BytesEqual(const char* a_text, const char* b_text,
+                                      const std::vector<uint8_t>& a,
+                                      const std::vector<uint8_t>& b) {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    size_t at = 0;
+    while (at < common && a[at] == b[at])
+        ++at;
+    if (at == common && a.size() == b.size())
+        return ::testing::AssertionSuccess();
+    // Eight bytes of each from a little before the first difference.
+    const size_t from = at < 4 ? 0 : at - 4;
+    auto window = [&](const std::vector<uint8_t>& v) {
+        std::string text;
+        char hex[4];
+        for (size_t i = from; i < from + 8 && i < v.size(); ++i) {
+            std::snprintf(hex, sizeof hex, i == at ? "[%02X" : " %02X", v[i]);
+            text += hex;
+            if (i == at)
+                text += ']';
+        }
+        return text.empty() ? std::string(" (nothing)") : text;
+    };
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    result << "Expected equal bytes:\n  " << a_text << "\n    Which is: " << a.size()
+           << " bytes\n  " << b_text << "\n    Which is: " << b.size() << " bytes\n  ";
+    if (at == common)
+        result << "the first " << common << " bytes agree; the shorter one ends there";
+    else {
+        char pair[24];
+        std::snprintf(pair, sizeof pair, "0x%02X vs 0x%02X", a[at], b[at]);
+        result << "they first differ at byte " << at << ": " << pair;
+    }
+
+    result << "\n  from byte " << from << ":" << window(a) << "\n            vs" << window(b);
+    return result;
+}
+
 ::testing::AssertionResult HResultsDifferText(const char* a_text, const char* b_text, HRESULT a,
                                               HRESULT b) {
     if (a != b)

@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "platform/com_api.h"
 #include "platform/gdiplus_api.h"
@@ -73,6 +75,10 @@ struct CaseName {
 ::testing::AssertionResult HResultsDifferText(const char* a_text, const char* b_text, HRESULT a,
                                               HRESULT b);
 ::testing::AssertionResult HResultSucceededText(const char* text, HRESULT hr);
+// For EXPECT_BYTES_EQ: the sizes, the first offset where the two differ and the bytes around
+// it in hex, instead of GoogleTest's dump of each vector's first 32 elements.
+::testing::AssertionResult BytesEqual(const char* a_text, const char* b_text,
+                                      const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 ::testing::AssertionResult HResultFailedText(const char* text, HRESULT hr);
 
 template <class T>
@@ -118,6 +124,9 @@ template <class T>
     GTEST_ASSERT_(::test_printers::HResultSucceeded(#hr, hr), GTEST_NONFATAL_FAILURE_)
 #define ASSERT_HR_SUCCEEDED(hr) \
     GTEST_ASSERT_(::test_printers::HResultSucceeded(#hr, hr), GTEST_FATAL_FAILURE_)
+// EXPECT_EQ for files and other byte vectors: says where they part.
+#define EXPECT_BYTES_EQ(a, b) EXPECT_PRED_FORMAT2(::test_printers::BytesEqual, a, b)
+#define ASSERT_BYTES_EQ(a, b) ASSERT_PRED_FORMAT2(::test_printers::BytesEqual, a, b)
 #define EXPECT_HR_FAILED(hr) \
     GTEST_ASSERT_(::test_printers::HResultFailed(#hr, hr), GTEST_NONFATAL_FAILURE_)
 #define ASSERT_HR_FAILED(hr) \
