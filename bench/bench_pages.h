@@ -1,11 +1,13 @@
-// Scanned pages for the benchmarks: the ISO sizes from A6 to A3 at 300 and 600 dpi, made as
+// Scanned pages for the benchmarks: the ISO sizes from A6 to A3 at 300, 600 and 1200 dpi, made as
 // complete bottom-up bitmap files of 8, 24 or 32 bits with a busy pattern (so that no pass
 // can skip work), and the two references every path is measured against over the same bytes:
 // a memcpy and a bare table pass (out[i] = table[in[i]]).
 #pragma once
 
 #include <chrono>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,13 +28,84 @@ struct PageSize {
 };
 
 // Smallest first, so that a reader of the table sees the cost per pixel as the page grows.
+// The 1200 dpi pages are benchmarked in grey and 24 bits (PageDepths).
 inline const std::vector<PageSize>& PageSizes() {
     static const std::vector<PageSize> sizes = {
-        {"A6/300", 1240, 1748}, {"A5/300", 1748, 2480}, {"A6/600", 2480, 3496},
-        {"A4/300", 2480, 3508}, {"A3/300", 3508, 4961}, {"A5/600", 3496, 4960},
-        {"A4/600", 4960, 7016}, {"A3/600", 7016, 9921},
+        {"A6/300", 1240, 1748},   {"A5/300", 1748, 2480},    {"A6/600", 2480, 3496},
+        {"A4/300", 2480, 3508},   {"A3/300", 3508, 4961},    {"A5/600", 3496, 4960},
+        {"A4/600", 4960, 7016},   {"A3/600", 7016, 9921},    {"A5/1200", 6992, 9920},
+        {"A4/1200", 9920, 14032}, {"A3/1200", 14032, 19843},
     };
     return sizes;
+}
+
+inline const PageSize& PageNamed(const std::string& name) {
+    for (const PageSize& page : PageSizes())
+        if (name == page.name)
+            return page;
+    return PageSizes().front();
+}
+
+struct PageDepth {
+    const char* name;  // grey, rgb24, rgb32
+    int bits;
+};
+
+// The depths a page is benchmarked at: 32 bits up to 600 dpi only (an A3 page at 1200 dpi
+// and 32 bits is 1.1 GB, and adds nothing the 24-bit page does not show).
+inline std::vector<PageDepth> PageDepths(const PageSize& page) {
+    const bool highResolution = std::string(page.name).find("/1200") != std::string::npos;
+    std::vector<PageDepth> depths = {{"grey", 8}, {"rgb24", 24}};
+    if (!highResolution)
+        depths.push_back({"rgb32", 32});
+    return depths;
+}
+
+// Registers `prefix`/depth/page (e.g. Page/grey/A4/600) for every depth and page size, depth
+// by depth and smallest page first, running run(state, page, bits); configure(benchmark)
+// sets its unit, timing and iterations.
+template <class Run, class Configure>
+void RegisterPageBenchmarks(const std::string& prefix, Run run, Configure configure) {
+    for (const char* depth : {"grey", "rgb24", "rgb32"}) {
+        for (const PageSize& page : PageSizes()) {
+            for (const PageDepth& d : PageDepths(page)) {
+                if (std::string(d.name) != depth)
+                    continue;
+                const int bits = d.bits;
+                configure(benchmark::RegisterBenchmark(
+                    (prefix + "/" + d.name + "/" + page.name).c_str(),
+                    [run, page, bits](benchmark::State& state) { run(state, page, bits); }));
+            }
+        }
+    }
+}
+
+// Physical memory the system can still give, in bytes (0 if unknown).
+inline uint64_t AvailableMemoryBytes() {
+    std::FILE* info = std::fopen("/proc/meminfo", "r");
+    if (!info)
+        return 0;
+    char line[256];
+    uint64_t kib = 0;
+    while (std::fgets(line, sizeof(line), info))
+        if (std::sscanf(line, "MemAvailable: %" SCNu64 " kB", &kib) == 1)
+            break;
+    std::fclose(info);
+    return kib * 1024;
+}
+
+// False, with the benchmark skipped and the reason told, when a run that holds `copies` times
+// `fileBytes` at once cannot have that much memory here: a size that cannot run is said so,
+// not left out silently.
+inline bool EnoughMemoryFor(benchmark::State& state, size_t fileBytes, double copies) {
+    const double needed = static_cast<double>(fileBytes) * copies;
+    const uint64_t available = AvailableMemoryBytes();
+    if (available == 0 || needed < static_cast<double>(available) * 0.9)
+        return true;
+    const std::string why = "needs about " + std::to_string(static_cast<int>(needed / 1e6)) +
+                            " MB, " + std::to_string(available / 1000000) + " MB available";
+    state.SkipWithError(why.c_str());
+    return false;
 }
 
 inline size_t RowBytes(LONG width, int bits) {
@@ -76,7 +149,7 @@ inline std::vector<uint8_t> MakePageFile(LONG width, LONG height, int bits) {
     return file;
 }
 
-// Files are large (an A3 page at 600 dpi and 32 bits is 278 MB): keep one at a time.
+// Files are large (an A3 page at 1200 dpi and 24 bits is 835 MB): keep one at a time.
 inline const std::vector<uint8_t>& CachedPageFile(const PageSize& page, int bits) {
     static std::string key;
     static std::vector<uint8_t> file;

@@ -35,19 +35,16 @@ bool Rewind(IStream* stream) {
 
 // A pass-through filter stream on `destination`, with its creator's reference.
 ComPtr<IStream> PassThrough(IStream* destination) {
-    KBFilterStream* filter = KBFilterStream::Create();
-    if (!filter)
+    ComPtr<KBFilterStream> filter = KBFilterStream::Create();
+    if (!filter || FAILED(filter->AttachDestination(0, 0, destination)))
         return {};
-    ComPtr<IStream> held = ComPtr<IStream>::attach(filter);
-    if (FAILED(filter->AttachDestination(0, 0, destination)))
-        return {};
-    return held;
+    return ComPtr<IStream>::attach(filter.detach());
 }
 
 // Both variants overwrite one application stream that was written once before, so that they
 // differ by the filter stream's forwarding alone, not by the destination's growth.
 void BM_PassThroughAgainstDirect(benchmark::State& state, int bits) {
-    const bench_pages::PageSize page = bench_pages::PageSizes()[6];  // A4/600
+    const bench_pages::PageSize page = bench_pages::PageNamed("A4/600");
     const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
     ComPtr<IStream> destination = bench_pages::StreamHolding(file.data(), file.size());
     ComPtr<IStream> filter = destination ? PassThrough(destination.get()) : ComPtr<IStream>();
@@ -84,7 +81,7 @@ void BM_PassThroughAgainstDirect(benchmark::State& state, int bits) {
 }
 
 void BM_AdjustingWholePage(benchmark::State& state, int bits) {
-    const bench_pages::PageSize page = bench_pages::PageSizes()[6];  // A4/600
+    const bench_pages::PageSize page = bench_pages::PageNamed("A4/600");
     const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
     const size_t offset = bench_pages::PixelOffset(file);
     bench_pages::References refs(file.data() + offset, file.size() - offset);
@@ -105,16 +102,15 @@ void BM_AdjustingWholePage(benchmark::State& state, int bits) {
         {
             const auto start = bench_pages::Clock::now();
             ComPtr<IStream> app;
-            KBFilterStream* filter = KBFilterStream::Create();
-            ComPtr<IStream> held = ComPtr<IStream>::attach(filter);
+            ComPtr<KBFilterStream> filter = KBFilterStream::Create();
             if (!filter || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, app.put())) ||
                 FAILED(filter->AttachDestination(150, 300, app.get())) ||
-                !WriteChunks(filter, file) || FAILED(filter->ApplyAdjustments())) {
+                !WriteChunks(filter.get(), file) || FAILED(filter->ApplyAdjustments())) {
                 state.SkipWithError("adjusting transfer failed");
                 return;
             }
             filter->ReleaseStreams();
-            held.reset();
+            filter.reset();
             app.reset();
             const double seconds = bench_pages::SecondsSince(start);
             state.SetIterationTime(seconds);

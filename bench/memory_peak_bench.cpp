@@ -23,17 +23,18 @@ using bench_pages::PageSize;
 
 void AcquirePage(benchmark::State& state, const PageSize& page, int bits) {
     const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
+    // The cached file beside the acquisition's own peak (at most 4.4 times the file).
+    if (!bench_pages::EnoughMemoryFor(state, file.size(), 5.5))
+        return;
     for (auto _ : state) {
         ComPtr<FakeItem> item = FakeItem::Create();
         item->SetScanItem(150, 300);
         ComPtr<FakeAppCallback> app = FakeAppCallback::Create();
-        ImageFilter* created = ImageFilter::Create();
-        if (!created) {
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
+        if (!filter) {
             state.SkipWithError("no filter");
             return;
         }
-        created->AddRef();
-        ComPtr<ImageFilter> filter = ComPtr<ImageFilter>::attach(created);
         if (FAILED(filter->InitializeFilter(item.get(), app.get()))) {
             state.SkipWithError("InitializeFilter failed");
             return;
@@ -57,20 +58,9 @@ void AcquirePage(benchmark::State& state, const PageSize& page, int bits) {
 }
 
 const bool kRegistered = [] {
-    const struct {
-        const char* name;
-        int bits;
-    } depths[] = {{"grey", 8}, {"rgb24", 24}, {"rgb32", 32}};
-    for (const auto& depth : depths) {
-        for (const PageSize& page : bench_pages::PageSizes()) {
-            const int bits = depth.bits;
-            benchmark::RegisterBenchmark(
-                (std::string("MemoryPeak/") + depth.name + "/" + page.name).c_str(),
-                [page, bits](benchmark::State& state) { AcquirePage(state, page, bits); })
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
-        }
-    }
+    bench_pages::RegisterPageBenchmarks(
+        "MemoryPeak", AcquirePage,
+        [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1); });
     return true;
 }();
 

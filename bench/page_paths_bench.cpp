@@ -22,6 +22,10 @@ constexpr LONG kContrast = 300;
 
 void AdjustPage(benchmark::State& state, const PageSize& page, int bits) {
     const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
+    // The cached file, the source and destination streams, the references' three buffers,
+    // and for colour the two bitmaps of the platform's drawing.
+    if (!bench_pages::EnoughMemoryFor(state, file.size(), bits == 8 ? 6.5 : 8.5))
+        return;
     ComPtr<IStream> source = bench_pages::StreamHolding(file.data(), file.size());
     ComPtr<IStream> destination;
     if (!source || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, destination.put()))) {
@@ -46,21 +50,9 @@ void AdjustPage(benchmark::State& state, const PageSize& page, int bits) {
 
 // One benchmark per depth and page size: Page/grey/A4/600, Page/rgb24/..., Page/rgb32/...
 const bool kRegistered = [] {
-    const struct {
-        const char* name;
-        int bits;
-    } depths[] = {{"grey", 8}, {"rgb24", 24}, {"rgb32", 32}};
-    for (const auto& depth : depths) {
-        for (const PageSize& page : bench_pages::PageSizes()) {
-            const int bits = depth.bits;
-            benchmark::RegisterBenchmark(
-                (std::string("Page/") + depth.name + "/" + page.name).c_str(),
-                [page, bits](benchmark::State& state) { AdjustPage(state, page, bits); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseManualTime()
-                ->MinTime(0.5);
-        }
-    }
+    bench_pages::RegisterPageBenchmarks("Page", AdjustPage, [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
+    });
     return true;
 }();
 

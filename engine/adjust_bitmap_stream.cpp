@@ -116,11 +116,7 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     if (FAILED(hr))
         return hr;
 
-    BYTE* pixels = nullptr;
-    hr = ReadAdjustedGreyPixels(source, brightness, contrast, region, &pixels);
-    if (FAILED(hr))
-        return hr;
-    hr = WriteGreyBitmap(pixels, destination, region, header, byteSize);
-    HeapFree(GetProcessHeap(), 0, pixels);
-    return hr;
+    // Mapped and written block by block: no page-sized buffer beside the source and the
+    // destination.
+    return AdjustGreyBitmap(source, brightness, contrast, region, header, destination, byteSize);
 }

@@ -9,23 +9,6 @@
 
 namespace {
 
-// The flat calls need the native image that the bitmap wrapper holds, but the SDKs keep it to
-// the wrapper (private in some, protected in others) and offer no accessor. Access checks do
-// not apply to the arguments of an explicit instantiation, so one names the member here.
-struct NativeImageMember {
-    using type = Gdiplus::GpImage* Gdiplus::Image::*;
-    friend type MemberPointer(NativeImageMember);
-};
-template <class Tag, typename Tag::type member>
-struct ExposeMember {
-    friend typename Tag::type MemberPointer(Tag) { return member; }
-};
-template struct ExposeMember<NativeImageMember, &Gdiplus::Image::nativeImage>;
-
-Gdiplus::GpImage* NativeImage(Gdiplus::Image* image) {
-    return image->*MemberPointer(NativeImageMember{});
-}
-
 // (setting + 1000) / 2 in 32-bit arithmetic, wrapping rather than overflowing for settings
 // far outside -1000..1000, raised to at least 1.
 int32_t HalfScale(LONG setting) {
@@ -46,6 +29,73 @@ Gdiplus::ColorMatrix ColourMatrixFor(const ColourMatrixTerms& terms) {
     matrix.m[4][1] = terms.offset;
     matrix.m[4][2] = terms.offset;
     return matrix;
+}
+
+// Draws the whole `source` (width x height) into `target`, shifted so that the region's
+// top-left pixel lands at (0, 0), through `matrix`. The attributes go before the graphics
+// context, whatever the outcome.
+HRESULT DrawThroughMatrix(Gdiplus::Bitmap* source, Gdiplus::Bitmap* target, UINT width, UINT height,
+                          RECT region, const Gdiplus::ColorMatrix& matrix) {
+    using namespace Gdiplus::DllExports;
+    GraphicsHolder graphics;
+    ImageAttributesHolder attributes;
+    HRESULT hr =
+        GdiplusStatusToHresult(GdipGetImageGraphicsContext(NativeImage(target), graphics.put()));
+    // Its status is not examined here: the colour matrix step reports a missing object.
+    GdipCreateImageAttributes(attributes.put());
+    if (FAILED(hr))
+        return hr;
+    const Gdiplus::REAL dx = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.left));
+    const Gdiplus::REAL dy = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.top));
+    hr = GdiplusStatusToHresult(
+        GdipTranslateWorldTransform(graphics.get(), dx, dy, Gdiplus::MatrixOrderPrepend));
+    if (FAILED(hr))
+        return hr;
+    hr = GdiplusStatusToHresult(
+        GdipSetImageAttributesColorMatrix(attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE,
+                                          &matrix, nullptr, Gdiplus::ColorMatrixFlagsDefault));
+    if (FAILED(hr))
+        return hr;
+    return GdiplusStatusToHresult(GdipDrawImageRectRectI(
+        graphics.get(), NativeImage(source), 0, 0, static_cast<INT>(width),
+        static_cast<INT>(height), 0, 0, static_cast<INT>(width), static_cast<INT>(height),
+        Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
+}
+
+// 32-bit bit fields other than the standard red 0x00FF0000, green 0x0000FF00, blue 0x000000FF
+// are refused before the platform's decoder sees them: decoders refuse most other layouts,
+// and one (for a bottom-up x-b-g-r file) reads outside the file and takes the process down.
+// The masks lie at offset 54 whatever the info header's size: after a 40-byte header, or in
+// the header's own mask fields. An alpha mask is not examined (decoders ignore it). The
+// stream's position is left where it was.
+HRESULT CheckThirtyTwoBitMasks(IStream* source, const BITMAPINFOHEADER& header) {
+    if (header.biBitCount != 32 || header.biCompression != BI_BITFIELDS)
+        return S_OK;
+    LARGE_INTEGER move;
+    move.QuadPart = 0;
+    ULARGE_INTEGER position;
+    position.QuadPart = 0;
+    HRESULT hr = source->Seek(move, STREAM_SEEK_CUR, &position);
+    if (FAILED(hr))
+        return hr;
+    move.QuadPart = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        return hr;
+    DWORD masks[3] = {};
+    ULONG read = 0;
+    hr = source->Read(masks, sizeof(masks), &read);
+    if (FAILED(hr))
+        return hr;
+    move.QuadPart = static_cast<LONGLONG>(position.QuadPart);
+    hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        return hr;
+    if (read < sizeof(masks))
+        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);  // the masks are cut off
+    if (masks[0] != 0x00FF0000 || masks[1] != 0x0000FF00 || masks[2] != 0x000000FF)
+        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
+    return S_OK;
 }
 
 }  // namespace
@@ -85,8 +135,20 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
                            ULONG64* byteSize, RECT region, BITMAPINFOHEADER header) {
     using namespace Gdiplus::DllExports;
 
+    // 2- and 4-bit images (run-length 4-bit ones too) are refused before anything is decoded,
+    // with the answer the platform gives where it decodes them as they are: it has no drawing
+    // surface for an indexed destination. Decoders differ here (one turns 2-bit and
+    // run-length files into 32-bit bitmaps, another keeps 4 bits and draws into them badly),
+    // and this keeps one verdict on every platform, decided by the file alone, instead of an
+    // image in another depth on some and a failure or a wrong picture on others.
+    if (header.biBitCount == 2 || header.biBitCount == 4)
+        return GdiplusStatusToHresult(Gdiplus::OutOfMemory);
+    HRESULT hr = CheckThirtyTwoBitMasks(source, header);
+    if (FAILED(hr))
+        return hr;
+
     GdiplusSession session;
-    HRESULT hr = session.Start();
+    hr = session.Start();
     if (FAILED(hr))
         return hr;
 
@@ -120,41 +182,14 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     UINT sourceWidth = 0;
     UINT sourceHeight = 0;
     hr = GdiplusStatusToHresult(GdipGetImageWidth(NativeImage(decoded.get()), &sourceWidth));
-    if (SUCCEEDED(hr))
-        hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(decoded.get()), &sourceHeight));
+    if (FAILED(hr))
+        return hr;
+    hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(decoded.get()), &sourceHeight));
     if (FAILED(hr))
         return hr;
 
-    {
-        // Declared so that the attributes go before the graphics context.
-        GraphicsHolder graphics;
-        ImageAttributesHolder attributes;
-        hr = GdiplusStatusToHresult(
-            GdipGetImageGraphicsContext(NativeImage(drawn.get()), graphics.put()));
-        // Its status is not examined here: the colour matrix step reports a missing object.
-        GdipCreateImageAttributes(attributes.put());
-        if (SUCCEEDED(hr)) {
-            // Shift the drawing so that the region's top-left pixel lands at (0, 0).
-            const Gdiplus::REAL dx = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.left));
-            const Gdiplus::REAL dy = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.top));
-            hr = GdiplusStatusToHresult(
-                GdipTranslateWorldTransform(graphics.get(), dx, dy, Gdiplus::MatrixOrderPrepend));
-        }
-        if (SUCCEEDED(hr)) {
-            const Gdiplus::ColorMatrix matrix =
-                ColourMatrixFor(ColourMatrixTermsFor(brightness, contrast));
-            hr = GdiplusStatusToHresult(GdipSetImageAttributesColorMatrix(
-                attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE, &matrix, nullptr,
-                Gdiplus::ColorMatrixFlagsDefault));
-        }
-        if (SUCCEEDED(hr)) {
-            hr = GdiplusStatusToHresult(GdipDrawImageRectRectI(
-                graphics.get(), NativeImage(decoded.get()), 0, 0, static_cast<INT>(sourceWidth),
-                static_cast<INT>(sourceHeight), 0, 0, static_cast<INT>(sourceWidth),
-                static_cast<INT>(sourceHeight), Gdiplus::UnitPixel, attributes.get(), nullptr,
-                nullptr));
-        }
-    }
+    hr = DrawThroughMatrix(decoded.get(), drawn.get(), sourceWidth, sourceHeight, region,
+                           ColourMatrixFor(ColourMatrixTermsFor(brightness, contrast)));
     if (FAILED(hr))
         return hr;
 

@@ -66,6 +66,8 @@ class DestinationWriter {
     // giving back the growth, as described above).
     HRESULT Finish();
 
+    // True once Begin has taken the block: from then on the destination may have been touched.
+    bool Begun() const { return begun_; }
     // The first failure so far, or S_OK.
     HRESULT Result() const { return result_; }
     // Bytes the destination took (a failed Write counts what it reports as written).

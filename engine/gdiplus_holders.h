@@ -1,7 +1,7 @@
 // RAII holders for the GDI+ objects the colour-matrix path makes: the start-up token, the
-// bitmap wrapper, the graphics context and the image attributes. Each releases what it holds
-// when it goes, so every path out of a function cleans up in full; the order of release is
-// the reverse of the holders' declaration.
+// bitmap wrapper, the graphics context, the image attributes and a bitmap's pixel lock. Each
+// releases what it holds when it goes, so every path out of a function cleans up in full; the order
+// of release is the reverse of the holders' declaration.
 #pragma once
 
 #include <new>
@@ -115,4 +115,38 @@ class ImageAttributesHolder {
 
   private:
     Gdiplus::GpImageAttributes* attributes_ = nullptr;
+};
+
+// Holds a bitmap's pixels locked (GdipBitmapLockBits) and unlocks them when it goes.
+class BitmapLock {
+  public:
+    BitmapLock() = default;
+    ~BitmapLock() { reset(); }
+    BitmapLock(const BitmapLock&) = delete;
+    BitmapLock& operator=(const BitmapLock&) = delete;
+
+    // Locks `area` of `bitmap` in `format`; the lock's mapped Status. Holds the lock only
+    // when that is a success (a Win32Error without a last error maps to a failure too).
+    HRESULT Lock(Gdiplus::Bitmap* bitmap, const Gdiplus::Rect& area, UINT flags,
+                 Gdiplus::PixelFormat format) {
+        reset();
+        data_ = Gdiplus::BitmapData{};
+        const HRESULT hr = GdiplusStatusToHresult(bitmap->LockBits(&area, flags, format, &data_));
+        if (SUCCEEDED(hr))
+            bitmap_ = bitmap;
+        return hr;
+    }
+
+    // The locked pixels: Width, Height, Stride, PixelFormat and Scan0 (row 0 the top row).
+    const Gdiplus::BitmapData& data() const { return data_; }
+    explicit operator bool() const { return bitmap_ != nullptr; }
+
+    void reset() {
+        if (Gdiplus::Bitmap* bitmap = std::exchange(bitmap_, nullptr))
+            bitmap->UnlockBits(&data_);
+    }
+
+  private:
+    Gdiplus::Bitmap* bitmap_ = nullptr;
+    Gdiplus::BitmapData data_{};
 };

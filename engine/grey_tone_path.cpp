@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "engine/destination_growth.h"
+#include "engine/destination_writer.h"
 #include "engine/grey_tone_table.h"
 
 namespace {
@@ -26,11 +26,10 @@ HRESULT InvalidData() {
     return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 }
 
-// One zero-filled block of the process heap, given back unless released to the caller.
+// One block of the process heap, given back unless released to the caller.
 class HeapBuffer {
   public:
-    explicit HeapBuffer(size_t bytes)
-        : bytes_(static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes))) {}
+    HeapBuffer() = default;
     ~HeapBuffer() {
         if (bytes_)
             HeapFree(GetProcessHeap(), 0, bytes_);
@@ -38,11 +37,16 @@ class HeapBuffer {
     HeapBuffer(const HeapBuffer&) = delete;
     HeapBuffer& operator=(const HeapBuffer&) = delete;
 
+    // Takes `bytes` (not zero-filled: every user writes what it reads); false if refused.
+    bool Allocate(size_t bytes) {
+        bytes_ = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+        return bytes_ != nullptr;
+    }
     BYTE* get() const { return bytes_; }
     BYTE* release() { return std::exchange(bytes_, nullptr); }
 
   private:
-    BYTE* bytes_;
+    BYTE* bytes_ = nullptr;
 };
 
 HRESULT SeekFromStart(IStream* stream, ULONG64 offset) {
@@ -125,6 +129,342 @@ HRESULT ReadPixelRows(IStream* source, DWORD pixelOffset, const GreySourceLayout
     return S_OK;
 }
 
+// What the map needs once the source's headers are read and its mean is known.
+struct GreySource {
+    BITMAPFILEHEADER file;
+    GreySourceLayout layout;
+    BYTE table[256];
+    std::unique_ptr<uint16_t[]> pairs;  // the two-level table, for large regions
+    HeapBuffer block;                   // the pixel data is read through it
+    size_t blockBytes = 0;
+};
+
+// Reads the source's headers, refuses what CheckGreyHeader refuses, and builds the tone table
+// from the mean of the whole image: the failing stream call's HRESULT, E_OUTOFMEMORY or
+// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
+HRESULT ReadGreySource(IStream* source, LONG brightness, LONG contrast, LONG width, LONG height,
+                       GreySource* grey) {
+    BITMAPINFOHEADER infoHeader;
+    std::memset(&grey->file, 0, sizeof(grey->file));
+    std::memset(&infoHeader, 0, sizeof(infoHeader));
+    // The counts read are not examined: what a short stream does not supply stays 0.
+    ULONG read = 0;
+    HRESULT hr = SeekFromStart(source, 0);
+    if (FAILED(hr))
+        return hr;
+    hr = source->Read(&grey->file, kFileHeaderBytes, &read);
+    if (FAILED(hr))
+        return hr;
+    hr = source->Read(&infoHeader, kInfoHeaderBytes, &read);
+    if (FAILED(hr))
+        return hr;
+    hr = CheckGreyHeader(infoHeader, &grey->layout);
+    if (FAILED(hr))
+        return hr;
+    const GreySourceLayout& layout = grey->layout;
+
+    // The pixel data is read twice through one small block rather than copied whole beside
+    // the source stream: once for the mean, once to map the region.
+    grey->blockBytes = layout.sizeImage < kReadBlockBytes ? layout.sizeImage : kReadBlockBytes;
+    if (!grey->block.Allocate(grey->blockBytes))
+        return E_OUTOFMEMORY;
+
+    // The mean covers the whole image, whatever the region.
+    uint64_t sum = 0;
+    hr = ReadPixelRows(source, grey->file.bfOffBits, layout, 0, layout.sizeImage, true,
+                       grey->block.get(),
+                       [&sum](uint64_t, uint64_t, const BYTE* bytes, size_t count) {
+                           sum += SumGreyLevels(bytes, count, count, 1);
+                       });
+    if (FAILED(hr))
+        return hr;
+
+    const LONG pixelCount = static_cast<LONG>(layout.width * layout.rows);  // checked to fit
+    BuildToneTable(brightness, contrast, MeanGreyLevel(sum, pixelCount), grey->table);
+    // Large regions go through the two-level table; its 128 KiB are not worth building for a
+    // small one, nor needed when they cannot be had.
+    if (width >= kPairTableMinimumWidth &&
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >= kPairTableMinimumPixels) {
+        grey->pairs.reset(new (std::nothrow) uint16_t[kGreyPairEntries]);
+        if (grey->pairs)
+            BuildGreyPairTable(grey->table, grey->pairs.get());
+    }
+    return S_OK;
+}
+
+// Bytes [start, end) of the pixel data, held in the read block and loaded again around what
+// the map asks for next. Bytes that the stream does not supply count as 0, as in
+// ReadPixelRows; nothing is read past the stream's end.
+class SourceWindow {
+  public:
+    // `first` and `last` bound the bytes the map will ask for; `forward` tells that it asks
+    // for them in rising order (a top-down source), so that a window starts where it is
+    // asked, and else ends there.
+    SourceWindow(IStream* source, const GreySource& grey, uint64_t available, uint64_t first,
+                 uint64_t last, bool forward)
+        : source_(source),
+          pixelOffset_(grey.file.bfOffBits),
+          available_(available),
+          block_(grey.block.get()),
+          blockBytes_(grey.blockBytes),
+          first_(first),
+          last_(last),
+          forward_(forward) {}
+
+    // Sets *bytes to pixel-data byte `at` and *count to how many of the `wanted` bytes from
+    // there the window holds (at least one). [at, at + wanted) lies within [first, last).
+    HRESULT Bytes(uint64_t at, size_t wanted, const BYTE** bytes, size_t* count) {
+        if (at < start_ || at >= end_) {
+            const uint64_t need = wanted < blockBytes_ ? wanted : blockBytes_;
+            uint64_t start = at;
+            if (!forward_)
+                start = at + need > first_ + blockBytes_ ? at + need - blockBytes_ : first_;
+            const uint64_t end = start + blockBytes_ < last_ ? start + blockBytes_ : last_;
+            const HRESULT hr = Load(start, end);
+            if (FAILED(hr))
+                return hr;
+        }
+        *bytes = block_ + (at - start_);
+        const uint64_t held = end_ - at;
+        *count = held < wanted ? static_cast<size_t>(held) : wanted;
+        return S_OK;
+    }
+
+  private:
+    HRESULT Load(uint64_t start, uint64_t end) {
+        start_ = end_ = 0;
+        const uint64_t inside = end < available_ ? end : available_;
+        size_t got = 0;
+        if (start < inside) {
+            HRESULT hr = S_OK;
+            if (position_ != start) {
+                hr = SeekFromStart(source_, static_cast<ULONG64>(pixelOffset_) + start);
+                if (FAILED(hr))
+                    return hr;
+            }
+            const ULONG asked = static_cast<ULONG>(inside - start);
+            ULONG read = 0;
+            position_ = kUnknown;
+            hr = source_->Read(block_, asked, &read);
+            if (FAILED(hr))
+                return hr;
+            got = read < asked ? read : asked;
+            position_ = start + got;
+        }
+        std::memset(block_ + got, 0, static_cast<size_t>(end - start) - got);
+        start_ = start;
+        end_ = end;
+        return S_OK;
+    }
+
+    static constexpr uint64_t kUnknown = UINT64_MAX;
+    IStream* source_;
+    DWORD pixelOffset_;
+    uint64_t available_;
+    BYTE* block_;
+    size_t blockBytes_;
+    uint64_t first_;
+    uint64_t last_;
+    bool forward_;
+    uint64_t start_ = 0;
+    uint64_t end_ = 0;
+    uint64_t position_ = kUnknown;  // the source's position, in pixel-data bytes
+};
+
+// Where the map's output goes, piece by piece: Take(wanted, &got) gives room for got bytes
+// (1 <= got <= wanted), or null after a failure that Result() tells; Done(n) keeps n of them.
+
+// Into the application's stream, through the block of the destination writer.
+class WriterSink {
+  public:
+    explicit WriterSink(DestinationWriter& out) : out_(out) {}
+    BYTE* Take(size_t wanted, size_t* got) {
+        const size_t room = out_.Room();
+        *got = wanted < room ? wanted : room;
+        return out_.Reserve(*got);
+    }
+    void Done(size_t count) { out_.Commit(count); }
+    HRESULT Result() const { return out_.Result(); }
+
+  private:
+    DestinationWriter& out_;
+};
+
+// Into a buffer of H rows of D bytes that holds the file's rows last first (row H - 1 - i of
+// the buffer is row i of the file), as AdjustGreyPixels returns it.
+class BufferSink {
+  public:
+    BufferSink(BYTE* buffer, size_t stride, size_t rows)
+        : buffer_(buffer), stride_(stride), rows_(rows) {}
+    BYTE* Take(size_t wanted, size_t* got) {
+        if (column_ == stride_) {
+            ++row_;
+            column_ = 0;
+        }
+        const size_t room = stride_ - column_;
+        *got = wanted < room ? wanted : room;
+        return buffer_ + (rows_ - 1 - row_) * stride_ + column_;
+    }
+    void Done(size_t count) { column_ += count; }
+    HRESULT Result() const { return S_OK; }
+
+  private:
+    BYTE* buffer_;
+    size_t stride_;
+    size_t rows_;
+    size_t row_ = 0;
+    size_t column_ = 0;
+};
+
+template <class Sink>
+HRESULT PutZeros(Sink& sink, size_t count) {
+    while (count > 0) {
+        size_t got = 0;
+        BYTE* to = sink.Take(count, &got);
+        if (!to)
+            return sink.Result();
+        std::memset(to, 0, got);
+        sink.Done(got);
+        count -= got;
+    }
+    return S_OK;
+}
+
+// Maps the region through the tone table into `sink`, in the order the file holds its rows:
+// displayed row top first, each of D = GreyOutputStride(W) bytes, whose column j is the
+// source's column left + j and 0 outside the source (the padding too). Only the stored rows
+// the region shows are read. The failing stream call's HRESULT, the sink's, or S_OK.
+template <class Sink>
+HRESULT MapGreyRegion(IStream* source, const GreySource& grey, RECT region, LONG width, LONG height,
+                      Sink& sink) {
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    ULARGE_INTEGER end;
+    end.QuadPart = 0;
+    HRESULT hr = source->Seek(zero, STREAM_SEEK_END, &end);
+    if (FAILED(hr))
+        return hr;
+    const GreySourceLayout& layout = grey.layout;
+    const DWORD pixelOffset = grey.file.bfOffBits;
+    const uint64_t available = end.QuadPart > pixelOffset ? end.QuadPart - pixelOffset : 0;
+
+    const int64_t rows = layout.rows;
+    const int64_t top = region.top;
+    const int64_t left = region.left;
+    // Columns j of an output row that the source supplies: [mapFirst, mapEnd).
+    int64_t mapFirst = left < 0 ? -left : 0;
+    if (mapFirst > width)
+        mapFirst = width;
+    int64_t mapEnd = static_cast<int64_t>(layout.width) - left;
+    if (mapEnd > width)
+        mapEnd = width;
+    if (mapEnd < mapFirst)
+        mapEnd = mapFirst;
+    // Displayed rows [shownFirst, shownEnd) of the image are shown; their stored bytes bound
+    // what is read.
+    const int64_t shownFirst = top > 0 ? top : 0;
+    const int64_t shownEnd = top + height < rows ? top + height : rows;
+    uint64_t firstByte = 0;
+    uint64_t lastByte = 0;
+    if (shownFirst < shownEnd) {
+        const int64_t storedFirst = layout.topDown ? shownFirst : rows - shownEnd;
+        const int64_t storedEnd = layout.topDown ? shownEnd : rows - shownFirst;
+        firstByte = static_cast<uint64_t>(storedFirst) * layout.stride;
+        lastByte = static_cast<uint64_t>(storedEnd) * layout.stride;
+    }
+    SourceWindow window(source, grey, available, firstByte, lastByte, layout.topDown);
+
+    const size_t outStride = static_cast<size_t>(GreyOutputStride(width));
+    const uint16_t* pairs = grey.pairs.get();
+    for (LONG i = 0; i < height; ++i) {
+        const int64_t y = top + i;
+        if (y < 0 || y >= rows || mapFirst == mapEnd) {
+            hr = PutZeros(sink, outStride);
+            if (FAILED(hr))
+                return hr;
+            continue;
+        }
+        hr = PutZeros(sink, static_cast<size_t>(mapFirst));
+        if (FAILED(hr))
+            return hr;
+        const uint64_t stored =
+            layout.topDown ? static_cast<uint64_t>(y) : static_cast<uint64_t>(rows - 1 - y);
+        uint64_t at = stored * layout.stride + static_cast<uint64_t>(left + mapFirst);
+        size_t left_to_map = static_cast<size_t>(mapEnd - mapFirst);
+        while (left_to_map > 0) {
+            const BYTE* from = nullptr;
+            size_t held = 0;
+            hr = window.Bytes(at, left_to_map, &from, &held);
+            if (FAILED(hr))
+                return hr;
+            at += held;
+            left_to_map -= held;
+            while (held > 0) {
+                size_t got = 0;
+                BYTE* to = sink.Take(held, &got);
+                if (!to)
+                    return sink.Result();
+                if (pairs)
+                    MapGreyLevelPairs(from, to, got, pairs, grey.table);
+                else
+                    MapGreyLevels(from, to, got, grey.table);
+                sink.Done(got);
+                from += got;
+                held -= got;
+            }
+        }
+        hr = PutZeros(sink, outStride - static_cast<size_t>(mapEnd));
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+// The headers of the written file, for a region CheckGreyRegion accepted.
+struct GreyFileHeaders {
+    BITMAPFILEHEADER file;
+    BITMAPINFOHEADER info;
+};
+
+GreyFileHeaders MakeGreyHeaders(LONG width, LONG height, BITMAPINFOHEADER header) {
+    const LONG outStride = GreyOutputStride(width);
+    GreyFileHeaders h;
+    // The header describes what is written: a 40-byte info header (readers find the palette
+    // at 14 + biSize), one plane, 8 uncompressed bits. Resolution and biClrImportant are the
+    // source's.
+    header.biSize = kInfoHeaderBytes;
+    header.biPlanes = 1;
+    header.biBitCount = 8;
+    header.biCompression = BI_RGB;
+    header.biWidth = width;
+    header.biHeight = -height;  // rows stored top row first
+    header.biClrUsed = kPaletteEntries;
+    header.biSizeImage = static_cast<DWORD>(height * outStride);  // checked to fit
+    h.info = header;
+    std::memset(&h.file, 0, sizeof(h.file));
+    h.file.bfType = 0x4D42;  // "BM"
+    h.file.bfSize = header.biSizeImage + kGreyPixelOffset;
+    h.file.bfReserved1 = 0;
+    h.file.bfReserved2 = 0;
+    h.file.bfOffBits = kGreyPixelOffset;
+    return h;
+}
+
+// The file header, the info header and the identity grey palette.
+HRESULT PutGreyHeaders(DestinationWriter& out, const GreyFileHeaders& h) {
+    RGBQUAD palette[kPaletteEntries];
+    for (DWORD i = 0; i < kPaletteEntries; ++i) {
+        const BYTE level = static_cast<BYTE>(i);
+        palette[i] = RGBQUAD{level, level, level, 0};
+    }
+    HRESULT hr = out.Put(&h.file, kFileHeaderBytes);
+    if (SUCCEEDED(hr))
+        hr = out.Put(&h.info, kInfoHeaderBytes);
+    if (SUCCEEDED(hr))
+        hr = out.Put(palette, kPaletteBytes);
+    return hr;
+}
+
 }  // namespace
 
 HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout) {
@@ -193,106 +533,18 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     HRESULT hr = CheckGreyRegion(region, &width, &height);
     if (FAILED(hr))
         return hr;
-
-    BITMAPFILEHEADER fileHeader;
-    BITMAPINFOHEADER infoHeader;
-    std::memset(&fileHeader, 0, sizeof(fileHeader));
-    std::memset(&infoHeader, 0, sizeof(infoHeader));
-    // The counts read are not examined: what a short stream does not supply stays 0.
-    ULONG read = 0;
-    hr = SeekFromStart(source, 0);
-    if (FAILED(hr))
-        return hr;
-    hr = source->Read(&fileHeader, kFileHeaderBytes, &read);
-    if (FAILED(hr))
-        return hr;
-    hr = source->Read(&infoHeader, kInfoHeaderBytes, &read);
-    if (FAILED(hr))
-        return hr;
-
-    GreySourceLayout layout;
-    hr = CheckGreyHeader(infoHeader, &layout);
-    if (FAILED(hr))
-        return hr;
-
-    // The pixel data is read twice through one small block rather than copied whole beside
-    // the source stream: once for the mean, once to map the region.
-    const size_t blockBytes =
-        layout.sizeImage < kReadBlockBytes ? layout.sizeImage : kReadBlockBytes;
-    HeapBuffer block(blockBytes);
-    if (!block.get())
-        return E_OUTOFMEMORY;
-
-    // The mean covers the whole image, whatever the region.
-    uint64_t sum = 0;
-    hr = ReadPixelRows(source, fileHeader.bfOffBits, layout, 0, layout.sizeImage, true, block.get(),
-                       [&sum](uint64_t, uint64_t, const BYTE* bytes, size_t count) {
-                           sum += SumGreyLevels(bytes, count, count, 1);
-                       });
+    GreySource grey;
+    hr = ReadGreySource(source, brightness, contrast, width, height, &grey);
     if (FAILED(hr))
         return hr;
 
     const size_t outStride = static_cast<size_t>(GreyOutputStride(width));
-    HeapBuffer output(static_cast<size_t>(height) * outStride);
-    if (!output.get())
+    // Every byte is written by the map, the padding and what lies outside the source as 0.
+    HeapBuffer output;
+    if (!output.Allocate(static_cast<size_t>(height) * outStride))
         return E_OUTOFMEMORY;
-
-    const LONG pixelCount = static_cast<LONG>(layout.width * layout.rows);  // checked to fit
-    BYTE table[256];
-    BuildToneTable(brightness, contrast, MeanGreyLevel(sum, pixelCount), table);
-    // Large regions go through the two-level table; its 128 KiB are not worth building for a
-    // small one, nor needed when they cannot be had.
-    std::unique_ptr<uint16_t[]> pairs;
-    if (width >= kPairTableMinimumWidth &&
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >= kPairTableMinimumPixels) {
-        pairs.reset(new (std::nothrow) uint16_t[kGreyPairEntries]);
-        if (pairs)
-            BuildGreyPairTable(table, pairs.get());
-    }
-
-    // Output row r holds displayed row top + (H - 1 - r), bottom displayed row first, so that
-    // the writer (last buffer row first, top-down file) shows the region the right way up;
-    // its columns are the source's [left, right), those outside the source left 0.
-    BYTE* out = output.get();
-    const int64_t left = region.left;
-    const int64_t right = left + width;
-    // Only the stored rows that the region shows are read: displayed rows [top, top + H)
-    // within the image.
-    const int64_t rows = layout.rows;
-    const int64_t shownFirst = region.top > 0 ? region.top : 0;
-    const int64_t shownEnd = static_cast<int64_t>(region.top) + height < rows
-                                 ? static_cast<int64_t>(region.top) + height
-                                 : rows;
-    uint64_t firstByte = 0;
-    uint64_t lastByte = 0;
-    if (shownFirst < shownEnd) {
-        const int64_t storedFirst = layout.topDown ? shownFirst : rows - shownEnd;
-        const int64_t storedEnd = layout.topDown ? shownEnd : rows - shownFirst;
-        firstByte = static_cast<uint64_t>(storedFirst) * layout.stride;
-        lastByte = static_cast<uint64_t>(storedEnd) * layout.stride;
-    }
-    hr = ReadPixelRows(
-        source, fileHeader.bfOffBits, layout, firstByte, lastByte, false, block.get(),
-        [&](uint64_t stored, uint64_t column, const BYTE* bytes, size_t count) {
-            const int64_t y = layout.topDown ? static_cast<int64_t>(stored)
-                                             : static_cast<int64_t>(layout.rows - 1 - stored);
-            const int64_t r = static_cast<int64_t>(region.top) + height - 1 - y;
-            if (r < 0 || r >= height)
-                return;
-            const int64_t start = static_cast<int64_t>(column);
-            const int64_t first = start > left ? start : left;
-            const int64_t end = start + static_cast<int64_t>(count);
-            const int64_t last = end < right ? end : right;
-            if (first >= last)
-                return;
-            const BYTE* from = bytes + (first - start);
-            BYTE* to = out + static_cast<size_t>(r) * outStride + static_cast<size_t>(first - left);
-            const size_t pieceBytes = static_cast<size_t>(last - first);
-            if (pairs)
-                MapGreyLevelPairs(from, to, pieceBytes, pairs.get(), table);
-            else
-                MapGreyLevels(from, to, pieceBytes, table);
-        });
+    BufferSink sink(output.get(), outStride, static_cast<size_t>(height));
+    hr = MapGreyRegion(source, grey, region, width, height, sink);
     if (FAILED(hr))
         return hr;
     *pixels = output.release();
@@ -305,13 +557,52 @@ BYTE* AdjustGreyPixels(IStream* source, LONG brightness, LONG contrast, RECT reg
     return pixels;
 }
 
+HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT region,
+                         const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize) {
+    if (!source)
+        return E_INVALIDARG;
+    LONG width = 0;
+    LONG height = 0;
+    HRESULT hr = CheckGreyRegion(region, &width, &height);
+    if (FAILED(hr))
+        return hr;
+    GreySource grey;
+    hr = ReadGreySource(source, brightness, contrast, width, height, &grey);
+    if (FAILED(hr))
+        return hr;
+    if (!destination || !byteSize)
+        return E_INVALIDARG;
+
+    const GreyFileHeaders headers = MakeGreyHeaders(width, height, header);
+    // The size is told once the writing has begun, so that it stands also when a write fails;
+    // a failing source read leaves it as it was.
+    auto tell = [&] { *byteSize = static_cast<ULONG64>(headers.file.bfSize); };
+    DestinationWriter out(destination);
+    hr = out.Begin(headers.file.bfSize);
+    if (FAILED(hr)) {
+        if (out.Begun())
+            tell();
+        return hr;
+    }
+    hr = PutGreyHeaders(out, headers);
+    if (FAILED(hr)) {
+        tell();
+        return hr;
+    }
+    WriterSink sink(out);
+    hr = MapGreyRegion(source, grey, region, width, height, sink);
+    if (FAILED(hr)) {
+        if (FAILED(out.Result()))
+            tell();
+        return hr;  // a source that failed: the writer gives back the growth as it goes
+    }
+    hr = out.Finish();
+    tell();
+    return hr;
+}
+
 HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
                         BITMAPINFOHEADER header, ULONG64* byteSize) {
-    RGBQUAD palette[kPaletteEntries];
-    for (DWORD i = 0; i < kPaletteEntries; ++i) {
-        const BYTE level = static_cast<BYTE>(i);
-        palette[i] = RGBQUAD{level, level, level, 0};
-    }
     if (!destination || !byteSize)
         return E_INVALIDARG;
     LONG width = 0;
@@ -319,48 +610,18 @@ HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
     HRESULT hr = CheckGreyRegion(region, &width, &height);
     if (FAILED(hr))
         return hr;
-    const LONG outStride = GreyOutputStride(width);
+    const size_t outStride = static_cast<size_t>(GreyOutputStride(width));
     if (!pixels && height > 0 && outStride > 0)
         return E_INVALIDARG;
 
-    header.biHeight = height;
-    header.biWidth = width;
-    header.biClrUsed = kPaletteEntries;
-    header.biSizeImage = static_cast<DWORD>(height * outStride);  // checked to fit
-
-    BITMAPFILEHEADER fileHeader;
-    std::memset(&fileHeader, 0, sizeof(fileHeader));
-    fileHeader.bfType = 0x4D42;  // "BM"
-    fileHeader.bfSize = header.biSizeImage + kGreyPixelOffset;
-    fileHeader.bfReserved1 = 0;
-    fileHeader.bfReserved2 = 0;
-    fileHeader.bfOffBits = kGreyPixelOffset;
+    const GreyFileHeaders headers = MakeGreyHeaders(width, height, header);
     // Told before anything is written, so it stands also when a write fails.
-    *byteSize = static_cast<ULONG64>(fileHeader.bfSize);
-
-    // Grown once to the file's size, so that a destination that reallocates on growth is not
-    // copied again for every row; a failed write gives back what the growth added.
-    DestinationGrowth growth(destination, fileHeader.bfSize);
-    ULONG64 written = 0;
-    auto put = [&](const void* bytes, ULONG count) {
-        const HRESULT result = destination->Write(bytes, count, nullptr);
-        if (SUCCEEDED(result))
-            written += count;
-        return result;
-    };
-    hr = SeekFromStart(destination, 0);
+    *byteSize = static_cast<ULONG64>(headers.file.bfSize);
+    DestinationWriter out(destination);
+    hr = out.Begin(headers.file.bfSize);
     if (SUCCEEDED(hr))
-        hr = put(&fileHeader, kFileHeaderBytes);
-    header.biHeight = -height;  // rows stored top row first
-    if (SUCCEEDED(hr))
-        hr = put(&header, kInfoHeaderBytes);
-    if (SUCCEEDED(hr))
-        hr = put(palette, kPaletteBytes);
-    for (LONG r = height - 1; SUCCEEDED(hr) && r >= 0; --r) {
-        hr = put(pixels + static_cast<size_t>(r) * static_cast<size_t>(outStride),
-                 static_cast<ULONG>(outStride));
-    }
-    if (FAILED(hr))
-        growth.Undo(written);
-    return hr;
+        hr = PutGreyHeaders(out, headers);
+    for (LONG r = height - 1; SUCCEEDED(hr) && r >= 0; --r)
+        hr = out.Put(pixels + static_cast<size_t>(r) * outStride, outStride);
+    return SUCCEEDED(hr) ? out.Finish() : hr;
 }

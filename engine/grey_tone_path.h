@@ -30,11 +30,24 @@ inline LONG GreyOutputStride(LONG width) {
     return (width + 3) & ~3;
 }
 
+// The whole grey path from source to destination: reads the source, builds the tone table
+// from the mean of the whole image, and writes the file from position 0 of `destination`
+// while it maps the region, through the destination writer's blocks, without a page-sized
+// buffer. The file is the one WriteGreyBitmap writes from AdjustGreyPixels' buffer.
+// Results: what ReadAdjustedGreyPixels gives for the source, E_INVALIDARG for a null source,
+// destination or byte size, E_OUTOFMEMORY, or the first failing destination call's HRESULT.
+// `byteSize` receives the file's size once the writing has begun (also when a write fails),
+// and is left as it was when the source fails; after any failure the destination holds only
+// the start of the file.
+HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT region,
+                         const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize);
+
 // The work of AdjustGreyPixels with the cause of a failure told: S_OK with `*pixels` set,
 // the failing stream call's HRESULT, E_OUTOFMEMORY, E_INVALIDARG for a bad region or
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a malformed header; `*pixels` is null then.
 // The output row r holds displayed row top + (H - 1 - r) of the source, columns left to
 // right - 1; pixels outside the source are 0. The mean covers the whole source image.
+// It is the mapping of AdjustGreyBitmap, written into a buffer instead of the file.
 HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, RECT region,
                                BYTE** pixels);
 
@@ -45,6 +58,7 @@ BYTE* AdjustGreyPixels(IStream* source, LONG brightness, LONG contrast, RECT reg
 // Writes the buffer as a complete bitmap file from position 0 of `destination`, its last row
 // first under a negative biHeight. `byteSize` receives the file's size before anything is
 // written. E_INVALIDARG for a null destination, byte size or (with rows) pixel buffer, or a
-// region CheckGreyRegion refuses; otherwise the first failing stream call's HRESULT.
+// region CheckGreyRegion refuses; E_OUTOFMEMORY; otherwise the first failing stream call's
+// HRESULT, with only the start of the file in the destination.
 HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
                         BITMAPINFOHEADER header, ULONG64* byteSize);

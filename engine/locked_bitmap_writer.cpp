@@ -1,35 +1,123 @@
 #include "engine/locked_bitmap_writer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
-#include "engine/destination_growth.h"
+#include "engine/destination_writer.h"
+#include "engine/gdiplus_holders.h"
 #include "engine/gdiplus_status.h"
 
 namespace {
 
 constexpr DWORD kMostPaletteEntries = 256;
-constexpr DWORD kHeadersBytes = 14 + 40;
+constexpr DWORD kHeadersBytes = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);  // 54
 
-// The colour masks that describe the locked pixels, for files that declare BI_BITFIELDS:
-// without them after the info header, readers would take the palette or the pixels for the
-// masks. False for formats that have none.
-bool MasksOf(Gdiplus::PixelFormat format, DWORD masks[3]) {
+// What pixels locked in one GDI+ format are, in a bitmap file's terms.
+struct FileFormat {
+    WORD bits = 0;
+    DWORD compression = BI_RGB;
+    DWORD masks[3] = {};  // red, green, blue; written after the info header for BI_BITFIELDS
+    bool indexed = false;
+};
+
+// The file's description of pixels locked in `format`, or false for a format no bitmap file
+// holds. 5-6-5 needs its masks. 5-5-5 and 32-bit x-r-g-b read the same with BI_RGB as with
+// their masks: they keep BI_BITFIELDS where the source declared it at the same depth, so that
+// a source whose format the platform kept comes out as it always has, and take BI_RGB
+// otherwise. Any other compression of the source (run lengths included) is never carried over:
+// the locked pixels are raw.
+bool DescribeLockedFormat(Gdiplus::PixelFormat format, const BITMAPINFOHEADER& source,
+                          FileFormat* out) {
+    FileFormat f;
+    auto bitFields = [&](DWORD red, DWORD green, DWORD blue) {
+        f.compression = BI_BITFIELDS;
+        f.masks[0] = red, f.masks[1] = green, f.masks[2] = blue;
+    };
+    const bool sourceBitFields = source.biCompression == BI_BITFIELDS;
     switch (format) {
+        case PixelFormat1bppIndexed:
+            f.bits = 1, f.indexed = true;
+            break;
+        case PixelFormat4bppIndexed:
+            f.bits = 4, f.indexed = true;
+            break;
+        case PixelFormat8bppIndexed:
+            f.bits = 8, f.indexed = true;
+            break;
         case PixelFormat16bppRGB555:
-            masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
-            return true;
+            f.bits = 16;
+            if (sourceBitFields && source.biBitCount == 16)
+                bitFields(0x7C00, 0x03E0, 0x001F);
+            break;
         case PixelFormat16bppRGB565:
-            masks[0] = 0xF800, masks[1] = 0x07E0, masks[2] = 0x001F;
-            return true;
+            f.bits = 16;
+            bitFields(0xF800, 0x07E0, 0x001F);
+            break;
+        case PixelFormat24bppRGB:
+            f.bits = 24;
+            break;
         case PixelFormat32bppRGB:
         case PixelFormat32bppARGB:
-            masks[0] = 0x00FF0000, masks[1] = 0x0000FF00, masks[2] = 0x000000FF;
-            return true;
+            f.bits = 32;
+            if (sourceBitFields && source.biBitCount == 32)
+                bitFields(0x00FF0000, 0x0000FF00, 0x000000FF);
+            break;
         default:
             return false;
     }
+    *out = f;
+    return true;
+}
+
+RGBQUAD Entry(BYTE red, BYTE green, BYTE blue) {
+    RGBQUAD entry;
+    entry.rgbBlue = blue;
+    entry.rgbGreen = green;
+    entry.rgbRed = red;
+    entry.rgbReserved = 0;
+    return entry;
+}
+
+// The palette of an indexed bitmap as the platform holds it, at most 2^bits entries (the
+// pixels index no more). Where the platform holds none: black to white in 2^bits steps (black
+// and white for 1 bit). A palette query that fails is the writer's failure.
+HRESULT ReadPalette(Gdiplus::Bitmap* bitmap, WORD bits, RGBQUAD palette[kMostPaletteEntries],
+                    DWORD* count) {
+    using namespace Gdiplus::DllExports;
+    const DWORD most = DWORD{1} << bits;
+    INT size = 0;
+    HRESULT hr = GdiplusStatusToHresult(GdipGetImagePaletteSize(NativeImage(bitmap), &size));
+    if (FAILED(hr))
+        return hr;
+    constexpr size_t kEntriesAt = offsetof(Gdiplus::ColorPalette, Entries);
+    // Room for the record with 256 entries, the most any indexed format has.
+    alignas(Gdiplus::ColorPalette) BYTE record[kEntriesAt + sizeof(Gdiplus::ARGB) * 256] = {};
+    if (size < 0 || static_cast<size_t>(size) > sizeof(record))
+        return E_INVALIDARG;  // more entries than any bitmap file's palette holds
+    auto* colours = reinterpret_cast<Gdiplus::ColorPalette*>(record);
+    hr = GdiplusStatusToHresult(GdipGetImagePalette(NativeImage(bitmap), colours, size));
+    if (FAILED(hr))
+        return hr;
+    if (colours->Count > (sizeof(record) - kEntriesAt) / sizeof(Gdiplus::ARGB))
+        return E_INVALIDARG;
+
+    if (colours->Count == 0) {
+        for (DWORD i = 0; i < most; ++i) {
+            const BYTE level = static_cast<BYTE>(i * 255 / (most - 1));
+            palette[i] = Entry(level, level, level);
+        }
+        *count = most;
+        return S_OK;
+    }
+    *count = colours->Count < most ? colours->Count : most;
+    for (DWORD i = 0; i < *count; ++i) {
+        Gdiplus::ARGB argb;
+        std::memcpy(&argb, record + kEntriesAt + sizeof(argb) * i, sizeof(argb));
+        palette[i] = Entry(static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8),
+                           static_cast<BYTE>(argb));
+    }
+    return S_OK;
 }
 
 // A signed 32-bit product or difference, wrapping as the file's 32-bit fields do, without
@@ -38,18 +126,59 @@ LONG Wrap32(int64_t value) {
     return static_cast<LONG>(static_cast<uint32_t>(value));
 }
 
-// Writes the locked rows bottom row first; the first failing Write ends it.
-HRESULT WriteRows(IStream* destination, const Gdiplus::BitmapData& data, ULONG64* written) {
-    HRESULT hr = S_OK;
+// The 40-byte info header for pixels of `format`, W x H, bottom-up. Resolution and
+// biClrImportant stay the source's where they do not contradict what is written: more than
+// 1 bit takes the resolution the platform decoded, and an important-colour count beyond the
+// palette becomes 0 (all).
+BITMAPINFOHEADER InfoHeaderFor(const BITMAPINFOHEADER& source, const FileFormat& format, LONG w,
+                               LONG h, DWORD colours, DWORD imageBytes, double resolution) {
+    BITMAPINFOHEADER header = source;
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = w;
+    header.biHeight = h;
+    header.biPlanes = 1;
+    header.biBitCount = format.bits;
+    header.biCompression = format.compression;
+    header.biSizeImage = imageBytes;
+    if (format.bits > 1) {
+        const LONG pels = PelsPerMetreFor(resolution);
+        header.biXPelsPerMeter = pels;
+        header.biYPelsPerMeter = pels;
+    }
+    header.biClrUsed = colours;
+    if (header.biClrImportant > colours)
+        header.biClrImportant = 0;
+    return header;
+}
+
+// File header, info header, masks and palette.
+HRESULT WriteHeaders(DestinationWriter& out, const BITMAPFILEHEADER& file,
+                     const BITMAPINFOHEADER& info, const FileFormat& format,
+                     const RGBQUAD* palette) {
+    HRESULT hr = out.Put(&file, sizeof(file));
+    if (FAILED(hr))
+        return hr;
+    hr = out.Put(&info, sizeof(info));
+    if (FAILED(hr))
+        return hr;
+    if (format.compression == BI_BITFIELDS) {
+        hr = out.Put(format.masks, sizeof(format.masks));
+        if (FAILED(hr))
+            return hr;
+    }
+    return out.Put(palette, sizeof(RGBQUAD) * info.biClrUsed);
+}
+
+// The locked rows, bottom row first, gathered into the writer's blocks.
+HRESULT WriteRows(DestinationWriter& out, const Gdiplus::BitmapData& data) {
     const BYTE* scan0 = static_cast<const BYTE*>(data.Scan0);
     for (UINT k = data.Height; k-- > 0;) {
-        hr = destination->Write(scan0 + static_cast<ptrdiff_t>(k) * data.Stride,
-                                static_cast<ULONG>(data.Stride), nullptr);
+        const HRESULT hr = out.Put(scan0 + static_cast<ptrdiff_t>(k) * data.Stride,
+                                   static_cast<size_t>(data.Stride));
         if (FAILED(hr))
-            break;
-        *written += static_cast<ULONG>(data.Stride);
+            return hr;
     }
-    return hr;
+    return S_OK;
 }
 
 // The 8 pixels of a 1-bit row that start at bit `x` (MSB first), 0 outside [0, width).
@@ -71,32 +200,107 @@ BYTE EightBitsAt(const BYTE* row, int64_t x, int64_t width) {
     return bits;
 }
 
-// Writes the region of a 1-bit image, bottom row first, each row at the standard size for
-// W bits. Rows and bits outside the locked image are 0, and so are the bits past W.
-HRESULT WriteCroppedRows(IStream* destination, const Gdiplus::BitmapData& data, RECT region,
-                         LONG width, LONG rows, BYTE* row, size_t rowBytes, ULONG64* written) {
-    HRESULT hr = S_OK;
+// The region of a 1-bit image, bottom row first, each row at the standard size for W bits
+// (`rowBytes`), assembled in place in the writer's block (a row wider than the room left
+// goes in pieces). Rows and bits outside the locked image are 0, and so are the bits past W.
+HRESULT WriteCroppedOneBitRows(DestinationWriter& out, const Gdiplus::BitmapData& data, RECT region,
+                               LONG w, LONG rows, size_t rowBytes) {
     const BYTE* scan0 = static_cast<const BYTE*>(data.Scan0);
     const int64_t imageWidth = data.Width;
     const int64_t imageHeight = data.Height;
-    const int64_t usedBytes = (static_cast<int64_t>(width) + 7) / 8;
-    const int tailBits = width % 8;
+    const size_t usedBytes = w > 0 ? (static_cast<size_t>(w) + 7) / 8 : 0;
+    const int tailBits = w % 8;
+    const BYTE tailMask = static_cast<BYTE>(0xFF << (8 - tailBits));
     for (LONG r = rows; r-- > 0;) {
-        std::memset(row, 0, rowBytes);
         const int64_t sy = static_cast<int64_t>(region.top) + r;
-        if (sy >= 0 && sy < imageHeight) {
-            const BYTE* source = scan0 + sy * data.Stride;
-            for (int64_t j = 0; j < usedBytes; ++j)
-                row[j] = EightBitsAt(source, static_cast<int64_t>(region.left) + 8 * j, imageWidth);
-            if (tailBits != 0)
-                row[usedBytes - 1] &= static_cast<BYTE>(0xFF << (8 - tailBits));
+        const BYTE* source = sy >= 0 && sy < imageHeight ? scan0 + sy * data.Stride : nullptr;
+        for (size_t done = 0; done < rowBytes;) {
+            const size_t room = out.Room();
+            const size_t count = rowBytes - done < room ? rowBytes - done : room;
+            BYTE* to = out.Reserve(count);
+            if (!to)
+                return out.Result();
+            for (size_t i = 0; i < count; ++i) {
+                const size_t j = done + i;
+                BYTE bits = 0;
+                if (source && j < usedBytes) {
+                    bits =
+                        EightBitsAt(source, region.left + 8 * static_cast<int64_t>(j), imageWidth);
+                    if (j + 1 == usedBytes && tailBits != 0)
+                        bits &= tailMask;
+                }
+                to[i] = bits;
+            }
+            out.Commit(count);
+            done += count;
         }
-        hr = destination->Write(row, static_cast<ULONG>(rowBytes), nullptr);
-        if (FAILED(hr))
-            break;
-        *written += rowBytes;
     }
-    return hr;
+    return out.Result();
+}
+
+// Everything that a file of the locked pixels needs, worked out before the first write.
+struct FilePlan {
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    FileFormat format;
+    RGBQUAD palette[kMostPaletteEntries] = {};
+    // The cropped 1-bit layout: W bits per row, `rows` rows of `rowBytes`.
+    bool cropOneBit = false;
+    RECT region{};
+    LONG rows = 0;
+    size_t rowBytes = 0;
+};
+
+// The headers and row layout of the file for `data`, locked in `plan->format` with `colours`
+// palette entries. E_INVALIDARG for a bitmap of more than 1 bit whose size is not the region's.
+HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution, DWORD colours,
+                 const Gdiplus::BitmapData& data, FilePlan* plan) {
+    plan->region = region;
+    const LONG w = Wrap32(static_cast<int64_t>(region.right) - region.left);
+    const LONG h = Wrap32(static_cast<int64_t>(region.bottom) - region.top);
+    const bool regionSized =
+        static_cast<int64_t>(w) == data.Width && static_cast<int64_t>(h) == data.Height;
+    // Any bitmap of more than 1 bit was drawn at the region's size, already shifted: its rows
+    // are the file's, and a bitmap of another size has no rows the header could describe. A
+    // 1-bit image is the whole source; cropped to a region other than itself, it is written
+    // at the standard row size for W bits.
+    if (plan->format.bits > 1 && !regionSized)
+        return E_INVALIDARG;
+    plan->cropOneBit =
+        plan->format.bits == 1 && !(region.left == 0 && region.top == 0 && regionSized);
+    if (plan->cropOneBit) {
+        plan->rowBytes = w > 0 ? (static_cast<size_t>(w) + 31) / 32 * 4 : 0;
+        plan->rows = h > 0 ? h : 0;
+    } else {
+        plan->rowBytes = static_cast<size_t>(data.Stride);
+    }
+    const DWORD imageBytes = static_cast<DWORD>(Wrap32(static_cast<int64_t>(plan->rowBytes) * h));
+
+    plan->info = InfoHeaderFor(header, plan->format, w, h, colours, imageBytes, resolution);
+    plan->file.bfType = 0x4D42;
+    plan->file.bfOffBits =
+        kHeadersBytes +
+        (plan->format.compression == BI_BITFIELDS ? sizeof(plan->format.masks) : 0) +
+        sizeof(RGBQUAD) * colours;
+    plan->file.bfSize = plan->file.bfOffBits + plan->info.biSizeImage;
+    return S_OK;
+}
+
+// From the start of the destination: headers, masks, palette and rows, in blocks. The first
+// failing call ends it, and the writer then gives back what its growth added.
+HRESULT WriteFile(DestinationWriter& out, const FilePlan& plan, const Gdiplus::BitmapData& data) {
+    HRESULT hr = out.Begin(plan.file.bfSize);
+    if (FAILED(hr))
+        return hr;
+    hr = WriteHeaders(out, plan.file, plan.info, plan.format, plan.palette);
+    if (FAILED(hr))
+        return hr;
+    hr = plan.cropOneBit ? WriteCroppedOneBitRows(out, data, plan.region, plan.info.biWidth,
+                                                  plan.rows, plan.rowBytes)
+                         : WriteRows(out, data);
+    if (FAILED(hr))
+        return hr;
+    return out.Finish();
 }
 
 }  // namespace
@@ -114,106 +318,40 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
                           double horizontalResolution, ULONG64* byteSize) {
     if (!bitmap || !destination)
         return E_INVALIDARG;
-    // The palette table holds 256 entries at most; a larger count would be read past it.
-    if (header.biClrUsed > kMostPaletteEntries)
-        return E_INVALIDARG;
+    // From here on every failure before the first write reports 0 bytes.
+    auto fail = [byteSize](HRESULT hr) {
+        if (byteSize)
+            *byteSize = 0;
+        return hr;
+    };
 
     const UINT height = bitmap->GetHeight();
     const UINT width = bitmap->GetWidth();
-    Gdiplus::BitmapData data{};
-    Gdiplus::Rect whole(0, 0, static_cast<INT>(width), static_cast<INT>(height));
-    HRESULT hr = GdiplusStatusToHresult(
-        bitmap->LockBits(&whole, Gdiplus::ImageLockModeRead, pixelFormat, &data));
-    const bool locked = SUCCEEDED(hr);
-
-    // Index 0 black and index 1 white for 1-bit images; every entry beyond stays zero.
-    RGBQUAD palette[kMostPaletteEntries] = {};
-    if (locked && header.biBitCount == 1) {
-        palette[1].rgbBlue = palette[1].rgbGreen = palette[1].rgbRed = 0xFF;
-    }
-
-    const LONG w = Wrap32(static_cast<int64_t>(region.right) - region.left);
-    const LONG h = Wrap32(static_cast<int64_t>(region.bottom) - region.top);
-    header.biWidth = w;
-    header.biHeight = h;
-
-    DWORD masks[3] = {};
-    const bool writeMasks = header.biCompression == BI_BITFIELDS &&
-                            (header.biBitCount == 16 || header.biBitCount == 32) &&
-                            MasksOf(pixelFormat, masks);
-    const DWORD maskBytes = writeMasks ? sizeof(masks) : 0;
-
-    // A 1-bit image cropped to a region other than itself is written row by row at the
-    // standard size for W bits; everything else as locked.
-    const bool cropOneBit =
-        header.biBitCount == 1 && locked &&
-        !(region.left == 0 && region.top == 0 && static_cast<int64_t>(w) == data.Width &&
-          static_cast<int64_t>(h) == data.Height);
-    size_t croppedRowBytes = 0;
-    LONG croppedRows = 0;
-    BYTE* croppedRow = nullptr;
-    if (cropOneBit) {
-        croppedRowBytes = w > 0 ? (static_cast<size_t>(w) + 31) / 32 * 4 : 0;
-        croppedRows = h > 0 ? h : 0;
-        if (croppedRowBytes > 0 && croppedRows > 0) {
-            croppedRow = new (std::nothrow) BYTE[croppedRowBytes];
-            if (!croppedRow)
-                hr = E_OUTOFMEMORY;
-        }
-        header.biSizeImage = static_cast<DWORD>(Wrap32(static_cast<int64_t>(croppedRowBytes) * h));
-    } else {
-        header.biSizeImage = static_cast<DWORD>(Wrap32(static_cast<int64_t>(data.Stride) * h));
-    }
-    if (header.biBitCount > 1) {
-        const LONG pels = PelsPerMetreFor(horizontalResolution);
-        header.biXPelsPerMeter = pels;
-        header.biYPelsPerMeter = pels;
-    }
-
-    DWORD fileBytes = 0;
-    if (SUCCEEDED(hr)) {
-        BITMAPFILEHEADER file{};
-        file.bfType = 0x4D42;
-        file.bfOffBits = kHeadersBytes + maskBytes + 4 * header.biClrUsed;
-        file.bfSize = file.bfOffBits + header.biSizeImage;
-        fileBytes = file.bfSize;
-
-        // Grown once to the file's size, so that a destination that reallocates on growth is
-        // not copied again for every row; a failed write gives back what the growth added.
-        DestinationGrowth growth(destination, file.bfSize);
-        ULONG64 written = 0;
-        auto put = [&](const void* bytes, ULONG count) {
-            const HRESULT result = destination->Write(bytes, count, nullptr);
-            if (SUCCEEDED(result))
-                written += count;
-            return result;
-        };
-        LARGE_INTEGER origin;
-        origin.QuadPart = 0;
-        hr = destination->Seek(origin, STREAM_SEEK_SET, nullptr);
-        if (SUCCEEDED(hr))
-            hr = put(&file, sizeof(file));
-        if (SUCCEEDED(hr))
-            hr = put(&header, sizeof(header));
-        if (SUCCEEDED(hr) && writeMasks)
-            hr = put(masks, maskBytes);
-        if (SUCCEEDED(hr))
-            hr = put(palette, 4 * header.biClrUsed);
-        if (SUCCEEDED(hr)) {
-            hr = cropOneBit
-                     ? (croppedRow ? WriteCroppedRows(destination, data, region, w, croppedRows,
-                                                      croppedRow, croppedRowBytes, &written)
-                                   : hr)
-                     : WriteRows(destination, data, &written);
-        }
+    // The format decides the palette; a format no bitmap file holds is refused after the
+    // lock, which reports an unusable one first.
+    FilePlan plan;
+    const bool describable = DescribeLockedFormat(pixelFormat, header, &plan.format);
+    DWORD colours = 0;
+    if (describable && plan.format.indexed) {
+        const HRESULT hr = ReadPalette(bitmap, plan.format.bits, plan.palette, &colours);
         if (FAILED(hr))
-            growth.Undo(written);
+            return fail(hr);
     }
-    delete[] croppedRow;
 
+    BitmapLock lock;
+    HRESULT hr =
+        lock.Lock(bitmap, Gdiplus::Rect(0, 0, static_cast<INT>(width), static_cast<INT>(height)),
+                  Gdiplus::ImageLockModeRead, pixelFormat);
+    if (FAILED(hr))
+        return fail(hr);
+    if (!describable)
+        return fail(HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
+    hr = PlanFile(header, region, horizontalResolution, colours, lock.data(), &plan);
+    if (FAILED(hr))
+        return fail(hr);
     if (byteSize)
-        *byteSize = fileBytes;
-    if (locked)
-        bitmap->UnlockBits(&data);
-    return hr;
+        *byteSize = plan.file.bfSize;
+
+    DestinationWriter out(destination);
+    return WriteFile(out, plan, lock.data());
 }

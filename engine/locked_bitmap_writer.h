@@ -7,17 +7,22 @@
 #include "platform/gdiplus_api.h"
 
 // Locks the whole bitmap for reading in `pixelFormat` and writes, from position 0 of
-// `destination`: file header, `header` rewritten for `region` (W = right - left,
-// H = bottom - top), the three colour masks when `header` declares BI_BITFIELDS at 16 or 32
-// bits, 4 x biClrUsed palette bytes (black and white for 1 bit, zero beyond), and the rows,
-// bottom row first.
+// `destination`, a file that describes the locked pixels: file header; a 40-byte info header
+// with one plane, W = right - left, H = bottom - top, bottom-up, and the locked format's depth
+// and compression (BI_BITFIELDS and its three masks for 5-6-5, and for 5-5-5 and 32 bits
+// where `header` declared bit fields at that depth; BI_RGB otherwise); for indexed formats
+// the bitmap's own palette (black to white where the platform holds none), biClrUsed its
+// count; then the rows, bottom row first. Of `header` only the resolution (1 bit; more bits
+// take `horizontalResolution`) and biClrImportant (0 when beyond the palette) are kept.
 //
-// Returns E_INVALIDARG for a null bitmap or destination or a biClrUsed above 256 (nothing
-// written, `byteSize` untouched); the lock's mapped Status when it fails (nothing written,
-// `byteSize` 0); else the first failing stream call's HRESULT or that of the last call.
-// `byteSize` (may be null) receives the file's computed size whenever the lock succeeded.
-// A 1-bit bitmap whose region is not the whole image at (0, 0) is written cropped to the
-// region, bit for bit, with pixels outside the image 0.
+// Returns E_INVALIDARG for a null bitmap or destination (nothing written, `byteSize`
+// untouched). Nothing is written and `byteSize` (may be null) becomes 0 when a palette query
+// or the lock fails (its mapped Status), for a locked format no bitmap file holds
+// (ERROR_INVALID_PIXEL_FORMAT), and for a bitmap of more than 1 bit whose size is not the
+// region's (E_INVALIDARG). Otherwise `byteSize` receives the file's size, and the result is
+// the first failing stream call's HRESULT or that of the last call. A 1-bit bitmap whose
+// region is not the whole image at (0, 0) is written cropped to the region, bit for bit,
+// with pixels outside the image 0.
 HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPINFOHEADER header,
                           RECT region, Gdiplus::PixelFormat pixelFormat,
                           double horizontalResolution, ULONG64* byteSize);

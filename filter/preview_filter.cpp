@@ -6,27 +6,10 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "filter/image_filter.h"
 #include "filter/item_properties.h"
+#include "platform/bstr.h"
 #include "platform/com_ptr.h"
 
 namespace {
-
-// Frees a BSTR at the end of its scope.
-class ScopedBstr {
-  public:
-    ScopedBstr() = default;
-    ~ScopedBstr() { SysFreeString(value_); }
-    ScopedBstr(const ScopedBstr&) = delete;
-    ScopedBstr& operator=(const ScopedBstr&) = delete;
-    BSTR* put() {
-        SysFreeString(value_);
-        value_ = nullptr;
-        return &value_;
-    }
-    BSTR get() const { return value_; }
-
-  private:
-    BSTR value_ = nullptr;
-};
 
 struct PreviewLimits {
     LONG xResolution = 0;
@@ -119,8 +102,8 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     ReadPropertyLong(WIA_IPS_BRIGHTNESS, storage.get(), &area.brightness);
     ReadPropertyLong(WIA_IPS_CONTRAST, storage.get(), &area.contrast);
 
-    ScopedBstr itemName;
-    ScopedBstr fullItemName;
+    Bstr itemName;
+    Bstr fullItemName;
     ReadPropertyString(WIA_IPA_ITEM_NAME, storage.get(), itemName.put());  // may stay null
     hr = ReadPropertyString(WIA_IPA_FULL_ITEM_NAME, storage.get(), fullItemName.put());
     if (FAILED(hr))

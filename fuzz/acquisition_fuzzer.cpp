@@ -113,11 +113,9 @@ void AcquireOnce(FuzzInput& input) {
     const ULONG itemReferences = item->References();
     const ULONG appReferences = app->References();
     {
-        ImageFilter* created = ImageFilter::Create();
-        if (!created)
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
+        if (!filter)
             return;
-        created->AddRef();
-        ComPtr<ImageFilter> filter = ComPtr<ImageFilter>::attach(created);
         const HRESULT init = filter->InitializeFilter(item.get(), app.get());
         if (SUCCEEDED(init)) {
             for (int i = 0; i < images; ++i) {

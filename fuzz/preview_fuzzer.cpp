@@ -83,11 +83,9 @@ void PreviewOnce(FuzzInput& input) {
     const ULONG appReferences = app->References();
     HRESULT hr = E_FAIL;
     {
-        ImageFilter* created = ImageFilter::Create();
-        if (!created)
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
+        if (!filter)
             return;
-        created->AddRef();
-        ComPtr<ImageFilter> filter = ComPtr<ImageFilter>::attach(created);
         if (SUCCEEDED(filter->InitializeFilter(item.get(), app.get())))
             hr = filter->FilterPreviewImage(0, item.get(), extents, preview.get());
     }

@@ -2,6 +2,7 @@
 // Pixels live in one zero-filled block per bitmap, top row first, rows padded to 4 bytes;
 // a lock in the bitmap's own format hands out that block itself, without a copy.
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -260,6 +261,38 @@ GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
     if (!bitmap || !height)
         return InvalidParameter;
     *height = static_cast<UINT>(bitmap->height);
+    return Ok;
+}
+
+GpStatus GdipGetImagePaletteSize(GpImage* image, INT* size) {
+    if (Status status = Enter("GdipGetImagePaletteSize"); status != Ok)
+        return status;
+    BitmapObject* bitmap = AsBitmap(image);
+    if (!bitmap || !size)
+        return InvalidParameter;
+    // A bitmap without colours still answers with the size of an empty record.
+    *size = bitmap->paletteCount == 0 ? static_cast<INT>(sizeof(ColorPalette))
+                                      : static_cast<INT>(offsetof(ColorPalette, Entries) +
+                                                         sizeof(ARGB) * bitmap->paletteCount);
+    return Ok;
+}
+
+GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, INT size) {
+    if (Status status = Enter("GdipGetImagePalette"); status != Ok)
+        return status;
+    BitmapObject* bitmap = AsBitmap(image);
+    if (!bitmap || !palette)
+        return InvalidParameter;
+    const size_t needed = offsetof(ColorPalette, Entries) + sizeof(ARGB) * bitmap->paletteCount;
+    if (size < 0 || static_cast<size_t>(size) < needed)
+        return InsufficientBuffer;
+    // The platform's decoder marks a bitmap file's palette with no flags (not even grey
+    // scale for a grey one); nothing here relies on them.
+    palette->Flags = 0;
+    palette->Count = bitmap->paletteCount;
+    // Entries past the first lie beyond the declared one-entry array: copy them as bytes.
+    std::memcpy(reinterpret_cast<BYTE*>(palette) + offsetof(ColorPalette, Entries), bitmap->palette,
+                sizeof(ARGB) * bitmap->paletteCount);
     return Ok;
 }
 

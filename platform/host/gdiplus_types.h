@@ -128,6 +128,20 @@ struct BitmapData {
     UINT_PTR Reserved;
 };
 
+enum PaletteFlags {
+    PaletteFlagsHasAlpha = 0x0001,
+    PaletteFlagsGrayScale = 0x0002,
+    PaletteFlagsHalftone = 0x0004
+};
+
+// A palette as the library hands it out: Count ARGB entries follow the two counts (the
+// record is allocated at the size GdipGetImagePaletteSize gives).
+struct ColorPalette {
+    UINT Flags;
+    UINT Count;
+    ARGB Entries[1];
+};
+
 struct GdiplusStartupInput {
     UINT32 GdiplusVersion;
     DebugEventProc DebugEventCallback;

@@ -23,17 +23,6 @@ HRESULT FakeAppCallback::QueryInterface(REFIID riid, void** ppv) {
     return S_OK;
 }
 
-ULONG FakeAppCallback::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&refs_));
-}
-
-ULONG FakeAppCallback::Release() {
-    const LONG count = InterlockedDecrement(&refs_);
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
-
 HRESULT FakeAppCallback::TransferCallback(LONG lFlags, WiaTransferParams* pWiaTransferParams) {
     lastCall_ = "TransferCallback";
     if (!pWiaTransferParams)

@@ -11,6 +11,7 @@
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
 
 using namespace colour_tests;
@@ -46,14 +47,9 @@ class ColourPathHost : public ::testing::Test {
     // Releases the output stream first: streams count in the live memory too.
     void ExpectNothingAlive(const std::string& where) {
         out_.reset();
-        const host_gdiplus::LiveObjects live = host_gdiplus::Live();
-        EXPECT_EQ(live.startups, 0) << where;
-        EXPECT_EQ(live.images, 0) << where;
-        EXPECT_EQ(live.graphics, 0) << where;
-        EXPECT_EQ(live.attributes, 0) << where;
-        EXPECT_EQ(live.locks, 0) << where;
-        EXPECT_EQ(live.allocations, 0) << where;
-        EXPECT_EQ(host_faults::LiveBytes(), baseline_) << where;
+        SCOPED_TRACE(where);
+        ExpectNoGdiplusObjectsLive();
+        EXPECT_EQ(host_faults::LiveBytes(), baseline_);
     }
 
     ComPtr<IStream> out_;
@@ -123,6 +119,8 @@ const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
         {"GdipGetImageHorizontalResolution", S_OK},
         {"GdipGetImageWidth", E_INVALIDARG},  // an empty lock rectangle
         {"GdipGetImageHeight", E_INVALIDARG},
+        {"GdipGetImagePaletteSize", E_ABORT},
+        {"GdipGetImagePalette", E_ABORT},
         {"GdipBitmapLockBits", E_ABORT},
     };
     return oneBit ? mono : colour;
@@ -211,10 +209,15 @@ TEST_F(ColourPathHost, Win32ErrorWithoutALastErrorIsAFailure) {
     SetLastError(0);
 }
 
-TEST_F(ColourPathHost, IndexedImagesGetNoGraphicsContextHere) {
+// 2- and 4-bit images are refused as the platform refuses a drawing surface for them, before
+// GDI+ is started or the file decoded.
+TEST_F(ColourPathHost, TwoAndFourBitImagesAreRefusedBeforeDecoding) {
     const std::vector<uint8_t> file =
         BitmapBuilder(5, 3, 4).Fill([](LONG x, LONG y) { return (x + y) % 16u; }).Build();
+    host_gdiplus::StartCallLog();
     EXPECT_HR_EQ(Run(file, Region(0, 0, 5, 3)), E_OUTOFMEMORY);
+    EXPECT_TRUE(host_gdiplus::TakeCallLog().empty());
+    EXPECT_EQ(size_, 0xABCDu);
     EXPECT_EQ(StreamSize(out_.get()), 0u);
     ExpectNothingAlive("4-bit");
 }

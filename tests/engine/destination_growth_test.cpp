@@ -108,19 +108,18 @@ TEST(DestinationGrowth, UndoWithoutGrowthChangesNothing) {
 struct Page {
     const char* name;
     std::vector<uint8_t> file;
-    ULONG64 headerBytes;  // what each writer writes before the first row
-    ULONG64 rowBytes;
 };
 
 std::vector<Page> Pages() {
     return {
-        {"Grey", test_bitmaps::GreyBitmap(13, 6, [](LONG x, LONG y) { return uint8_t(x * 9 + y); }),
-         1078, 16},
+        {
+            "Grey",
+            test_bitmaps::GreyBitmap(13, 6, [](LONG x, LONG y) { return uint8_t(x * 9 + y); }),
+        },
         {"Colour24",
          test_bitmaps::BitmapBuilder(7, 5, 24)
              .Fill([](LONG x, LONG y) { return uint32_t(0x102030u * (x + 1) + 0x050505u * y); })
-             .Build(),
-         54, 24},
+             .Build()},
     };
 }
 
@@ -174,21 +173,21 @@ TEST(DestinationGrowthWriters, RefusedGrowthIsWrittenAsBefore) {
     }
 }
 
-TEST(DestinationGrowthWriters, FailedRowWriteLeavesOnlyWhatWasWritten) {
+TEST(DestinationGrowthWriters, FailedLastWriteLeavesOnlyWhatWasWritten) {
     for (const Page& page : Pages()) {
         SCOPED_TRACE(page.name);
-        ComPtr<IStream> reference = EmptyStream();
+        ComPtr<FaultyStream> reference = FaultyStream::Create(EmptyStream().get());
         ULONG64 size = 0;
         ASSERT_HR_EQ(Adjust(page.file, reference.get(), &size), S_OK);
-        const std::vector<uint8_t> whole = StreamBytes(reference.get());
+        const std::vector<uint8_t> whole = StreamBytes(reference->inner());
+        const int writes = reference->Calls(StreamOp::Write);
 
         ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
-        // The writes before the rows: file header, info header, palette; then one row.
-        destination->FailNth(StreamOp::Write, 5, kRefused);
+        destination->FailNth(StreamOp::Write, writes, kRefused);
         EXPECT_HR_EQ(Adjust(page.file, destination.get(), &size), kRefused);
         EXPECT_EQ(destination->Calls(StreamOp::SetSize), 2);  // grown, then given back
         const std::vector<uint8_t> held = StreamBytes(destination->inner());
-        EXPECT_EQ(held.size(), page.headerBytes + page.rowBytes);
+        ASSERT_LT(held.size(), whole.size());
         EXPECT_BYTES_EQ(held, std::vector<uint8_t>(whole.begin(), whole.begin() + held.size()));
     }
 }

@@ -29,7 +29,7 @@ class GreyMemoryHost : public ::testing::Test {
 };
 
 TEST_F(GreyMemoryHost, RefusedHeapBlocksGiveOutOfMemoryWithoutLeaks) {
-    for (int k : {1, 2}) {  // the block the pixels are read through, then the output buffer
+    for (int k : {1, 2}) {  // the block the pixels are read through, then the writer's block
         SCOPED_TRACE(k);
         ComPtr<IStream> in = StreamWithBytes(source_);
         ComPtr<IStream> out = EmptyStream();
@@ -55,7 +55,7 @@ TEST_F(GreyMemoryHost, CleanAndFailedRunsLeaveNoBlockBehind) {
     EXPECT_EQ(host_faults::LiveBytes(), live);
     EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 4);  // two blocks a run
 
-    host_faults::FailNth(Kind::StreamWrite, 5, E_FAIL);  // a row write
+    host_faults::FailNth(Kind::StreamWrite, 1, E_FAIL);  // the file's one Write
     EXPECT_HR_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), E_FAIL);
     EXPECT_EQ(host_faults::LiveBytes(), live);
 }

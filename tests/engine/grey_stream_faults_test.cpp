@@ -1,8 +1,11 @@
 // A failing seek, read or write at every position of the grey path: the result is that call's
-// HRESULT, the byte size is set only once the writer has begun, and no reference is kept.
+// HRESULT, the byte size is set only once the writing has begun and never by a failing source,
+// the destination holds only the start of the file, and no reference is kept.
 // Both builds: FaultyStream wraps the platform's own memory stream under Wine.
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,12 +20,28 @@ namespace {
 
 constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
 const HRESULT kFault = static_cast<HRESULT>(0x8003001D);  // STG_E_WRITEFAULT
-constexpr LONG kRows = 4;
-constexpr ULONG64 kFileSize = 1078 + 8 * kRows;  // width 5: stride 8
 
-std::vector<uint8_t> Source() {
-    return test_bitmaps::GreyBitmap(5, kRows,
-                                    [](LONG x, LONG y) { return static_cast<uint8_t>(x + y); });
+struct Page {
+    const char* name;
+    LONG width;
+    LONG rows;
+};
+
+// One block of everything; and a page of several blocks each way (reads of the mean, windows
+// of the map, Writes of the file), so that a failing call can be the first, a middle one or
+// the last. The tall page is read bottom-up (the usual order), the wide one top-down.
+const Page kSmall{"Small", 5, 4};
+const Page kTall{"Tall", 301, 500};
+const Page kTopDown{"TopDown", 301, -500};
+
+std::vector<uint8_t> Source(const Page& page) {
+    return test_bitmaps::GreyBitmap(
+        page.width, page.rows, [](LONG x, LONG y) { return static_cast<uint8_t>(x * 3 + y * 7); });
+}
+
+ULONG64 FileSize(const Page& page) {
+    const ULONG64 rows = page.rows < 0 ? -page.rows : page.rows;
+    return 1078 + ((page.width + 3) & ~3) * rows;
 }
 
 struct Streams {
@@ -30,9 +49,9 @@ struct Streams {
     ComPtr<FaultyStream> destination;
 };
 
-Streams MakeStreams() {
+Streams MakeStreams(const Page& page) {
     Streams s;
-    s.source = FaultyStream::Create(StreamWithBytes(Source()).get());
+    s.source = FaultyStream::Create(StreamWithBytes(Source(page)).get());
     s.destination = FaultyStream::Create(EmptyStream().get());
     return s;
 }
@@ -41,79 +60,119 @@ HRESULT AdjustGrey(const Streams& s, ULONG64* size) {
     return AdjustBitmapStream(0, 300, s.source.get(), s.destination.get(), size, 0, 0, 0, 0);
 }
 
+std::vector<uint8_t> WholeFile(const Page& page) {
+    const Streams s = MakeStreams(page);
+    ULONG64 size = 0;
+    EXPECT_HR_EQ(AdjustGrey(s, &size), S_OK);
+    return StreamBytes(s.destination->inner());
+}
+
 TEST(GreyStreamFaults, CleanRunMakesTheExpectedCalls) {
-    const Streams s = MakeStreams();
+    const Streams s = MakeStreams(kSmall);
     ASSERT_TRUE(s.source && s.destination);
     ULONG64 size = kSentinelSize;
     ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
-    EXPECT_EQ(size, kFileSize);
+    EXPECT_EQ(size, FileSize(kSmall));
     // Source: seek 14 and read 40 (driver); seek 0, read 14 and 40, then twice seek the end
     // (the size), seek bfOffBits and read the pixels, for the mean and for the map (grey
-    // path). Destination: seek 0, three header writes, one write per row.
+    // path). Destination: the growth (Stat, SetSize), seek 0, and the whole file in one Write.
     EXPECT_EQ(s.source->Calls(StreamOp::Seek), 6);
     EXPECT_EQ(s.source->Calls(StreamOp::Read), 5);
     EXPECT_EQ(s.source->Calls(StreamOp::Write), 0);
     EXPECT_EQ(s.destination->Calls(StreamOp::Seek), 1);
-    EXPECT_EQ(s.destination->Calls(StreamOp::Write), 3 + kRows);
+    EXPECT_EQ(s.destination->Calls(StreamOp::Write), 1);
     EXPECT_EQ(s.destination->Calls(StreamOp::Read), 0);
     EXPECT_EQ(s.source->References(), 1u);
     EXPECT_EQ(s.destination->References(), 1u);
 }
 
+TEST(GreyStreamFaults, ALargePageIsWrittenInWholeBlocks) {
+    const Streams s = MakeStreams(kTall);
+    ASSERT_TRUE(s.source && s.destination);
+    ULONG64 size = 0;
+    ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
+    EXPECT_EQ(size, FileSize(kTall));
+    EXPECT_EQ(StreamSize(s.destination->inner()), size);
+    // 153,078 bytes: two blocks of 64 KiB and the rest, instead of 500 row Writes.
+    EXPECT_EQ(s.destination->Calls(StreamOp::Write), 3);
+}
+
 struct FaultCase {
     const char* name;
+    const Page* page;
     bool onSource;
     StreamOp op;
-    int calls;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << c.name << ": " << StreamOpName(c.op) << " on the "
-         << (c.onSource ? "source" : "destination") << " failing at each of its " << c.calls
-         << " calls";
+         << (c.onSource ? "source" : "destination") << " of the " << c.page->name
+         << " page failing at each of its calls";
 }
 
 class GreyStreamFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
     const FaultCase c = GetParam();
-    for (int k = 1; k <= c.calls; ++k) {
-        SCOPED_TRACE(k);
-        const Streams s = MakeStreams();
+    const std::vector<uint8_t> whole = WholeFile(*c.page);
+    ASSERT_EQ(whole.size(), FileSize(*c.page));
+    int calls = 0;
+    {
+        const Streams s = MakeStreams(*c.page);
+        ULONG64 size = 0;
+        ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
+        calls = (c.onSource ? s.source : s.destination)->Calls(c.op);
+    }
+    ASSERT_GT(calls, 0);
+    for (int k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(calls));
+        const Streams s = MakeStreams(*c.page);
         ASSERT_TRUE(s.source && s.destination);
         (c.onSource ? s.source : s.destination)->FailNth(c.op, k, kFault);
         ULONG64 size = kSentinelSize;
         EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
         EXPECT_EQ((c.onSource ? s.source : s.destination)->Failures(), 1);
-        if (c.onSource) {
-            // Nothing reaches the writer: no size, no bytes.
-            EXPECT_EQ(size, kSentinelSize);
-            EXPECT_EQ(s.destination->Calls(StreamOp::Any), 0);
-        } else {
-            // The writer tells the size before its first call.
-            EXPECT_EQ(size, kFileSize);
-        }
+        // A failing source tells no size; a failing destination the file's, told when the
+        // writing began.
+        EXPECT_EQ(size, c.onSource ? kSentinelSize : FileSize(*c.page));
+        // Only the start of the file, and nothing of the growth beyond it.
+        const std::vector<uint8_t> held = StreamBytes(s.destination->inner());
+        EXPECT_LT(held.size(), whole.size());
+        EXPECT_TRUE(held.size() <= whole.size() &&
+                    std::equal(held.begin(), held.end(), whole.begin()))
+            << held.size() << " bytes that are not the start of the file";
         EXPECT_EQ(s.source->References(), 1u);
         EXPECT_EQ(s.destination->References(), 1u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, GreyStreamFault,
-                         ::testing::Values(FaultCase{"SourceSeek", true, StreamOp::Seek, 6},
-                                           FaultCase{"SourceRead", true, StreamOp::Read, 5},
-                                           FaultCase{"DestinationSeek", false, StreamOp::Seek, 1},
-                                           FaultCase{"DestinationWrite", false, StreamOp::Write,
-                                                     3 + kRows}),
-                         test_printers::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Positions, GreyStreamFault,
+    ::testing::Values(FaultCase{"SmallSourceSeek", &kSmall, true, StreamOp::Seek},
+                      FaultCase{"SmallSourceRead", &kSmall, true, StreamOp::Read},
+                      FaultCase{"SmallDestinationSeek", &kSmall, false, StreamOp::Seek},
+                      FaultCase{"SmallDestinationWrite", &kSmall, false, StreamOp::Write},
+                      FaultCase{"TallSourceSeek", &kTall, true, StreamOp::Seek},
+                      FaultCase{"TallSourceRead", &kTall, true, StreamOp::Read},
+                      FaultCase{"TallDestinationWrite", &kTall, false, StreamOp::Write},
+                      FaultCase{"TopDownSourceRead", &kTopDown, true, StreamOp::Read},
+                      FaultCase{"TopDownDestinationWrite", &kTopDown, false, StreamOp::Write}),
+    test_printers::CaseName());
 
-TEST(GreyStreamFaults, FailedPaletteWriteKeepsTheHeadersWritten) {
-    const Streams s = MakeStreams();
-    ASSERT_TRUE(s.source && s.destination);
-    s.destination->FailNth(StreamOp::Write, 3, kFault);  // the palette
-    ULONG64 size = kSentinelSize;
-    EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
-    EXPECT_EQ(size, kFileSize);
-    EXPECT_EQ(StreamBytes(s.destination->inner()).size(), 54u);
+TEST(GreyStreamFaults, AFailedWriteKeepsTheWholeBlocksBefore) {
+    const std::vector<uint8_t> whole = WholeFile(kTall);
+    for (int k : {1, 2, 3}) {  // the first, the middle and the last Write
+        SCOPED_TRACE(k);
+        const Streams s = MakeStreams(kTall);
+        ASSERT_TRUE(s.source && s.destination);
+        s.destination->FailNth(StreamOp::Write, k, kFault);
+        ULONG64 size = kSentinelSize;
+        EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
+        EXPECT_EQ(size, FileSize(kTall));
+        EXPECT_EQ(StreamBytes(s.destination->inner()),
+                  std::vector<uint8_t>(whole.begin(), whole.begin() + (k - 1) * 65536));
+        EXPECT_EQ(s.destination->Calls(StreamOp::SetSize), 2);  // grown, then given back
+    }
 }
 
 }  // namespace

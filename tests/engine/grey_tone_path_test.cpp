@@ -1,6 +1,7 @@
 // The grey tone path end to end through AdjustBitmapStream: the file written, its orientation,
 // the crop, and the headers it refuses. Both builds (streams from CreateStreamOnHGlobal).
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -96,7 +97,7 @@ TEST(GreyTonePath, WidthFiveGivesStrideEightAndTheFileLayout) {
     }
 }
 
-TEST(GreyTonePath, HeaderFieldsComeFromTheSourceButTheGreyOnes) {
+TEST(GreyTonePath, HeaderFieldsComeFromTheSourceButTheOnesThatDescribeTheFile) {
     const std::vector<uint8_t> source =
         BitmapBuilder(4, 2, 8)
             .Resolution(-5, 123456)
@@ -111,7 +112,7 @@ TEST(GreyTonePath, HeaderFieldsComeFromTheSourceButTheGreyOnes) {
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.info.biClrUsed, 256u);
     EXPECT_EQ(out.info.biClrImportant, 7u);
-    EXPECT_EQ(out.info.biPlanes, 3);
+    EXPECT_EQ(out.info.biPlanes, 1);  // one plane is what is written
     EXPECT_EQ(out.info.biXPelsPerMeter, -5);
     EXPECT_EQ(out.info.biYPelsPerMeter, 123456);
     EXPECT_EQ(out.palette[200].rgbRed, 200);
@@ -381,6 +382,102 @@ TEST(WriteGreyBitmap, LeavesBytesBeyondTheNewFileInPlace) {
     EXPECT_EQ(bytes[1078], 1);
     EXPECT_EQ(bytes[1081], 0);
     EXPECT_EQ(bytes[1082], 0x5A);
+}
+
+// Sources whose info header is not the 40 bytes written, or that declare odd planes: the
+// output still declares what it holds, so that a reader finds the palette at 14 + biSize and
+// the pixels at bfOffBits, and reads the image the path meant.
+struct HeaderCase {
+    const char* name;
+    DWORD infoBytes;  // the source's info header size
+    WORD planes;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+    *out << c.name << ": a " << c.infoBytes << "-byte info header, biPlanes " << c.planes;
+}
+
+class GreySourceHeaders : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(GreySourceHeaders, OutputDeclaresTheFortyByteHeaderItWrites) {
+    const HeaderCase c = GetParam();
+    std::vector<uint8_t> source = BitmapBuilder(6, 3, 8)
+                                      .Fill([](LONG x, LONG y) { return Gradient(x, y); })
+                                      .EditHeaders([&](BITMAPFILEHEADER&, BITMAPINFOHEADER& info) {
+                                          info.biPlanes = c.planes;
+                                      })
+                                      .Build();
+    // A larger header: its extra fields (zero) inserted after the first 40 bytes, and the
+    // offsets moved with them.
+    const DWORD extra = c.infoBytes - 40;
+    source.insert(source.begin() + 54, extra, 0);
+    WriteLe32(source, 14, c.infoBytes);
+    WriteLe32(source, 2, static_cast<uint32_t>(source.size()));
+    WriteLe32(source, 10, ReadLe32(source, 10) + extra);
+
+    const Result r = Adjust(source, 200, 0);
+    ASSERT_HR_EQ(r.hr, S_OK);
+    ASSERT_EQ(r.file.size(), 1078u + 8u * 3u);
+    EXPECT_EQ(ReadLe32(r.file, 14), 40u);  // biSize
+    EXPECT_EQ(ReadLe16(r.file, 26), 1);    // biPlanes
+    // Where a reader looks: the palette right after the header that biSize declares, the
+    // pixels at bfOffBits just after the palette.
+    const uint32_t paletteAt = 14 + ReadLe32(r.file, 14);
+    EXPECT_EQ(ReadLe32(r.file, 10), paletteAt + 4 * ReadLe32(r.file, 46));
+    for (uint32_t i = 0; i < 256; ++i)
+        ASSERT_EQ(ReadLe32(r.file, paletteAt + 4 * i), i * 0x010101u) << "palette entry " << i;
+    const ParsedBitmap out = Parse(r.file);
+    for (LONG y = 0; y < 3; ++y)
+        for (LONG x = 0; x < 6; ++x)
+            EXPECT_EQ(out.PixelAt(x, y), Brighter(Gradient(x, y))) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GreySourceHeaders,
+                         ::testing::Values(HeaderCase{"V5", 124, 1}, HeaderCase{"V4", 108, 1},
+                                           HeaderCase{"Bytes52", 52, 1},
+                                           HeaderCase{"Bytes56", 56, 1},
+                                           HeaderCase{"Bytes64", 64, 1},
+                                           HeaderCase{"Planes30000", 40, 30000},
+                                           HeaderCase{"V5Planes0", 124, 0}),
+                         test_printers::CaseName());
+
+// AdjustGreyPixels' buffer, written by WriteGreyBitmap, is the file AdjustBitmapStream writes
+// as it maps: pages of several read windows and Write blocks, both row orders, crops inside,
+// across and outside the image.
+TEST(GreyTonePath, TheBufferAndTheStreamedFileAgree) {
+    const struct {
+        const char* name;
+        Crop crop;
+    } crops[] = {{"Whole", {}},
+                 {"Inside", {7, 20, 200, 300}},
+                 {"AcrossTheTopLeft", {-5, -9, 120, 400}},
+                 {"PastTheBottomRight", {250, 450, 200, 200}},
+                 {"OutsideTheImage", {400, 900, 30, 30}}};
+    for (bool topDown : {false, true}) {
+        const std::vector<uint8_t> source = GreyBitmap(
+            301, 500, [](LONG x, LONG y) { return static_cast<uint8_t>(x * 5 + y * 3); }, topDown);
+        for (const auto& c : crops) {
+            SCOPED_TRACE(std::string(c.name) + (topDown ? " top-down" : " bottom-up"));
+            const Result streamed = Adjust(source, 120, 400, c.crop);
+            ASSERT_HR_EQ(streamed.hr, S_OK);
+
+            ComPtr<IStream> in = StreamWithBytes(source);
+            BITMAPINFOHEADER header{};
+            std::memcpy(&header, source.data() + 14, sizeof(header));
+            RECT region{};
+            ASSERT_HR_EQ(ComputeRegion(header, c.crop.left, c.crop.top, c.crop.width, c.crop.height,
+                                       &region),
+                         S_OK);
+            BYTE* pixels = AdjustGreyPixels(in.get(), 120, 400, region);
+            ASSERT_NE(pixels, nullptr);
+            ComPtr<IStream> out = EmptyStream();
+            ULONG64 size = 0;
+            EXPECT_HR_EQ(WriteGreyBitmap(pixels, out.get(), region, header, &size), S_OK);
+            HeapFree(GetProcessHeap(), 0, pixels);
+            EXPECT_EQ(size, streamed.size);
+            EXPECT_TRUE(StreamBytes(out.get()) == streamed.file) << "the files differ";
+        }
+    }
 }
 
 }  // namespace

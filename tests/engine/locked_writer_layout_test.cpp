@@ -3,6 +3,8 @@
 // Wine); nothing here depends on one platform's rounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/support/faulty_stream.h"
@@ -84,7 +86,7 @@ TEST(PelsPerMetre, DotsPerInchToTheNearestPelPerMetre) {
         EXPECT_EQ(PelsPerMetreFor(c.dpi), c.pels) << c.dpi;
 }
 
-TEST_F(LockedWriter, NullArgumentsAndOversizedPaletteTouchNothing) {
+TEST_F(LockedWriter, NullArgumentsTouchNothing) {
     MakeRowNumbered(4, 2);
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 777;
@@ -94,10 +96,6 @@ TEST_F(LockedWriter, NullArgumentsAndOversizedPaletteTouchNothing) {
         E_INVALIDARG);
     EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), nullptr, Header(24), region, PixelFormat24bppRGB,
                                    96, &size),
-                 E_INVALIDARG);
-    // More entries than any palette holds would be read past the table.
-    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24, 257), region,
-                                   PixelFormat24bppRGB, 96, &size),
                  E_INVALIDARG);
     EXPECT_EQ(size, 777u);
     EXPECT_EQ(StreamSize(out.get()), 0u);
@@ -109,6 +107,73 @@ TEST_F(LockedWriter, NullArgumentsAndOversizedPaletteTouchNothing) {
     bitmap_->UnlockBits(&data);
 }
 
+// A bitmap of more than 1 bit is written as drawn at the region's size; one of another size
+// has no rows that a header of the region could describe.
+TEST_F(LockedWriter, BitmapOfAnotherSizeThanTheRegionIsRefused) {
+    MakeRowNumbered(4, 2);
+    for (RECT region : {Region(0, 0, 3, 2), Region(0, 0, 4, 3), Region(1, 0, 5, 2)}) {
+        ComPtr<IStream> out = EmptyStream();
+        ULONG64 size = 777;
+        EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), region,
+                                       PixelFormat24bppRGB, 96, &size),
+                     E_INVALIDARG);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(StreamSize(out.get()), 0u);
+    }
+    // An offset region of the bitmap's size is fine: the drawing was already shifted.
+    ComPtr<IStream> out = EmptyStream();
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(5, 7, 4, 2),
+                                   PixelFormat24bppRGB, 96, nullptr),
+                 S_OK);
+}
+
+// True-colour pixels use no palette: a source's colour count (a display hint, of any length)
+// is not carried over, and no zero-filled table is written for it.
+TEST_F(LockedWriter, TrueColourWritesNoPaletteWhateverTheSourceCounted) {
+    MakeRowNumbered(4, 2);
+    for (DWORD colours : {16u, 257u, 300u}) {
+        ComPtr<IStream> out = EmptyStream();
+        ULONG64 size = 0;
+        BITMAPINFOHEADER header = Header(24, colours);
+        header.biClrImportant = colours;
+        ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), header, Region(0, 0, 4, 2),
+                                       PixelFormat24bppRGB, 96, &size),
+                     S_OK)
+            << colours;
+        const std::vector<uint8_t> file = StreamBytes(out.get());
+        EXPECT_EQ(ReadLe32(file, 10), 54u) << colours;  // bfOffBits
+        EXPECT_EQ(ReadLe32(file, 46), 0u) << colours;   // biClrUsed
+        EXPECT_EQ(ReadLe32(file, 50), 0u) << colours;   // biClrImportant: no more than used
+        EXPECT_EQ(size, 54u + 2 * 12) << colours;
+        EXPECT_EQ(file.size(), size) << colours;
+    }
+}
+
+// A source header of another revision or with odd planes comes out as the 40-byte header
+// that is written, with one plane; the other fields are the locked bitmap's.
+TEST_F(LockedWriter, InfoHeaderIsTheFortyByteOneWithOnePlane) {
+    MakeRowNumbered(4, 2);
+    for (DWORD revision : {52u, 56u, 64u, 108u, 124u}) {
+        BITMAPINFOHEADER header = Header(16);
+        header.biSize = revision;
+        header.biPlanes = 30000;
+        header.biCompression = BI_RLE4;  // never carried over a raw locked format
+        ComPtr<IStream> out = EmptyStream();
+        ULONG64 size = 0;
+        ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), header, Region(0, 0, 4, 2),
+                                       PixelFormat24bppRGB, 96, &size),
+                     S_OK)
+            << revision;
+        const std::vector<uint8_t> file = StreamBytes(out.get());
+        EXPECT_EQ(ReadLe32(file, 14), 40u) << revision;
+        EXPECT_EQ(ReadLe16(file, 26), 1u) << revision;
+        EXPECT_EQ(ReadLe16(file, 28), 24u) << revision;  // the locked format's depth
+        EXPECT_EQ(ReadLe32(file, 30), static_cast<uint32_t>(BI_RGB)) << revision;
+        EXPECT_EQ(ReadLe32(file, 10), 54u) << revision;
+        EXPECT_EQ(size, 54u + 2 * 12) << revision;
+    }
+}
+
 TEST_F(LockedWriter, NullByteSizeIsAccepted) {
     MakeRowNumbered(4, 2);
     ComPtr<IStream> out = EmptyStream();
@@ -118,36 +183,76 @@ TEST_F(LockedWriter, NullByteSizeIsAccepted) {
     EXPECT_EQ(StreamSize(out.get()), 54u + 2 * 12);
 }
 
-TEST_F(LockedWriter, FailedWriteAfterTheHeaderKeepsTheFullSizeAndUnlocks) {
-    MakeRowNumbered(101, 3);
+// The file goes out in blocks of 64 KiB gathered from the rows, not one Write per row. A
+// 300 x 250 24-bit bitmap makes a file of 225054 bytes: four Writes, the last one short.
+constexpr ULONG64 kBlock = 64 * 1024;
+constexpr ULONG64 kBlockedFileBytes = 54 + 900 * 250;
+
+TEST_F(LockedWriter, WritesTheFileInBlocks) {
+    MakeRowNumbered(300, 250);
     ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(out);
-    out->FailNth(StreamOp::Write, 2, STG_E_MEDIUMFULL);  // the info header
     ULONG64 size = 0;
-    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 101, 3),
+    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 300, 250),
                                    PixelFormat24bppRGB, 96, &size),
-                 STG_E_MEDIUMFULL);
-    EXPECT_EQ(size, 966u);
-    EXPECT_EQ(out->Calls(StreamOp::Write), 2);  // nothing after the failure
-    EXPECT_EQ(StreamSize(out->inner()), 14u);   // the file header stays
-    Gdiplus::Rect whole(0, 0, 101, 3);
+                 S_OK);
+    EXPECT_EQ(size, kBlockedFileBytes);
+    EXPECT_EQ(out->Calls(StreamOp::Write), 4);
+    const std::vector<uint8_t> file = StreamBytes(out->inner());
+    ASSERT_EQ(file.size(), kBlockedFileBytes);
+    for (size_t stored = 0; stored < 250; ++stored)  // bottom row first: row 249 holds 250
+        EXPECT_EQ(file[54 + stored * 900], static_cast<uint8_t>(250 - stored)) << stored;
+}
+
+struct FailedWriteCase {
+    const char* name;
+    int failingWrite;
+};
+
+void PrintTo(const FailedWriteCase& c, std::ostream* os) {
+    *os << c.name << " (Write " << c.failingWrite << " fails)";
+}
+
+class LockedWriterFailedWrite : public LockedWriter,
+                                public ::testing::WithParamInterface<FailedWriteCase> {};
+
+// A failing Write ends the file there: its HRESULT, the full size reported, nothing written
+// after it, the destination holding only the blocks before it, and the bitmap unlocked.
+TEST_P(LockedWriterFailedWrite, LeavesOnlyTheStartOfTheFile) {
+    const FailedWriteCase c = GetParam();
+    MakeRowNumbered(300, 250);
+    ComPtr<IStream> reference = EmptyStream();
+    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), reference.get(), Header(24),
+                                   Region(0, 0, 300, 250), PixelFormat24bppRGB, 96, nullptr),
+                 S_OK);
+    const std::vector<uint8_t> whole = StreamBytes(reference.get());
+
+    ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(out);
+    out->FailNth(StreamOp::Write, c.failingWrite, STG_E_MEDIUMFULL);
+    ULONG64 size = 0;
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 300, 250),
+                                   PixelFormat24bppRGB, 96, &size),
+                 STG_E_MEDIUMFULL)
+        << c.name;
+    EXPECT_EQ(size, kBlockedFileBytes) << c.name;
+    EXPECT_EQ(out->Calls(StreamOp::Write), c.failingWrite) << c.name;
+    const std::vector<uint8_t> held = StreamBytes(out->inner());
+    EXPECT_EQ(held.size(), (c.failingWrite - 1) * kBlock) << c.name;  // the growth given back
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), whole.begin())) << c.name;
+    Gdiplus::Rect all(0, 0, 300, 250);
     Gdiplus::BitmapData data{};
-    ASSERT_EQ(bitmap_->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data),
-              Gdiplus::Ok);
+    ASSERT_EQ(bitmap_->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data),
+              Gdiplus::Ok)
+        << c.name;
     bitmap_->UnlockBits(&data);
 }
 
-TEST_F(LockedWriter, FailedLastRowReportsItsHresult) {
-    MakeRowNumbered(8, 3);
-    ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
-    ASSERT_TRUE(out);
-    out->FailNth(StreamOp::Write, 6, E_ACCESSDENIED);  // file, info, palette, row, row, row
-    ULONG64 size = 0;
-    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 8, 3),
-                                   PixelFormat24bppRGB, 96, &size),
-                 E_ACCESSDENIED);
-    EXPECT_EQ(size, 54u + 3 * 24);
-}
+INSTANTIATE_TEST_SUITE_P(Writes, LockedWriterFailedWrite,
+                         ::testing::Values(FailedWriteCase{"First", 1},
+                                           FailedWriteCase{"Middle", 2},
+                                           FailedWriteCase{"Last", 4}),
+                         test_printers::CaseName());
 
 // 1-bit files: the black and white palette, the source's resolution fields.
 class LockedWriterOneBit : public LockedWriter {
@@ -161,7 +266,7 @@ class LockedWriterOneBit : public LockedWriter {
     }
 };
 
-TEST_F(LockedWriterOneBit, WritesBlackAndWhiteWhateverThePaletteHeld) {
+TEST_F(LockedWriterOneBit, KeepsThePalettesColoursAndTheSourcesResolution) {
     const std::vector<uint8_t> source = Checkerboard(21, 9);
     Decoded decoded;
     Decode(source, &decoded);
@@ -173,8 +278,9 @@ TEST_F(LockedWriterOneBit, WritesBlackAndWhiteWhateverThePaletteHeld) {
                  S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 10), 62u);
+    EXPECT_EQ(ReadLe32(file, 46), 2u);  // biClrUsed
     const std::vector<uint8_t> palette(file.begin() + 54, file.begin() + 62);
-    EXPECT_BYTES_EQ(palette, (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}));
+    EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));  // red, blue
     EXPECT_EQ(ReadLe32(file, 38), 1234u);  // the source's own, not 300 dpi
     EXPECT_EQ(ReadLe32(file, 42), 5678u);
     EXPECT_EQ(ReadLe32(file, 34), 4u * 9);
@@ -188,23 +294,31 @@ TEST_F(LockedWriterOneBit, WritesBlackAndWhiteWhateverThePaletteHeld) {
             EXPECT_EQ(parsed.PixelAt(x, y), original.PixelAt(x, y)) << x << "," << y;
 }
 
-TEST_F(LockedWriterOneBit, EntriesBeyondTheSecondAreZero) {
+// The colour count is the bitmap's palette, not the source header's: a header that counted
+// more entries than two (or none) still gives the two that the pixels index.
+TEST_F(LockedWriterOneBit, ThePaletteCountIsTheBitmapsNotTheHeaders) {
     Decoded decoded;
     Decode(Checkerboard(8, 2), &decoded);
     ASSERT_HR_EQ(decoded.hr, S_OK);
-    BITMAPINFOHEADER header = decoded.header;
-    header.biClrUsed = 4;
-    ComPtr<IStream> out = EmptyStream();
-    ULONG64 size = 0;
-    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), header, Region(0, 0, 8, 2),
-                                   PixelFormat1bppIndexed, 0.0, &size),
-                 S_OK);
-    const std::vector<uint8_t> file = StreamBytes(out.get());
-    EXPECT_EQ(ReadLe32(file, 10), 70u);
-    EXPECT_BYTES_EQ(
-        std::vector<uint8_t>(file.begin() + 54, file.begin() + 70),
-        (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(size, 70u + 8);
+    for (DWORD counted : {0u, 4u, 300u}) {
+        BITMAPINFOHEADER header = decoded.header;
+        header.biClrUsed = counted;
+        header.biClrImportant = 3;  // beyond the two written: all are important
+        ComPtr<IStream> out = EmptyStream();
+        ULONG64 size = 0;
+        ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), header, Region(0, 0, 8, 2),
+                                       PixelFormat1bppIndexed, 0.0, &size),
+                     S_OK)
+            << counted;
+        const std::vector<uint8_t> file = StreamBytes(out.get());
+        EXPECT_EQ(ReadLe32(file, 10), 62u) << counted;
+        EXPECT_EQ(ReadLe32(file, 46), 2u) << counted;
+        EXPECT_EQ(ReadLe32(file, 50), 0u) << counted;
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 62),
+                  (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}))
+            << counted;
+        EXPECT_EQ(size, 62u + 8) << counted;
+    }
 }
 
 struct CropCase {
@@ -265,6 +379,38 @@ INSTANTIATE_TEST_SUITE_P(Regions, LockedWriterOneBitCrop,
                                            CropCase{"WiderThanAWord", Region(1, 0, 20, 9)},
                                            CropCase{"EntirelyOutside", Region(30, 20, 5, 2)}),
                          test_printers::CaseName());
+
+// Cropped rows are assembled in the writer's blocks; rows that straddle two blocks (and a
+// row wider than the room left) keep every bit.
+TEST_F(LockedWriterOneBit, CroppedRowsAcrossBlocksAreBitForBit) {
+    const std::vector<uint8_t> source = Checkerboard(4100, 300);
+    Decoded decoded;
+    Decode(source, &decoded);
+    ASSERT_HR_EQ(decoded.hr, S_OK);
+    const RECT region = Region(3, 2, 4090, 290);
+    ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(out);
+    ULONG64 size = 0;
+    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header, region,
+                                   PixelFormat1bppIndexed, 0.0, &size),
+                 S_OK);
+    const size_t stride = StandardStride(4090, 1);  // 512 bytes: rows straddle the blocks
+    EXPECT_EQ(size, 62u + stride * 290);
+    EXPECT_EQ(out->Calls(StreamOp::Write), static_cast<int>((size + 65535) / 65536));
+    ParsedBitmap parsed, original;
+    std::string error;
+    ASSERT_TRUE(ReadBitmap(StreamBytes(out->inner()), &parsed, &error)) << error;
+    ASSERT_TRUE(ReadBitmap(source, &original, &error)) << error;
+    int wrong = 0;
+    for (LONG y = 0; y < 290 && wrong < 5; ++y) {
+        for (LONG x = 0; x < 4090 && wrong < 5; ++x) {
+            if (parsed.PixelAt(x, y) != original.PixelAt(x + 3, y + 2)) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+                ++wrong;
+            }
+        }
+    }
+}
 
 // Bit-field files keep BI_BITFIELDS, so the masks of the locked pixels follow the header.
 struct MaskCase {

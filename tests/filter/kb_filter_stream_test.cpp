@@ -17,7 +17,7 @@ using test_bitmaps::GreyBitmap;
 
 // Holds the filter stream's creator reference.
 ComPtr<KBFilterStream> NewFilterStream() {
-    return ComPtr<KBFilterStream>::attach(KBFilterStream::Create());
+    return KBFilterStream::Create();
 }
 
 std::vector<uint8_t> SmallGrey() {
@@ -278,7 +278,7 @@ TEST_F(FilterStreamTest, CloneWritesLandInTheWrappedStream) {
 
 TEST_F(FilterStreamTest, LifetimeMovesTheModuleCountOnce) {
     const LONG before = g_moduleRefCount;
-    KBFilterStream* stream = KBFilterStream::Create();
+    KBFilterStream* stream = KBFilterStream::Create().detach();  // the creator's reference
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(g_moduleRefCount, before + 1);
     EXPECT_EQ(stream->AddRef(), 2u);

@@ -2,6 +2,7 @@
 // what is given back on every path.
 #include <gtest/gtest.h>
 
+#include "platform/bstr.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
@@ -291,10 +292,11 @@ TEST_F(PreviewTest, FailingAdjustmentIsTheResult) {
 }
 
 TEST_F(PreviewTest, PreviewLeavesTheTransferAlone) {
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     ComPtr<IStream> driverStream;
-    ASSERT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, name, name, driverStream.put()), S_OK);
-    SysFreeString(name);
+    ASSERT_HR_EQ(
+        AsCallback(filter.get())->GetNextStream(0, name.get(), name.get(), driverStream.put()),
+        S_OK);
     app->AnswerGetNextStream(kPassedTheRules, false);
     EXPECT_HR_EQ(Preview(RECT{0, 0, 2550, 3510}), kPassedTheRules);
     EXPECT_TRUE(filter->HasCurrentFilterStream());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bstr.h"
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
@@ -160,8 +161,8 @@ TEST_F(TransferTest, FinishedFilesFoldersAndRawGoStraightToTheApplication) {
         GUID format;
     } cases[] = {
         {"raw format", kScanCategory, WiaImgFmt_RAW},
-        {"finished file", WIA_CATEGORY_FINISHED_FILE, kBmpFormat},
-        {"folder", WIA_CATEGORY_FOLDER, kBmpFormat},
+        {"finished file", WIA_CATEGORY_FINISHED_FILE, WiaImgFmt_BMP},
+        {"folder", WIA_CATEGORY_FOLDER, WiaImgFmt_BMP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,10 +170,9 @@ TEST_F(TransferTest, FinishedFilesFoldersAndRawGoStraightToTheApplication) {
         item->SetGuid(WIA_IPA_ITEM_CATEGORY, c.category);
         item->SetGuid(WIA_IPA_FORMAT, c.format);
 
-        BSTR name = SysAllocString(L"Flatbed");
+        const Bstr name(L"Flatbed");
         IStream* stream = nullptr;
-        ASSERT_HR_EQ(Filter()->GetNextStream(0, name, name, &stream), S_OK);
-        SysFreeString(name);
+        ASSERT_HR_EQ(Filter()->GetNextStream(0, name.get(), name.get(), &stream), S_OK);
         EXPECT_EQ(stream, app->LastStream());  // the application's own object
         EXPECT_FALSE(filter->HasCurrentFilterStream());
         EXPECT_EQ(ReferencesOf(stream), 2u);  // the application's and the driver's
@@ -210,10 +210,9 @@ TEST_F(TransferTest, ApplicationGetNextStreamAnswers) {
         SCOPED_TRACE(c.what);
         Initialise(100, 0);
         app->AnswerGetNextStream(c.answer, c.withStream);
-        BSTR name = SysAllocString(L"Flatbed");
+        const Bstr name(L"Flatbed");
         IStream* stream = reinterpret_cast<IStream*>(static_cast<uintptr_t>(0x10));
-        EXPECT_HR_EQ(Filter()->GetNextStream(0, name, name, &stream), c.expected);
-        SysFreeString(name);
+        EXPECT_HR_EQ(Filter()->GetNextStream(0, name.get(), name.get(), &stream), c.expected);
         if (c.expected == S_OK) {
             ASSERT_NE(stream, nullptr);
             EXPECT_NE(stream, app->LastStream());  // a filter stream
@@ -456,10 +455,9 @@ TEST_F(TransferTest, MessagesOutsideAnImageReachTheApplicationUntouched) {
 
 TEST_F(TransferTest, FilterReleasedWhileTheDriverStillWrites) {
     Initialise(100, 0);
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     ComPtr<IStream> driverStream;
-    ASSERT_HR_EQ(Filter()->GetNextStream(0, name, name, driverStream.put()), S_OK);
-    SysFreeString(name);
+    ASSERT_HR_EQ(Filter()->GetNextStream(0, name.get(), name.get(), driverStream.put()), S_OK);
     filter.reset();
     // The stream lives on with the driver's reference and still takes writes.
     ULONG written = 0;
@@ -470,10 +468,9 @@ TEST_F(TransferTest, FilterReleasedWhileTheDriverStillWrites) {
 
 TEST_F(TransferTest, DriverCallsAfterTheEndOfStreamAnswerEPointer) {
     Initialise(100, 0);
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     ComPtr<IStream> driverStream;
-    ASSERT_HR_EQ(Filter()->GetNextStream(0, name, name, driverStream.put()), S_OK);
-    SysFreeString(name);
+    ASSERT_HR_EQ(Filter()->GetNextStream(0, name.get(), name.get(), driverStream.put()), S_OK);
     const std::vector<uint8_t> page = GreyBitmap(8, 8, [](LONG x, LONG) { return uint8_t(x); });
     ULONG written = 0;
     ASSERT_HR_EQ(driverStream->Write(page.data(), static_cast<ULONG>(page.size()), &written), S_OK);

@@ -8,6 +8,7 @@
 #include "platform/com_ptr.h"
 #include "platform/host/fault_injection.h"
 #include "platform/memory_stream.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 
@@ -24,18 +25,7 @@ std::vector<uint8_t> Chunk(size_t index) {
     return bytes;
 }
 
-class MemoryStreamSeam : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        host_faults::Reset();
-        liveAtStart_ = host_faults::LiveBytes();
-    }
-    void TearDown() override {
-        host_faults::Reset();
-        EXPECT_EQ(host_faults::LiveBytes(), liveAtStart_) << "memory left behind";
-    }
-    size_t liveAtStart_ = 0;
-};
+class MemoryStreamSeam : public FaultSeamFixture<> {};
 
 TEST_F(MemoryStreamSeam, TheKthGrowthFailsAndNothingIsHalfWritten) {
     for (int k = 1; k <= 6; ++k) {

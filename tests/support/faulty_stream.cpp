@@ -57,17 +57,6 @@ HRESULT FaultyStream::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG FaultyStream::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&refs_));
-}
-
-ULONG FaultyStream::Release() {
-    const LONG refs = InterlockedDecrement(&refs_);
-    if (refs == 0)
-        delete this;
-    return static_cast<ULONG>(refs);
-}
-
 HRESULT FaultyStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
     HRESULT hr = S_OK;
     if (Fails(StreamOp::Read, &hr)) {

@@ -23,6 +23,7 @@
 #include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 #include "tests/sweeps/sweep_harness.h"
@@ -57,16 +58,6 @@ void ExpectWholeBitmap(const std::vector<uint8_t>& file) {
     EXPECT_LE(test_bitmaps::ReadLe32(file, 10), file.size());
 }
 
-void ExpectNothingLive() {
-    const host_gdiplus::LiveObjects live = host_gdiplus::Live();
-    EXPECT_EQ(live.startups, 0);
-    EXPECT_EQ(live.images, 0);
-    EXPECT_EQ(live.graphics, 0);
-    EXPECT_EQ(live.attributes, 0);
-    EXPECT_EQ(live.locks, 0);
-    EXPECT_EQ(live.allocations, 0);
-}
-
 struct AcquisitionCase {
     const char* name;
     std::vector<uint8_t> file;
@@ -89,6 +80,13 @@ std::vector<AcquisitionCase> AcquisitionCases() {
                  [](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x231507 + y * 0x0B3311); })
              .Build(),
          -120, 300},
+        // A file of three 64 KiB blocks: the writer's Write fails at the start, in the
+        // middle and at the end.
+        {"colour_blocks",
+         BitmapBuilder(256, 180, 24)
+             .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x10307 + y * 0x30B01); })
+             .Build(),
+         150, 300},
         {"one_bit",
          BitmapBuilder(11, 4, 1)
              .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x + y) & 1); })
@@ -98,8 +96,36 @@ std::vector<AcquisitionCase> AcquisitionCases() {
     };
 }
 
+// What every run of a sweep starts with, an item and an application of its own, and what it
+// must leave behind once the test's own references are gone: the module's count and the live
+// memory as they were, nothing of GDI+ alive.
+class SweepRun {
+  protected:
+    void Begin() {
+        moduleBefore_ = g_moduleRefCount;
+        liveBefore_ = host_faults::LiveBytes();
+        item_ = FakeItem::Create();
+        app_ = FakeAppCallback::Create();
+    }
+    void ExpectEverythingGivenBack() {
+        app_->ForgetStreams();
+        item_.reset();
+        app_.reset();
+        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
+        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
+        ExpectNoGdiplusObjectsLive();
+    }
+
+    ComPtr<FakeItem> item_;
+    ComPtr<FakeAppCallback> app_;
+
+  private:
+    LONG moduleBefore_ = 0;
+    size_t liveBefore_ = 0;
+};
+
 // One acquisition and what it left behind, observed with the faults disarmed.
-class AcquisitionRun {
+class AcquisitionRun : public SweepRun {
   public:
     explicit AcquisitionRun(const AcquisitionCase& c) : case_(c) {}
 
@@ -109,25 +135,20 @@ class AcquisitionRun {
     bool applicationAnswersOk = true;
 
     void Run() {
-        moduleBefore_ = g_moduleRefCount;
-        liveBefore_ = host_faults::LiveBytes();
-        item_ = FakeItem::Create();
-        app_ = FakeAppCallback::Create();
+        Begin();
         item_->SetScanItem(case_.brightness, case_.contrast);
         if (setUp)
             setUp(item_.get(), app_.get());
         driver_ = DriverResult();
         DriverOptions options;
         options.chunkBytes = 50;  // several writes and progress messages per image
-        ImageFilter* filter = ImageFilter::Create();
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
         init_ = E_OUTOFMEMORY;
         if (filter) {
-            filter->AddRef();
             init_ = filter->InitializeFilter(item_.get(), app_.get());
             if (SUCCEEDED(init_))
-                driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter), case_.file,
-                                            options);
-            filter->Release();
+                driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter.get()),
+                                            case_.file, options);
         }
     }
 
@@ -185,22 +206,13 @@ class AcquisitionRun {
             }
         }
 
-        app_->ForgetStreams();
-        item_.reset();
-        app_.reset();
-        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
-        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
-        ExpectNothingLive();
+        ExpectEverythingGivenBack();
     }
 
   private:
     const AcquisitionCase& case_;
-    ComPtr<FakeItem> item_;
-    ComPtr<FakeAppCallback> app_;
     HRESULT init_ = E_FAIL;
     DriverResult driver_;
-    LONG moduleBefore_ = 0;
-    size_t liveBefore_ = 0;
 };
 
 class AcquisitionSweepHostTest : public ::testing::TestWithParam<AcquisitionCase> {};
@@ -299,15 +311,12 @@ void PrintTo(const PreviewCase& c, std::ostream* out) {
     *out << c.name << ": a " << c.file.size() << "-byte file";
 }
 
-class PreviewRun {
+class PreviewRun : public SweepRun {
   public:
     explicit PreviewRun(const PreviewCase& c) : case_(c) {}
 
     void Run() {
-        moduleBefore_ = g_moduleRefCount;
-        liveBefore_ = host_faults::LiveBytes();
-        item_ = FakeItem::Create();
-        app_ = FakeAppCallback::Create();
+        Begin();
         item_->SetScanItem(150, -200);
         const LONG limits[][2] = {{WIA_IPS_XRES, 100},
                                   {WIA_IPS_YRES, 100},
@@ -322,17 +331,15 @@ class PreviewRun {
         for (const auto& entry : limits)
             item_->SetLong(static_cast<PROPID>(entry[0]), entry[1]);
         hr_ = E_FAIL;
-        ImageFilter* filter = ImageFilter::Create();
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
         if (!filter) {
             hr_ = E_OUTOFMEMORY;
             return;
         }
-        filter->AddRef();
         if (SUCCEEDED(filter->InitializeFilter(item_.get(), app_.get()))) {
             RECT extents = {0, 0, 9, 6};
             hr_ = filter->FilterPreviewImage(0, item_.get(), extents, input_.get());
         }
-        filter->Release();
     }
 
     // The input is made once, unarmed: the sweep is of the preview, not of the test's setup.
@@ -359,22 +366,13 @@ class PreviewRun {
             EXPECT_TRUE(IsPrefix(received, *expected)) << received.size() << " bytes";
         EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << test_printers::HResultText(hr_);
 
-        app_->ForgetStreams();
-        item_.reset();
-        app_.reset();
-        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
-        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
-        ExpectNothingLive();
+        ExpectEverythingGivenBack();
     }
 
   private:
     const PreviewCase& case_;
-    ComPtr<FakeItem> item_;
-    ComPtr<FakeAppCallback> app_;
     ComPtr<IStream> input_;
     HRESULT hr_ = E_FAIL;
-    LONG moduleBefore_ = 0;
-    size_t liveBefore_ = 0;
 };
 
 class PreviewSweepHostTest : public ::testing::TestWithParam<PreviewCase> {};

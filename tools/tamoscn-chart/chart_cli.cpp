@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "tools/common/whole_file.h"
 #include "tools/tamoscn-chart/bmp_codec.h"
 #include "tools/tamoscn-chart/chart_patterns.h"
 #include "tools/tamoscn-chart/file_io.h"
@@ -13,6 +14,8 @@
 
 namespace chart {
 namespace {
+
+using tools_common::WriteFileWhole;
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;

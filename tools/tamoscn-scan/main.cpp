@@ -1,8 +1,6 @@
 // tamoscn-scan: the acquisition service, the scanner's driver and the application around the
 // filter module, so that the filter can be exercised without a scanner.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,6 +9,9 @@
 #include "platform/shell_api.h"
 #include "platform/wia_api.h"
 #include "server/class_id_text.h"
+#include "tools/common/little_endian.h"
+#include "tools/common/tool_text.h"
+#include "tools/common/whole_file.h"
 #include "tools/tamoscn-scan/options.h"
 #include "tools/tamoscn-scan/scan_app.h"
 #include "tools/tamoscn-scan/scan_driver.h"
@@ -21,32 +22,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using tools_common::GuidText;
+using tools_common::Hex;
+using tools_common::Le32;
+
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
 using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 
 // Any id that none of the filter's category comparisons matches stands for a scan item.
 const GUID kFlatbedCategory = {
     0xFB607B1F, 0x43F3, 0x488B, {0x85, 0x5B, 0xFB, 0x70, 0x3E, 0xC3, 0x42, 0xA6}};
-const GUID kBmpFormat = {
-    0xB96B3CAB, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
 int Fail(const std::string& message) {
+    std::fflush(stdout);  // what was said before the failure comes first
     std::fprintf(stderr, "tamoscn-scan: %s\n", message.c_str());
     return 1;
-}
-
-std::string Hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
-std::string GuidText(const GUID& id) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  static_cast<unsigned>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1],
-                  id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
-    return text;
 }
 
 // The 36-character form, with or without braces; false for anything else.
@@ -67,75 +57,59 @@ bool ParseClassIdOption(const std::string& text, GUID* id) {
     return true;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // A file the driver can send: the file header's signature and size, an info header.
-std::string CheckBitmapFile(const std::vector<uint8_t>& file) {
-    if (file.size() < 54)
+std::string CheckBitmapFile(const uint8_t* file, size_t size) {
+    if (size < 54)
         return "shorter than a bitmap file's headers (54 bytes)";
     if (file[0] != 'B' || file[1] != 'M')
         return "does not start with \"BM\"";
-    const uint32_t infoSize =
-        file[14] | (file[15] << 8) | (file[16] << 16) | (uint32_t(file[17]) << 24);
+    const uint32_t infoSize = Le32(file + 14);
     if (infoSize < 40)
         return "info header shorter than 40 bytes";
-    const uint32_t offBits =
-        file[10] | (file[11] << 8) | (file[12] << 16) | (uint32_t(file[13]) << 24);
-    if (offBits > file.size())
+    const uint32_t offBits = Le32(file + 10);
+    if (offBits > size)
         return "pixel offset lies past the end of the file";
     return std::string();
 }
 
-// Writes the whole file under a temporary name, then renames it into place.
-std::string SaveWhole(const fs::path& target, const std::vector<uint8_t>& bytes) {
-    fs::path temporary = target;
-    temporary += ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return "cannot create " + temporary.string();
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return "cannot write " + temporary.string();
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return "cannot rename into " + target.string();
-    }
-    return std::string();
-}
-
-bool StreamContents(IStream* stream, std::vector<uint8_t>* bytes, HRESULT* failure) {
+// Saves what the application's stream holds, as an application saving its scan would: read
+// piece by piece into one small buffer and written out, not copied whole beside the stream,
+// into a file that appears only whole. `saved` receives the byte count.
+std::string SaveStream(const std::string& target, IStream* stream, uint64_t* saved) {
     STATSTG stat = {};
     HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
     LARGE_INTEGER zero = {};
     if (SUCCEEDED(hr))
         hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    if (SUCCEEDED(hr) && stat.cbSize.QuadPart > 0xFFFFFFFFull)
-        hr = E_OUTOFMEMORY;
-    if (SUCCEEDED(hr)) {
-        bytes->resize(static_cast<size_t>(stat.cbSize.QuadPart));
-        ULONG read = 0;
-        if (!bytes->empty())
-            hr = stream->Read(bytes->data(), static_cast<ULONG>(bytes->size()), &read);
-        if (SUCCEEDED(hr))
-            bytes->resize(read);
-    }
-    *failure = hr;
-    return SUCCEEDED(hr);
+    if (FAILED(hr))
+        return "cannot read what the application received: " + Hex(hr);
+    std::string error;
+    const bool whole = tools_common::WriteFileWhole(
+        target,
+        [&](std::FILE* out, std::string* failure) {
+            constexpr ULONG kPiece = 1 << 20;
+            std::vector<char> piece(kPiece);
+            uint64_t left = stat.cbSize.QuadPart;
+            *saved = 0;
+            while (left > 0) {
+                const ULONG wanted = left < kPiece ? static_cast<ULONG>(left) : kPiece;
+                ULONG read = 0;
+                const HRESULT got = stream->Read(piece.data(), wanted, &read);
+                if (FAILED(got)) {
+                    *failure = "cannot read what the application received: " + Hex(got);
+                    return false;
+                }
+                if (read == 0)
+                    break;  // the stream holds less than it said: what it holds is saved
+                if (std::fwrite(piece.data(), 1, read, out) != read)
+                    return false;
+                *saved += read;
+                left -= read;
+            }
+            return true;
+        },
+        &error);
+    return whole ? std::string() : error;
 }
 
 fs::path DefaultModule(const char* argv0) {
@@ -152,6 +126,11 @@ fs::path DefaultModule(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One line per driver message is written to a file or pipe in large pieces: written
+    // line by line, the console layer of a Windows process under Wine costs seconds per page
+    // (a round trip to its server per line), more than the whole acquisition.
+    if (!scan_system::StdoutIsTerminal())
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     ScanOptions options;
     std::string usageError;
     if (!ParseScanOptions(argc, argv, &options, &usageError)) {
@@ -164,10 +143,12 @@ int main(int argc, char** argv) {
     }
 
     // ---- The input, checked before anything is loaded --------------------------------
-    std::vector<uint8_t> input;
-    if (!ReadFile(options.input, &input))
-        return Fail("cannot read input file " + options.input);
-    const std::string malformed = CheckBitmapFile(input);
+    // Mapped, as a driver holds the page it sends: the tool reads no copy of its own.
+    scan_system::MappedFile input;
+    std::string openError;
+    if (!input.Open(options.input, &openError))
+        return Fail("cannot read input file " + options.input + ": " + openError);
+    const std::string malformed = CheckBitmapFile(input.data(), input.size());
     if (!malformed.empty())
         return Fail(options.input + " is not a bitmap file: " + malformed);
 
@@ -243,7 +224,6 @@ int main(int argc, char** argv) {
     ScanItem item;
     ScanApp app(scan_system::StdoutIsTerminal());
     int status = 0;
-    std::vector<uint8_t> received;
     {
         ComPtr<IClassFactory> factory;
         HRESULT hr = getClassObject(clsid, IID_IClassFactory, factory.put_void());
@@ -268,7 +248,7 @@ int main(int argc, char** argv) {
                                                                   : kFlatbedCategory;
         item.SetCategory(category);
         item.SetGuid(WIA_IPA_ITEM_CATEGORY, category);
-        item.SetGuid(WIA_IPA_FORMAT, options.raw ? WiaImgFmt_RAW : kBmpFormat);
+        item.SetGuid(WIA_IPA_FORMAT, options.raw ? WiaImgFmt_RAW : WiaImgFmt_BMP);
         item.SetLong(WIA_IPS_BRIGHTNESS, options.brightness);
         item.SetLong(WIA_IPS_CONTRAST, options.contrast);
         item.SetString(WIA_IPA_ITEM_NAME, L"Flatbed");
@@ -289,10 +269,9 @@ int main(int argc, char** argv) {
             std::printf("the filter takes no part: the driver writes to the application\n");
 
         if (options.preview) {
-            const LONG width =
-                input[18] | (input[19] << 8) | (input[20] << 16) | (LONG(input[21]) << 24);
-            LONG height =
-                input[22] | (input[23] << 8) | (input[24] << 16) | (LONG(input[25]) << 24);
+            const uint8_t* head = input.data();
+            const LONG width = static_cast<LONG>(Le32(head + 18));
+            LONG height = static_cast<LONG>(Le32(head + 22));
             if (height < 0)
                 height = -height;
             const RECT extents = options.haveExtents ? options.extents : RECT{0, 0, width, height};
@@ -322,8 +301,9 @@ int main(int argc, char** argv) {
             } else {
                 driverSide = ComPtr<IWiaTransferCallback>::copy(&app);
             }
-            const DriverRun run = RunScanDriver(driverSide.get(), input, options.chunkSize,
-                                                L"Flatbed", L"0000\\Root\\Flatbed");
+            const DriverRun run =
+                RunScanDriver(driverSide.get(), input.data(), input.size(), options.chunkSize,
+                              L"Flatbed", L"0000\\Root\\Flatbed");
             app.EndProgressLine();
             if (run.skipped)
                 status = Fail("the application skipped the item");
@@ -334,18 +314,16 @@ int main(int argc, char** argv) {
     }
 
     if (status == 0) {
-        HRESULT failure = S_OK;
+        uint64_t saved = 0;
         if (!app.LastStream()) {
             status = Fail("the application received no stream");
-        } else if (!StreamContents(app.LastStream(), &received, &failure)) {
-            status = Fail("cannot read what the application received: " + Hex(failure));
         } else {
-            const std::string saveError = SaveWhole(options.output, received);
+            const std::string saveError = SaveStream(options.output, app.LastStream(), &saved);
             if (!saveError.empty())
                 status = Fail(saveError);
             else
-                std::printf("saved   %s (%zu bytes, %zu messages)\n", options.output.c_str(),
-                            received.size(), app.MessageCount());
+                std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
+                            static_cast<unsigned long long>(saved), app.MessageCount());
         }
     }
     const HRESULT unload = canUnloadNow();

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/wia_api.h"
 
@@ -15,6 +14,7 @@ struct DriverRun {
     bool skipped = false;    // the callback asked to skip the item
 };
 
-DriverRun RunScanDriver(IWiaTransferCallback* callback, const std::vector<uint8_t>& file,
+// `file` holds `fileBytes` bytes (the mapped input).
+DriverRun RunScanDriver(IWiaTransferCallback* callback, const uint8_t* file, size_t fileBytes,
                         size_t chunkBytes, const std::wstring& itemName,
                         const std::wstring& fullItemName);
