@@ -283,6 +283,11 @@ struct Widened {
     bool runLength;
 };
 
+void PrintTo(const Widened& c, std::ostream* out) {
+    *out << c.name << ": a 23 x 5 " << c.bits << "-bit file"
+         << (c.runLength ? ", run-length encoded" : "");
+}
+
 class DecoderWidens : public StandIn, public ::testing::WithParamInterface<Widened> {};
 
 TEST_P(DecoderWidens, IntoThirtyTwoBitsThroughThePalette) {

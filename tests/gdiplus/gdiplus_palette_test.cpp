@@ -12,6 +12,7 @@
 #include "platform/host/gdiplus_host.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace Gdiplus;
 using namespace test_bitmaps;
