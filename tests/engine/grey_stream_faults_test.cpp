@@ -171,8 +171,8 @@ TEST(GreyStreamFaults, AFailedWriteKeepsTheWholeBlocksBefore) {
         ULONG64 size = kSentinelSize;
         EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
         EXPECT_EQ(size, FileSize(kTall));
-        EXPECT_EQ(StreamBytes(s.destination->inner()),
-                  std::vector<uint8_t>(whole.begin(), whole.begin() + (k - 1) * 65536));
+        EXPECT_BYTES_EQ(StreamBytes(s.destination->inner()),
+                        std::vector<uint8_t>(whole.begin(), whole.begin() + (k - 1) * 65536));
         EXPECT_EQ(s.destination->Calls(StreamOp::SetSize), 2);  // grown, then given back
     }
 }

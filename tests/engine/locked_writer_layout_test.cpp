@@ -280,7 +280,7 @@ TEST_F(LockedWriterOneBit, KeepsThePalettesColoursAndTheSourcesResolution) {
     EXPECT_EQ(ReadLe32(file, 10), 62u);
     EXPECT_EQ(ReadLe32(file, 46), 2u);  // biClrUsed
     const std::vector<uint8_t> palette(file.begin() + 54, file.begin() + 62);
-    EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));  // red, blue
+    EXPECT_BYTES_EQ(palette, (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));  // red, blue
     EXPECT_EQ(ReadLe32(file, 38), 1234u);  // the source's own, not 300 dpi
     EXPECT_EQ(ReadLe32(file, 42), 5678u);
     EXPECT_EQ(ReadLe32(file, 34), 4u * 9);
@@ -314,8 +314,8 @@ TEST_F(LockedWriterOneBit, ThePaletteCountIsTheBitmapsNotTheHeaders) {
         EXPECT_EQ(ReadLe32(file, 10), 62u) << counted;
         EXPECT_EQ(ReadLe32(file, 46), 2u) << counted;
         EXPECT_EQ(ReadLe32(file, 50), 0u) << counted;
-        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 62),
-                  (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}))
+        EXPECT_BYTES_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 62),
+                        (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}))
             << counted;
         EXPECT_EQ(size, 62u + 8) << counted;
     }

@@ -11,6 +11,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace Gdiplus;
 using namespace test_bitmaps;

@@ -192,7 +192,7 @@ class AcquisitionRun : public SweepRun {
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());
         } else if (ok) {
             // Nothing went wrong as far as anyone was told: the whole image must be there.
-            EXPECT_EQ(received, *expected);
+            EXPECT_BYTES_EQ(received, *expected);
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, expected->size());
         } else if (end) {
@@ -366,7 +366,7 @@ class PreviewRun : public SweepRun {
         if (hr_ == S_OK && unexamined)
             ExpectWholeBitmap(received);
         else if (hr_ == S_OK)
-            EXPECT_EQ(received, *expected);
+            EXPECT_BYTES_EQ(received, *expected);
         else
             EXPECT_TRUE(IsPrefix(received, *expected)) << received.size() << " bytes";
         EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << test_printers::HResultText(hr_);

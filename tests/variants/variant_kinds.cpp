@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <utility>
 
 #include "platform/gdiplus_api.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_printers.h"
 
 namespace variant_kinds {
 namespace {
@@ -442,11 +442,9 @@ const char* VerdictName(Verdict verdict) {
 
 void PrintTo(const VariantKind& kind, std::ostream* out) {
     *out << kind.name << " (" << VerdictName(kind.verdict);
-    if (kind.verdict == Verdict::kRefused) {
-        char code[24];
-        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(kind.refusal));
-        *out << " with " << code;
-    }
+    if (kind.verdict == Verdict::kRefused)
+        *out << " with " << test_printers::HResultText(kind.refusal);
+
     *out << ", " << kind.bytes.size() << " bytes)";
 }
 

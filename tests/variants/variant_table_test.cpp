@@ -13,15 +13,17 @@
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
+
 #include "tests/variants/read_back.h"
 #include "tests/variants/variant_kinds.h"
 
 namespace variant_kinds {
 namespace {
 
-std::string HexCode(HRESULT hr) {
+std::string HexCode(Gdiplus::PixelFormat format) {
     char text[24];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(format));
     return text;
 }
 
@@ -53,11 +55,11 @@ TEST_P(VariantTable, IsAdjustedRewrittenOrRefusedAndReadsBackAsTheImageItHolds) 
     const std::vector<uint8_t> written = StreamBytes(destination.get());
 
     if (kind.verdict == Verdict::kRefused) {
-        EXPECT_EQ(HexCode(hr), HexCode(kind.refusal)) << kind.why;
+        EXPECT_HR_EQ(hr, kind.refusal) << kind.why;
         EXPECT_EQ(written.size(), 0u) << "a refused source left bytes in the destination";
         return;
     }
-    ASSERT_EQ(HexCode(hr), HexCode(S_OK));
+    ASSERT_HR_EQ(hr, S_OK);
     EXPECT_EQ(size, written.size()) << "the reported size is not the file's";
     EXPECT_TRUE(HeadersDescribeTheFile(written));
     Image image;
@@ -98,11 +100,8 @@ TEST_P(VariantTable, DecoderGivesThePlatformsFormatOrRefuses) {
     GdiplusShutdown(token);
 }
 
-std::string KindName(const ::testing::TestParamInfo<VariantKind>& info) {
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, VariantTable, ::testing::ValuesIn(VariantKinds()), KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, VariantTable, ::testing::ValuesIn(VariantKinds()),
+                         test_printers::CaseName());
 
 }  // namespace
 }  // namespace variant_kinds
