@@ -124,6 +124,24 @@ stage_fault_sweeps() {
     record sweeps "$rc" "$sweep_points fault points, every one checked for leaks and references"
 }
 
+# The variant table through tamoscn-adjust with Pillow reading every output back (CTest's
+# variants_adjust_pillow in each suite): one line with what each suite counted.
+stage_variants() {
+    local preset file text="" rc=0
+    for preset in "${presets[@]}"; do
+        file="$ROOT/build/$preset/tests/variants/pillow-summary.txt"
+        # Written by this run's suite, not left from an earlier one.
+        if [ -s "$file" ] && [ "$(stat -c %Y "$file")" -ge "$started" ]; then
+            text+="$preset: $(cat "$file"); "
+            grep -q ' 0 wrong' "$file" || rc=1
+        else
+            text+="$preset: no result; "
+            rc=1
+        fi
+    done
+    record variants "$rc" "${text%; }"
+}
+
 # The figures block: benchmark ratios and other measured figures, printed after the summary.
 stage_seconds=()
 stage_figures() {
@@ -150,6 +168,7 @@ for preset in "${presets[@]}"; do
     run_suite "$preset"
 done
 
+stage_variants
 if [ "$quick" = 0 ]; then
     stage_fuzz
     stage_valgrind

@@ -7,6 +7,7 @@
 
 #include "engine/adjust_bitmap_stream.h"
 #include "platform/memory_stream.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
 }
 
 HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
-    return inner_ ? inner_->Write(pv, cb, pcbWritten) : E_POINTER;
+    return TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
+                        inner_ ? inner_->Write(pv, cb, pcbWritten) : E_POINTER);
 }
 
 HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
@@ -47,7 +49,8 @@ HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
 }
 
 HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
-    return inner_ ? inner_->SetSize(libNewSize) : E_POINTER;
+    return TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
+                        inner_ ? inner_->SetSize(libNewSize) : E_POINTER);
 }
 
 HRESULT KBFilterStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
@@ -96,7 +99,7 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
     // growth, which makes buffering a page in 64 KiB writes quadratic.
     ComPtr<IStream> buffer;
     if (FAILED(CreateMemoryStream(buffer.put())) || !buffer)
-        return E_OUTOFMEMORY;
+        return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
     inner_ = std::move(buffer);
     return S_OK;
 }

@@ -12,11 +12,13 @@
 #include "tools/common/little_endian.h"
 #include "tools/common/tool_text.h"
 #include "tools/common/whole_file.h"
+#include "tools/tamoscn-scan/module_version.h"
 #include "tools/tamoscn-scan/options.h"
 #include "tools/tamoscn-scan/scan_app.h"
 #include "tools/tamoscn-scan/scan_driver.h"
 #include "tools/tamoscn-scan/scan_item.h"
 #include "tools/tamoscn-scan/system.h"
+#include "tools/tool_version.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +143,14 @@ int main(int argc, char** argv) {
         std::fputs(kScanUsage, stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(VersionLine("tamoscn-scan").c_str(), stdout);
+        const fs::path module =
+            options.module.empty() ? DefaultModule(argv[0]) : fs::path(options.module);
+        std::printf("module  %s: %s\n", module.string().c_str(), ModuleVersionText(module).c_str());
+        return 0;
+    }
+    ShowModuleTrace();
 
     // ---- The input, checked before anything is loaded --------------------------------
     // Mapped, as a driver holds the page it sends: the tool reads no copy of its own.
@@ -179,8 +189,9 @@ int main(int argc, char** argv) {
     }
     const std::wstring configFile = folder + ConfigFileSuffix(variant);
     const std::string configText = scan_system::Narrow(configFile);
-    std::printf("module  %s (%s variant)\nconfig  %s\n", modulePath.string().c_str(),
-                variant == PackageVariant::Usb ? "USB" : "network", configText.c_str());
+    std::printf("module  %s (%s variant)\nversion %s\nconfig  %s\n", modulePath.string().c_str(),
+                variant == PackageVariant::Usb ? "USB" : "network",
+                ModuleVersionText(modulePath).c_str(), configText.c_str());
 
     if (!options.writeConfig.empty()) {
         GUID ignored;

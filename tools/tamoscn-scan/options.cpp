@@ -27,6 +27,7 @@ const char kScanUsage[] =
     "  --resolution DPI       the item's resolution (default 300)\n"
     "  --size-limits MINW,MINH,MAXW,MAXH   item size limits in 1/1000 inch\n"
     "                         (default 0,0,8500,14000)\n"
+    "  --version              the tool's version and the module's file version\n"
     "  --help                 this text\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 bad usage.\n";
@@ -75,6 +76,8 @@ bool ParseScanOptions(int argc, char** argv, ScanOptions* o, std::string* error)
         if (arg == "--help" || arg == "-h") {
             o->help = true;
             return true;
+        } else if (arg == "--version") {
+            o->version = true;
         } else if (arg == "--preview") {
             o->preview = true;
         } else if (arg == "--module" || arg == "--clsid" || arg == "--write-config" ||
@@ -150,6 +153,8 @@ bool ParseScanOptions(int argc, char** argv, ScanOptions* o, std::string* error)
             return false;
         }
     }
+    if (o->version)
+        return true;  // no files needed
     if (positionals != 2) {
         *error = "INPUT.bmp and OUTPUT are needed";
         return false;

@@ -26,6 +26,7 @@ struct ScanOptions {
     // thousandths of an inch: minimum width, minimum height, maximum width, maximum height
     LONG sizeLimits[4] = {0, 0, 8500, 14000};
     bool help = false;
+    bool version = false;  // print the tool's and the module's versions
 };
 
 // Fills `options`; false with a message in `error` for bad usage.
