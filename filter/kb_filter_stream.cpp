@@ -29,15 +29,9 @@ ComPtr<KBFilterStream> KBFilterStream::Create() {
 }
 
 HRESULT KBFilterStream::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
     // ISequentialStream is deliberately not offered: the driver is handed an IStream.
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IStream))
-        return E_NOINTERFACE;
-    *ppv = static_cast<IStream*>(this);
-    AddRef();
-    return S_OK;
+    return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
+                                {&IID_IUnknown, &IID_IStream});
 }
 
 HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {

@@ -220,17 +220,24 @@ class AcquisitionRun : public SweepRun {
     DriverResult driver_;
 };
 
-class AcquisitionSweepHostTest : public ::testing::TestWithParam<AcquisitionCase> {};
-
-TEST_P(AcquisitionSweepHostTest, EveryPlatformCallFailingInTurn) {
-    AcquisitionRun run(GetParam());
+// Sweeps a run: Run with each point armed, then Check named by the point. The run without
+// faults gives what every later run is compared with. Returns the points run.
+template <class Run>
+int SweepRunEveryCall(Run& run) {
     std::vector<uint8_t> expected;
-    const int points = SweepEveryCall(
+    return SweepEveryCall(
         [&] { run.Run(); },
         [&](const char* kind, int k) {
             run.Check(std::string(kind) + " #" + std::to_string(k) + " " + GdiplusCallName(k),
                       &expected, IsUnexaminedCall(kind, k));
         });
+}
+
+class AcquisitionSweepHostTest : public ::testing::TestWithParam<AcquisitionCase> {};
+
+TEST_P(AcquisitionSweepHostTest, EveryPlatformCallFailingInTurn) {
+    AcquisitionRun run(GetParam());
+    const int points = SweepRunEveryCall(run);
     CountSweepPoints(std::string("acquisition ") + GetParam().name, points);
     EXPECT_GT(points, 0);
 }
@@ -385,13 +392,7 @@ class PreviewSweepHostTest : public ::testing::TestWithParam<PreviewCase> {};
 TEST_P(PreviewSweepHostTest, EveryPlatformCallFailingInTurn) {
     PreviewRun run(GetParam());
     run.MakeInput();
-    std::vector<uint8_t> expected;
-    const int points = SweepEveryCall(
-        [&] { run.Run(); },
-        [&](const char* kind, int k) {
-            run.Check(std::string(kind) + " #" + std::to_string(k) + " " + GdiplusCallName(k),
-                      &expected, IsUnexaminedCall(kind, k));
-        });
+    const int points = SweepRunEveryCall(run);
     CountSweepPoints(std::string("preview ") + GetParam().name, points);
 }
 

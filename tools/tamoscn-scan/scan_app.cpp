@@ -2,17 +2,12 @@
 
 #include <cstdio>
 
+#include "platform/ref_counted.h"
 #include "tools/tamoscn-adjust/file_streams.h"
 
 HRESULT STDMETHODCALLTYPE ScanApp::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IWiaTransferCallback))
-        return E_NOINTERFACE;
-    *ppv = static_cast<IWiaTransferCallback*>(this);
-    AddRef();
-    return S_OK;
+    return AnswerQueryInterface(static_cast<IWiaTransferCallback*>(this), riid, ppv,
+                                {&IID_IUnknown, &IID_IWiaTransferCallback});
 }
 ULONG STDMETHODCALLTYPE ScanApp::AddRef() {
     return static_cast<ULONG>(InterlockedIncrement(&refs_));
