@@ -4,6 +4,9 @@
 #include <new>
 #include <utility>
 
+#include "filter/module_count.h"
+#include "platform/trace.h"
+
 namespace {
 
 bool RefusedCategory(const GUID& category) {
@@ -41,9 +44,9 @@ HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* cal
     GUID category = {};
     const HRESULT hr = item->GetItemCategory(&category);
     if (FAILED(hr))
-        return hr;
+        return TraceFailure(TraceStep::PropertyRead, hr);
     if (RefusedCategory(category))
-        return E_NOTIMPL;
+        return TraceFailure(TraceStep::CategoryRule, E_NOTIMPL);
 
     // Both new references are taken before either old one goes: the new item or callback may
     // be the one already held.

@@ -7,6 +7,7 @@
 
 #include "engine/adjust_bitmap_stream.h"
 #include "platform/memory_stream.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -28,15 +29,9 @@ ComPtr<KBFilterStream> KBFilterStream::Create() {
 }
 
 HRESULT KBFilterStream::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
     // ISequentialStream is deliberately not offered: the driver is handed an IStream.
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IStream))
-        return E_NOINTERFACE;
-    *ppv = static_cast<IStream*>(this);
-    AddRef();
-    return S_OK;
+    return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
+                                {&IID_IUnknown, &IID_IStream});
 }
 
 HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
@@ -44,7 +39,8 @@ HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
 }
 
 HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
-    return inner_ ? inner_->Write(pv, cb, pcbWritten) : E_POINTER;
+    return TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
+                        inner_ ? inner_->Write(pv, cb, pcbWritten) : E_POINTER);
 }
 
 HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
@@ -53,7 +49,8 @@ HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
 }
 
 HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
-    return inner_ ? inner_->SetSize(libNewSize) : E_POINTER;
+    return TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
+                        inner_ ? inner_->SetSize(libNewSize) : E_POINTER);
 }
 
 HRESULT KBFilterStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
@@ -102,7 +99,7 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
     // growth, which makes buffering a page in 64 KiB writes quadratic.
     ComPtr<IStream> buffer;
     if (FAILED(CreateMemoryStream(buffer.put())) || !buffer)
-        return E_OUTOFMEMORY;
+        return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
     inner_ = std::move(buffer);
     return S_OK;
 }

@@ -7,10 +7,12 @@
 //     class Thing final : public RefCounted<IStream> { ... };
 //     ComPtr<Thing> Thing::Create() { return ComPtr<Thing>::attach(new (std::nothrow) Thing); }
 //
-// QueryInterface stays with each class: which interfaces it answers, and what a null
-// out-pointer gets, differ from class to class. A class with several interfaces names them
-// all; their IUnknown methods share the one count.
+// QueryInterface stays with each class, since which interfaces it answers differs; a class
+// that answers every IID it knows with one pointer writes it with AnswerQueryInterface below.
+// A class with several interfaces names them all; their IUnknown methods share the one count.
 #pragma once
+
+#include <initializer_list>
 
 #include "platform/com_api.h"
 
@@ -40,3 +42,24 @@ class RefCounted : public Interfaces... {
   private:
     LONG volatile refs_ = 1;
 };
+
+// The QueryInterface of an object that answers each of `answered` with `self`: E_POINTER for a
+// null ppv; else *ppv is `self` with a new reference (S_OK), or null (E_NOINTERFACE).
+//
+//     return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
+//                                 {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
+template <class Interface>
+HRESULT AnswerQueryInterface(Interface* self, REFIID riid, void** ppv,
+                             std::initializer_list<const IID*> answered) {
+    if (!ppv)
+        return E_POINTER;
+    for (const IID* iid : answered) {
+        if (IsEqualIID(riid, *iid)) {
+            *ppv = self;
+            self->AddRef();
+            return S_OK;
+        }
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}

@@ -13,7 +13,8 @@ const char* UsageText() {
            "[--crop LEFT,TOP,WIDTH,HEIGHT] INPUT.bmp OUTPUT.bmp\n"
            "  Adjusts brightness and contrast (-1000..1000, 0 = unchanged) of a bitmap file\n"
            "  and writes the result to OUTPUT.bmp. A crop of width or height 0 is no crop.\n"
-           "  Exit status: 0 success, 1 the adjustment failed, 2 bad usage.\n";
+           "  Exit status: 0 success, 1 the adjustment failed, 2 bad usage.\n"
+           "  --version prints the version of this build.\n";
 }
 
 bool ParseLong(const std::string& text, LONG* value) {

@@ -35,7 +35,7 @@ const char kUsageText[] =
     "\n"
     "Charts are bottom-up uncompressed bitmap files; the default size is 850x1100 (a letter\n"
     "page at 100 dpi), the default resolution 100 dpi. Output files appear only when complete.\n"
-    "Exit status: 0 done, 1 failed, 2 bad usage.\n";
+    "Exit status: 0 done, 1 failed, 2 bad usage. --version prints the version of this build.\n";
 
 struct Options {
     std::vector<std::string> positional;
