@@ -9,7 +9,8 @@
 //   "0x80070057 E_INVALIDARG". Both sides must have the HRESULT type: a ULONG count does not
 //   compile, and in the Windows build, where HRESULT is a long of its own, neither does an
 //   int or a BOOL.
-
+// - Byte vectors (files, stream contents) compare with EXPECT_BYTES_EQ, which says where the
+//   two first differ rather than printing their first 32 elements.
 // - GDI+ statuses ("InvalidParameter (2)"), GUIDs ("{...} IID_IClassFactory") and RECTs print in
 //   words through the PrintTo overloads below, in plain EXPECT_EQ too.
 #pragma once
@@ -124,13 +125,14 @@ template <class T>
     GTEST_ASSERT_(::test_printers::HResultSucceeded(#hr, hr), GTEST_NONFATAL_FAILURE_)
 #define ASSERT_HR_SUCCEEDED(hr) \
     GTEST_ASSERT_(::test_printers::HResultSucceeded(#hr, hr), GTEST_FATAL_FAILURE_)
-// EXPECT_EQ for files and other byte vectors: says where they part.
-#define EXPECT_BYTES_EQ(a, b) EXPECT_PRED_FORMAT2(::test_printers::BytesEqual, a, b)
-#define ASSERT_BYTES_EQ(a, b) ASSERT_PRED_FORMAT2(::test_printers::BytesEqual, a, b)
 #define EXPECT_HR_FAILED(hr) \
     GTEST_ASSERT_(::test_printers::HResultFailed(#hr, hr), GTEST_NONFATAL_FAILURE_)
 #define ASSERT_HR_FAILED(hr) \
     GTEST_ASSERT_(::test_printers::HResultFailed(#hr, hr), GTEST_FATAL_FAILURE_)
+
+// EXPECT_EQ for files and other byte vectors: says where they part.
+#define EXPECT_BYTES_EQ(a, b) EXPECT_PRED_FORMAT2(::test_printers::BytesEqual, a, b)
+#define ASSERT_BYTES_EQ(a, b) ASSERT_PRED_FORMAT2(::test_printers::BytesEqual, a, b)
 
 namespace Gdiplus {
 // Found by argument-dependent lookup wherever gtest prints a Status.
