@@ -76,7 +76,11 @@ if ! logged "$LOGS/host-configure.log" cmake --preset host ||
 fi
 CHART="$HOST/tools/tamoscn-chart/tamoscn-chart"
 ADJUST="$HOST/tools/tamoscn-adjust/tamoscn-adjust"
-[ -x "$CHART" ] || { echo "run.sh: $CHART was not built" >&2; exit 1; }
+SCAN="$HOST/tools/tamoscn-scan/tamoscn-scan"
+MODULE="$HOST/server/TAMOSCN_ImageFilter.so"
+for built in "$CHART" "$ADJUST" "$SCAN" "$MODULE"; do
+    [ -f "$built" ] || { echo "run.sh: the host build gave no $built" >&2; exit 1; }
+done
 
 # --- 2. the sample pages ------------------------------------------------------------------
 step "drawing the sample pages (letter size at 100 dpi)"
@@ -94,10 +98,6 @@ routes=()
 
 # --- 3. the engine alone ------------------------------------------------------------------
 route_adjust() {
-    if [ ! -x "$ADJUST" ]; then
-        note "tamoscn-adjust is not built yet; skipped"
-        return
-    fi
     step "adjusting with the engine alone (tamoscn-adjust, brightness $brightness, contrast $contrast)"
     mkdir -p "$OUT/adjust"
     local page ok=1
@@ -148,28 +148,19 @@ scan_pages() {
 }
 
 route_scan_host() {
-    local scan="$HOST/tools/tamoscn-scan/tamoscn-scan" module="$HOST/server/TAMOSCN_ImageFilter.so"
-    if [ ! -x "$scan" ] || [ ! -f "$module" ]; then
-        note "the host scan tool or module is not built yet; host scan skipped"
-        return
-    fi
     step "scanning through the filter module, host build (TAMOSCN_ImageFilter.so)"
     # The module finds its package variant from its folder and its class id in that
     # variant's configuration file, here under a folder of the run's own.
     local package="$OUT/package/TamoScn_USB"
     mkdir -p "$package" "$OUT/appdata"
-    cp "$module" "$package/"
-    scan_pages scan-host "$scan" --module "$package/TAMOSCN_ImageFilter.so" \
+    cp "$MODULE" "$package/"
+    scan_pages scan-host "$SCAN" --module "$package/TAMOSCN_ImageFilter.so" \
         --config-folder "$OUT/appdata"
 }
 
 route_scan_windows() {
     if [ "$windows" = 0 ]; then
         note "Windows route skipped (--no-windows)"
-        return
-    fi
-    if [ ! -f tools/tamoscn-scan/CMakeLists.txt ]; then
-        note "the scan tool is not written yet; Windows scan skipped"
         return
     fi
     step "building the Windows scan tool and module (build/windows, mingw-w64)"

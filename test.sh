@@ -48,6 +48,16 @@ record() { # record NAME STATUS(0 = passed) TEXT
 banner() { printf '\n==== %s ====\n' "$*"; }
 
 # --- the test suites: configure, build, ctest, one preset each ----------------------------
+# The Windows suite starts many short Wine processes at once. Each would otherwise start the
+# prefix's wineserver or race its exit, and under load a process now and then fails to start;
+# one server held for the whole suite serves them all.
+wine_server=""
+for candidate in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver /usr/bin/wineserver; do
+    [ -x "$candidate" ] && { wine_server=$candidate; break; }
+done
+wine_server_hold() { [ -n "$wine_server" ] && "$wine_server" -p >/dev/null 2>&1; return 0; }
+wine_server_release() { [ -n "$wine_server" ] && "$wine_server" -k >/dev/null 2>&1; return 0; }
+
 run_suite() { # run_suite PRESET
     local preset=$1 dir="$ROOT/build/$1" log="$LOGS/$1.log"
     banner "$preset: configure and build"
@@ -62,8 +72,10 @@ run_suite() { # run_suite PRESET
         return
     fi
     banner "$preset: tests"
+    [ "$preset" = windows ] && wine_server_hold
     ctest --test-dir "$dir" -j "$JOBS" --output-on-failure 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
+    [ "$preset" = windows ] && wine_server_release
     local line
     line=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
     if [ -z "$line" ]; then
@@ -73,9 +85,9 @@ run_suite() { # run_suite PRESET
     record "$preset" "$rc" "$line"
 }
 
-# --- later stages -------------------------------------------------------------------------
-# Each stage is a function that runs after the suites and reports through `record NAME RC TEXT`.
-# Stages that have nothing to run yet return quietly without recording anything.
+# --- the stages after the suites (full run only) -------------------------------------------
+# Each stage is a function that reports through `record NAME RC TEXT`. Valgrind runs only when
+# asked for; the sweeps need the host-asan build, whose failure is already recorded.
 
 # Fuzz targets for a fixed time budget each (clang with -fsanitize=fuzzer).
 fuzz_inputs=0
@@ -155,6 +167,24 @@ stage_tsan() {
     record host-tsan "$rc" "$(grep -c 'SUMMARY: ThreadSanitizer' "$log") race reports, load and filter tests (log: build/test-logs/host-tsan.log)"
 }
 
+# The variant table through tamoscn-adjust with Pillow reading every output back (CTest's
+# variants_adjust_pillow in each suite): one line with what each suite counted.
+stage_variants() {
+    local preset file text="" rc=0
+    for preset in "${presets[@]}"; do
+        file="$ROOT/build/$preset/tests/variants/pillow-summary.txt"
+        # Written by this run's suite, not left from an earlier one.
+        if [ -s "$file" ] && [ "$(stat -c %Y "$file")" -ge "$started" ]; then
+            text+="$preset: $(cat "$file"); "
+            grep -q ' 0 wrong' "$file" || rc=1
+        else
+            text+="$preset: no result; "
+            rc=1
+        fi
+    done
+    record variants "$rc" "${text%; }"
+}
+
 # The figures block: benchmark ratios and other measured figures, printed after the summary.
 stage_seconds=()
 stage_figures() {
@@ -181,6 +211,7 @@ for preset in "${presets[@]}"; do
     run_suite "$preset"
 done
 
+stage_variants
 if [ "$quick" = 0 ]; then
     stage_fuzz
     stage_valgrind

@@ -35,13 +35,10 @@ bool Rewind(IStream* stream) {
 
 // A pass-through filter stream on `destination`, with its creator's reference.
 ComPtr<IStream> PassThrough(IStream* destination) {
-    KBFilterStream* filter = KBFilterStream::Create();
-    if (!filter)
+    ComPtr<KBFilterStream> filter = KBFilterStream::Create();
+    if (!filter || FAILED(filter->AttachDestination(0, 0, destination)))
         return {};
-    ComPtr<IStream> held = ComPtr<IStream>::attach(filter);
-    if (FAILED(filter->AttachDestination(0, 0, destination)))
-        return {};
-    return held;
+    return ComPtr<IStream>::attach(filter.detach());
 }
 
 // Both variants overwrite one application stream that was written once before, so that they
@@ -105,16 +102,15 @@ void BM_AdjustingWholePage(benchmark::State& state, int bits) {
         {
             const auto start = bench_pages::Clock::now();
             ComPtr<IStream> app;
-            KBFilterStream* filter = KBFilterStream::Create();
-            ComPtr<IStream> held = ComPtr<IStream>::attach(filter);
+            ComPtr<KBFilterStream> filter = KBFilterStream::Create();
             if (!filter || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, app.put())) ||
                 FAILED(filter->AttachDestination(150, 300, app.get())) ||
-                !WriteChunks(filter, file) || FAILED(filter->ApplyAdjustments())) {
+                !WriteChunks(filter.get(), file) || FAILED(filter->ApplyAdjustments())) {
                 state.SkipWithError("adjusting transfer failed");
                 return;
             }
             filter->ReleaseStreams();
-            held.reset();
+            filter.reset();
             app.reset();
             const double seconds = bench_pages::SecondsSince(start);
             state.SetIterationTime(seconds);

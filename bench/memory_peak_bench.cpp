@@ -30,13 +30,11 @@ void AcquirePage(benchmark::State& state, const PageSize& page, int bits) {
         ComPtr<FakeItem> item = FakeItem::Create();
         item->SetScanItem(150, 300);
         ComPtr<FakeAppCallback> app = FakeAppCallback::Create();
-        ImageFilter* created = ImageFilter::Create();
-        if (!created) {
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
+        if (!filter) {
             state.SkipWithError("no filter");
             return;
         }
-        created->AddRef();
-        ComPtr<ImageFilter> filter = ComPtr<ImageFilter>::attach(created);
         if (FAILED(filter->InitializeFilter(item.get(), app.get()))) {
             state.SkipWithError("InitializeFilter failed");
             return;

@@ -2,19 +2,12 @@
 #include "filter/image_filter.h"
 
 #include <new>
+#include <utility>
 
 #include "filter/module_count.h"
+#include "platform/trace.h"
 
 namespace {
-
-// Gives back a held reference, if any, and clears the field.
-template <class T>
-void ReleaseField(T*& field) {
-    if (T* held = field) {
-        field = nullptr;
-        held->Release();
-    }
-}
 
 bool RefusedCategory(const GUID& category) {
     return IsEqualGUID(category, WIA_CATEGORY_FINISHED_FILE) ||
@@ -23,18 +16,8 @@ bool RefusedCategory(const GUID& category) {
 
 }  // namespace
 
-ImageFilter* ImageFilter::Create() {
-    return new (std::nothrow) ImageFilter();
-}
-
-ImageFilter::~ImageFilter() {
-    ReleaseField(filterStream_);
-    ReleaseField(item_);
-    ReleaseField(appCallback_);
-}
-
-void ImageFilter::DropFilterStream() {
-    ReleaseField(filterStream_);
+ComPtr<ImageFilter> ImageFilter::Create() {
+    return ComPtr<ImageFilter>::attach(new (std::nothrow) ImageFilter());
 }
 
 HRESULT ImageFilter::QueryInterface(REFIID riid, void** ppv) {
@@ -52,21 +35,6 @@ HRESULT ImageFilter::QueryInterface(REFIID riid, void** ppv) {
     return S_OK;
 }
 
-ULONG ImageFilter::AddRef() {
-    if (refCount_ == 0)
-        InterlockedIncrement(&g_moduleRefCount);
-    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
-}
-
-ULONG ImageFilter::Release() {
-    const LONG count = InterlockedDecrement(&refCount_);
-    if (count == 0) {
-        delete this;
-        InterlockedDecrement(&g_moduleRefCount);
-    }
-    return static_cast<ULONG>(count);
-}
-
 HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* callback) {
     // A new acquisition starts adjusting again, whatever becomes of this call.
     stopFiltering_ = 0;
@@ -76,26 +44,24 @@ HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* cal
     GUID category = {};
     const HRESULT hr = item->GetItemCategory(&category);
     if (FAILED(hr))
-        return hr;
+        return TraceFailure(TraceStep::PropertyRead, hr);
     if (RefusedCategory(category))
-        return E_NOTIMPL;
+        return TraceFailure(TraceStep::CategoryRule, E_NOTIMPL);
 
-    // AddRef before the releases: the new item or callback may be the one already held.
-    item->AddRef();
-    callback->AddRef();
-    ReleaseField(item_);
-    ReleaseField(appCallback_);
-    item_ = item;
-    appCallback_ = callback;
+    // Both new references are taken before either old one goes: the new item or callback may
+    // be the one already held.
+    ComPtr<IWiaItem2> newItem = ComPtr<IWiaItem2>::copy(item);
+    ComPtr<IWiaTransferCallback> newCallback = ComPtr<IWiaTransferCallback>::copy(callback);
+    item_ = std::move(newItem);
+    appCallback_ = std::move(newCallback);
     return hr;
 }
 
 HRESULT ImageFilter::SetNewCallback(IWiaTransferCallback* callback) {
     if (!callback)
         return E_INVALIDARG;
-    callback->AddRef();
-    ReleaseField(appCallback_);
-    appCallback_ = callback;
+    appCallback_ =
+        ComPtr<IWiaTransferCallback>::copy(callback);  // new reference, then the old goes
     return S_OK;
 }
 

@@ -11,18 +11,19 @@
 #pragma once
 
 #include "filter/kb_filter_stream.h"
+#include "filter/module_count.h"
+#include "platform/com_ptr.h"
+#include "platform/ref_counted.h"
 #include "platform/wia_api.h"
 
-class ImageFilter final : public IWiaImageFilter, public IWiaTransferCallback {
+class ImageFilter final : public RefCounted<IWiaImageFilter, IWiaTransferCallback> {
   public:
-    // A new object with reference count 0 (the class factory takes the first reference), or
-    // null when memory runs out.
-    static ImageFilter* Create();
+    // A new object with its creator's reference (see ref_counted.h), or empty when memory
+    // runs out.
+    static ComPtr<ImageFilter> Create();
 
     // IUnknown (both interfaces). A null ppv gives E_INVALIDARG.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IWiaImageFilter (image_filter.cpp, preview_filter.cpp)
     HRESULT STDMETHODCALLTYPE InitializeFilter(IWiaItem2* item,
@@ -38,17 +39,19 @@ class ImageFilter final : public IWiaImageFilter, public IWiaTransferCallback {
                                             IStream** destination) override;
 
     // For tests: whether a filter stream is current, and whether adjusting is stopped.
-    bool HasCurrentFilterStream() const { return filterStream_ != nullptr; }
+    bool HasCurrentFilterStream() const { return static_cast<bool>(filterStream_); }
     bool IsStopped() const { return stopFiltering_ != 0; }
 
   private:
     ImageFilter() = default;
-    ~ImageFilter();
-    void DropFilterStream();
+    ~ImageFilter() override = default;
+    void DropFilterStream() { filterStream_.reset(); }
 
-    KBFilterStream* filterStream_ = nullptr;
-    IWiaItem2* item_ = nullptr;
-    IWiaTransferCallback* appCallback_ = nullptr;
+    // Members go in reverse order: the filter stream first, then the item, then the callback,
+    // and last the module's count of this object.
+    ModuleObjectCount live_;
+    ComPtr<IWiaTransferCallback> appCallback_;
+    ComPtr<IWiaItem2> item_;
+    ComPtr<KBFilterStream> filterStream_;
     unsigned char stopFiltering_ = 0;
-    LONG volatile refCount_ = 0;
 };

@@ -3,10 +3,11 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "filter/module_count.h"
 #include "platform/memory_stream.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -23,43 +24,14 @@ HRESULT StatSize(IStream* stream, ULONG64* size) {
 
 }  // namespace
 
-KBFilterStream* KBFilterStream::Create() {
-    auto* stream = new (std::nothrow) KBFilterStream();
-    if (stream)
-        stream->AddRef();
-    return stream;
-}
-
-KBFilterStream::~KBFilterStream() {
-    ReleaseStreams();
+ComPtr<KBFilterStream> KBFilterStream::Create() {
+    return ComPtr<KBFilterStream>::attach(new (std::nothrow) KBFilterStream());
 }
 
 HRESULT KBFilterStream::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
     // ISequentialStream is deliberately not offered: the driver is handed an IStream.
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IStream))
-        return E_NOINTERFACE;
-    *ppv = static_cast<IStream*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG KBFilterStream::AddRef() {
-    // The first reference makes the object live in the module's count.
-    if (refCount_ == 0)
-        InterlockedIncrement(&g_moduleRefCount);
-    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
-}
-
-ULONG KBFilterStream::Release() {
-    const LONG count = InterlockedDecrement(&refCount_);
-    if (count == 0) {
-        delete this;
-        InterlockedDecrement(&g_moduleRefCount);
-    }
-    return static_cast<ULONG>(count);
+    return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
+                                {&IID_IUnknown, &IID_IStream});
 }
 
 HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
@@ -67,7 +39,8 @@ HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
 }
 
 HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
-    return inner_ ? inner_->Write(pv, cb, pcbWritten) : E_POINTER;
+    return TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
+                        inner_ ? inner_->Write(pv, cb, pcbWritten) : E_POINTER);
 }
 
 HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
@@ -76,7 +49,8 @@ HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
 }
 
 HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
-    return inner_ ? inner_->SetSize(libNewSize) : E_POINTER;
+    return TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
+                        inner_ ? inner_->SetSize(libNewSize) : E_POINTER);
 }
 
 HRESULT KBFilterStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
@@ -115,18 +89,18 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
         return E_INVALIDARG;
     brightness_ = brightness;
     contrast_ = contrast;
-    destination->AddRef();
+    ComPtr<IStream> held = ComPtr<IStream>::copy(destination);
     if (!HasAdjustments()) {
-        inner_ = destination;
+        inner_ = std::move(held);
         return S_OK;
     }
-    destination_ = destination;
+    destination_ = std::move(held);
     // Our own growable stream: the platform's HGLOBAL stream copies its whole block on every
     // growth, which makes buffering a page in 64 KiB writes quadratic.
-    IStream* buffer = nullptr;
-    if (FAILED(CreateMemoryStream(&buffer)) || !buffer)
-        return E_OUTOFMEMORY;
-    inner_ = buffer;
+    ComPtr<IStream> buffer;
+    if (FAILED(CreateMemoryStream(buffer.put())) || !buffer)
+        return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
+    inner_ = std::move(buffer);
     return S_OK;
 }
 
@@ -141,7 +115,7 @@ HRESULT KBFilterStream::RequireBuffer() const {
 // its own. A buffer that refuses is adjusted as it is.
 void KBFilterStream::TrimBuffer() {
     ULARGE_INTEGER size;
-    if (SUCCEEDED(StatSize(inner_, &size.QuadPart)))
+    if (SUCCEEDED(StatSize(inner_.get(), &size.QuadPart)))
         inner_->SetSize(size);
 }
 
@@ -152,14 +126,14 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     if (FAILED(ready))
         return ready;
     TrimBuffer();
-    const HRESULT hr = AdjustBitmapStream(brightness_, contrast_, inner_, destination_,
+    const HRESULT hr = AdjustBitmapStream(brightness_, contrast_, inner_.get(), destination_.get(),
                                           &adjustedSize_, 0, 0, 0, 0);
     // The engine stores the whole file's size before it writes, so that it stands when a
     // write fails; but this size is what the application is told it received. After a failure
     // it is what the destination holds (the start of the file), never more than was stored.
     if (FAILED(hr)) {
         ULONG64 held = 0;
-        StatSize(destination_, &held);  // 0 when the stream cannot tell
+        StatSize(destination_.get(), &held);  // 0 when the stream cannot tell
         if (held < adjustedSize_)
             adjustedSize_ = held;
     }
@@ -184,7 +158,7 @@ HRESULT KBFilterStream::CopyBufferedImage() {
         return hr;
     ULARGE_INTEGER read = {};
     ULARGE_INTEGER written = {};
-    hr = inner_->CopyTo(destination_, end, &read, &written);
+    hr = inner_->CopyTo(destination_.get(), end, &read, &written);
     if (FAILED(hr))
         return hr;
     adjustedSize_ = written.QuadPart;
@@ -192,13 +166,7 @@ HRESULT KBFilterStream::CopyBufferedImage() {
 }
 
 HRESULT KBFilterStream::ReleaseStreams() {
-    if (IStream* destination = destination_) {
-        destination_ = nullptr;
-        destination->Release();
-    }
-    if (IStream* inner = inner_) {
-        inner_ = nullptr;
-        inner->Release();
-    }
+    destination_.reset();
+    inner_.reset();
     return S_OK;
 }

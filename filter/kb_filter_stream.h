@@ -7,17 +7,19 @@
 // g_moduleRefCount.
 #pragma once
 
+#include "filter/module_count.h"
 #include "platform/com_api.h"
+#include "platform/com_ptr.h"
+#include "platform/ref_counted.h"
 
-class KBFilterStream final : public IStream {
+class KBFilterStream final : public RefCounted<IStream> {
   public:
-    // Count 1, owned by the creator. Returns null when memory runs out.
-    static KBFilterStream* Create();
+    // A new stream with its creator's reference (see ref_counted.h), or empty when memory
+    // runs out.
+    static ComPtr<KBFilterStream> Create();
 
     // IUnknown: IID_IUnknown and IID_IStream only; a null ppv gives E_POINTER.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IStream: each call goes to the wrapped stream; E_POINTER when there is none.
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override;
@@ -56,14 +58,16 @@ class KBFilterStream final : public IStream {
 
   private:
     KBFilterStream() = default;
-    ~KBFilterStream();
+    ~KBFilterStream() override = default;
     HRESULT RequireBuffer() const;
     void TrimBuffer();
 
-    IStream* destination_ = nullptr;
-    IStream* inner_ = nullptr;
+    // Members go in reverse order: the destination first, then the inner stream, and last the
+    // module's count of this object.
+    ModuleObjectCount live_;
+    ComPtr<IStream> inner_;
+    ComPtr<IStream> destination_;
     ULONG64 adjustedSize_ = 0;
     LONG brightness_ = 0;
     LONG contrast_ = 0;
-    LONG volatile refCount_ = 0;
 };

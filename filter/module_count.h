@@ -6,3 +6,14 @@
 #include "platform/com_api.h"
 
 extern LONG volatile g_moduleRefCount;
+
+// Counts one live object of the module in g_moduleRefCount, from construction to destruction.
+// The module's COM objects hold one as their first member, so that the count drops only after
+// everything else they hold has been given back.
+class ModuleObjectCount {
+  public:
+    ModuleObjectCount() { InterlockedIncrement(&g_moduleRefCount); }
+    ~ModuleObjectCount() { InterlockedDecrement(&g_moduleRefCount); }
+    ModuleObjectCount(const ModuleObjectCount&) = delete;
+    ModuleObjectCount& operator=(const ModuleObjectCount&) = delete;
+};

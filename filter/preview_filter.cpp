@@ -6,27 +6,11 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "filter/image_filter.h"
 #include "filter/item_properties.h"
+#include "platform/bstr.h"
 #include "platform/com_ptr.h"
+#include "platform/trace.h"
 
 namespace {
-
-// Frees a BSTR at the end of its scope.
-class ScopedBstr {
-  public:
-    ScopedBstr() = default;
-    ~ScopedBstr() { SysFreeString(value_); }
-    ScopedBstr(const ScopedBstr&) = delete;
-    ScopedBstr& operator=(const ScopedBstr&) = delete;
-    BSTR* put() {
-        SysFreeString(value_);
-        value_ = nullptr;
-        return &value_;
-    }
-    BSTR get() const { return value_; }
-
-  private:
-    BSTR value_ = nullptr;
-};
 
 struct PreviewLimits {
     LONG xResolution = 0;
@@ -90,15 +74,15 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     ComPtr<IWiaPropertyStorage> storage;
     HRESULT hr = childItem->QueryInterface(IID_IWiaPropertyStorage, storage.put_void());
     if (FAILED(hr))
-        return hr;
+        return TraceFailure(TraceStep::PropertyRead, hr);
     if (!storage)
-        return E_UNEXPECTED;
+        return TraceFailure(TraceStep::PropertyRead, E_UNEXPECTED);
 
     // A category that cannot be read stays all zero and counts as an image item.
     GUID category = {};
     ReadPropertyGuid(WIA_IPA_ITEM_CATEGORY, storage.get(), &category);
     if (!IsImageCategory(category))
-        return E_INVALIDARG;
+        return TraceFailure(TraceStep::CategoryRule, E_INVALIDARG);
 
     // Reads that fail leave 0: a missing resolution refuses every preview.
     PreviewLimits limits;
@@ -109,7 +93,7 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     ReadPropertyLong(WIA_IPS_MIN_VERTICAL_SIZE, storage.get(), &limits.minHeight);
     ReadPropertyLong(WIA_IPS_MAX_VERTICAL_SIZE, storage.get(), &limits.maxHeight);
     if (!WithinLimits(extents, limits))
-        return E_INVALIDARG;
+        return TraceFailure(TraceStep::PreviewSizeRule, E_INVALIDARG);
 
     PreviewArea area;
     ReadPropertyLong(WIA_IPS_XPOS, storage.get(), &area.xPos);
@@ -119,29 +103,32 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     ReadPropertyLong(WIA_IPS_BRIGHTNESS, storage.get(), &area.brightness);
     ReadPropertyLong(WIA_IPS_CONTRAST, storage.get(), &area.contrast);
 
-    ScopedBstr itemName;
-    ScopedBstr fullItemName;
+    Bstr itemName;
+    Bstr fullItemName;
     ReadPropertyString(WIA_IPA_ITEM_NAME, storage.get(), itemName.put());  // may stay null
     hr = ReadPropertyString(WIA_IPA_FULL_ITEM_NAME, storage.get(), fullItemName.put());
     if (FAILED(hr))
-        return hr;
+        return TraceFailure(TraceStep::PropertyRead, hr);
 
     // A scan area of negative size, or one whose offset into the preview leaves the 32-bit
     // range, describes no crop the engine can make.
     const int64_t cropLeft = static_cast<int64_t>(area.xPos) - extents.left;
     const int64_t cropTop = static_cast<int64_t>(area.yPos) - extents.top;
     if (area.xExtent < 0 || area.yExtent < 0 || !FitsLong(cropLeft) || !FitsLong(cropTop))
-        return E_INVALIDARG;
+        return TraceFailure(TraceStep::PreviewSizeRule, E_INVALIDARG);
 
     ComPtr<IStream> destination;
     hr = appCallback_->GetNextStream(0, itemName.get(), fullItemName.get(), destination.put());
     if (FAILED(hr))
-        return hr;
+        return TraceFailure(TraceStep::ApplicationStream, hr);
     if (!destination)
-        return E_UNEXPECTED;
+        return TraceFailure(TraceStep::ApplicationStream, E_UNEXPECTED);
 
-    ULONG64 byteSize = 0;  // the preview's size is not reported anywhere
-    return AdjustBitmapStream(area.brightness, area.contrast, input, destination.get(), &byteSize,
-                              static_cast<LONG>(cropLeft), static_cast<LONG>(cropTop), area.xExtent,
-                              area.yExtent);
+    ULONG64 byteSize = 0;  // the preview's size is reported to no caller, only traced
+    hr = AdjustBitmapStream(area.brightness, area.contrast, input, destination.get(), &byteSize,
+                            static_cast<LONG>(cropLeft), static_cast<LONG>(cropTop), area.xExtent,
+                            area.yExtent);
+    if (SUCCEEDED(hr))
+        TraceImage(L"preview adjusted", byteSize);
+    return TraceFailure(TraceStep::Adjustment, hr);
 }

@@ -9,6 +9,7 @@
 #include "filter/image_filter.h"
 #include "filter/item_properties.h"
 #include "platform/com_ptr.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ bool GoesStraightToApplication(const TransferSettings& settings) {
            IsEqualGUID(settings.format, WiaImgFmt_RAW);
 }
 
+// How an image reached the application, for its trace line.
+const wchar_t* ImageMode(bool buffered, bool stopped) {
+    return !buffered ? L"passed through" : stopped ? L"copied unadjusted" : L"adjusted";
+}
+
 }  // namespace
 
 HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
@@ -54,28 +60,29 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
 
     ComPtr<IStream> appStream;
     HRESULT hr = appCallback_->GetNextStream(0, itemName, fullItemName, appStream.put());
+    // A stream handed out along with a failure goes with the holder.
     if (FAILED(hr))
-        return hr;  // a stream handed out anyway goes with the holder
+        return TraceFailure(TraceStep::ApplicationStream, hr);
     if (!appStream)
-        return E_UNEXPECTED;
+        return TraceFailure(TraceStep::ApplicationStream, E_UNEXPECTED);
     if (hr == S_FALSE || hr == WIA_STATUS_SKIP_ITEM)
         return hr;
 
     ComPtr<IWiaItem2> transferred;
     hr = item_->FindItemByName(0, fullItemName, transferred.put());
     if (FAILED(hr))
-        return hr;
+        return TraceFailure(TraceStep::PropertyRead, hr);
     if (!transferred)
-        return E_UNEXPECTED;
+        return TraceFailure(TraceStep::PropertyRead, E_UNEXPECTED);
 
     TransferSettings settings;
     {
         ComPtr<IWiaPropertyStorage> storage;
         hr = transferred->QueryInterface(IID_IWiaPropertyStorage, storage.put_void());
         if (FAILED(hr))
-            return hr;
+            return TraceFailure(TraceStep::PropertyRead, hr);
         if (!storage)
-            return E_UNEXPECTED;
+            return TraceFailure(TraceStep::PropertyRead, E_UNEXPECTED);
         ReadTransferSettings(storage.get(), &settings);
     }
 
@@ -86,7 +93,7 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
 
     filterStream_ = KBFilterStream::Create();
     if (!filterStream_)
-        return E_OUTOFMEMORY;
+        return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
     hr = filterStream_->AttachDestination(settings.brightness, settings.contrast, appStream.get());
     if (FAILED(hr))
         return hr;  // the filter stream stays current until it is dropped
@@ -113,9 +120,13 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
             // is handed to the application as the driver wrote it.
             adjustment = stopFiltering_ ? filterStream_->CopyBufferedImage()
                                         : filterStream_->ApplyAdjustments();
+            TraceFailure(stopFiltering_ ? TraceStep::CopyToApplication : TraceStep::Adjustment,
+                         adjustment);
             if (buffered)
                 params->ulTransferredBytes = filterStream_->AdjustedSize();
             filterStream_->ReleaseStreams();
+            if (SUCCEEDED(adjustment))  // one line per image; a failure has had its own
+                TraceImage(ImageMode(buffered, stopFiltering_ != 0), params->ulTransferredBytes);
         }
     }
 

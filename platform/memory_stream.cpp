@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
+#include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
 
 #ifndef _WIN32
@@ -164,7 +166,7 @@ class Block {
     size_t capacity_ = 0;
 };
 
-class MemoryStream final : public IStream {
+class MemoryStream final : public RefCounted<IStream> {
   public:
     // Takes over one reference on `block`.
     MemoryStream(Block* block, ULONG64 position) : block_(block), position_(position) {
@@ -173,27 +175,9 @@ class MemoryStream final : public IStream {
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISequentialStream) ||
-            IsEqualIID(riid, IID_IStream)) {
-            *ppv = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
+                                    {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
     }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&refs_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG refs = InterlockedDecrement(&refs_);
-        if (refs == 0)
-            delete this;
-        return static_cast<ULONG>(refs);
-    }
-
     // ISequentialStream
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
         if (pcbRead)
@@ -277,10 +261,10 @@ class MemoryStream final : public IStream {
         ULONG64 remaining = cb.QuadPart;
         ULONG64 totalRead = 0;
         ULONG64 totalWritten = 0;
-        uint8_t* chunk = nullptr;
+        std::unique_ptr<uint8_t[]> chunk;
         while (remaining > 0 && position_ < block_->size()) {
             if (!chunk) {
-                chunk = new (std::nothrow) uint8_t[kCopyChunk];
+                chunk.reset(new (std::nothrow) uint8_t[kCopyChunk]);
                 if (!chunk) {
                     hr = E_OUTOFMEMORY;
                     break;
@@ -290,17 +274,16 @@ class MemoryStream final : public IStream {
             ULONG64 count = remaining < available ? remaining : available;
             if (count > kCopyChunk)
                 count = kCopyChunk;
-            std::memcpy(chunk, block_->data() + position_, static_cast<size_t>(count));
+            std::memcpy(chunk.get(), block_->data() + position_, static_cast<size_t>(count));
             position_ += count;
             totalRead += count;
             remaining -= count;
             ULONG written = 0;
-            hr = target->Write(chunk, static_cast<ULONG>(count), &written);
+            hr = target->Write(chunk.get(), static_cast<ULONG>(count), &written);
             totalWritten += written;
             if (FAILED(hr))
                 break;
         }
-        delete[] chunk;
         if (pcbRead)
             pcbRead->QuadPart = totalRead;
         if (pcbWritten)
@@ -351,12 +334,11 @@ class MemoryStream final : public IStream {
     }
 
   private:
-    ~MemoryStream() {
+    ~MemoryStream() override {
         block_->Release();
         Account(-static_cast<std::ptrdiff_t>(sizeof(MemoryStream)));
     }
 
-    LONG volatile refs_ = 1;
     Block* block_;
     ULONG64 position_;
 };

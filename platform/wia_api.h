@@ -98,6 +98,10 @@ extern "C" const GUID WIA_CATEGORY_ROOT;
 extern "C" const GUID WIA_CATEGORY_FINISHED_FILE;
 extern "C" const GUID WIA_CATEGORY_FOLDER;
 extern "C" const GUID WiaImgFmt_RAW;
+#ifndef _WIN32
+// The BMP transfer format (on Windows declared by <wia.h> and defined by the uuid library).
+extern "C" const GUID WiaImgFmt_BMP;
+#endif
 #endif  // !TAMOSCN_WIA2_FROM_SDK
 
 // ---- Transfer messages and status -----------------------------------------------------------

@@ -1,5 +1,6 @@
 // The WIA identifiers that the filter and its tests compare, defined once, with their
-// published values. On Windows the uuid library already defines IID_IWiaPropertyStorage; with
+// published values. On Windows the uuid library already defines IID_IWiaPropertyStorage and
+// WiaImgFmt_BMP; with
 // the SDK's WIA 2.0 headers all of them come from its wiaguid library.
 #include "platform/wia_api.h"
 
@@ -27,6 +28,8 @@ const GUID WiaImgFmt_RAW = {
 #ifndef _WIN32
 const IID IID_IWiaPropertyStorage = {
     0x98B5E8A0, 0x29CC, 0x491A, {0xAA, 0xC0, 0xE6, 0xDB, 0x4F, 0xDC, 0xCE, 0xB6}};
+const GUID WiaImgFmt_BMP = {
+    0xB96B3CAB, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 #endif
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 
 #include "filter/module_count.h"
 #include "platform/shell_api.h"
+#include "platform/trace.h"
 #include "server/class_id_lookup.h"
 #include "server/filter_class.h"
 #include "server/module_handle.h"
@@ -17,10 +18,10 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     if (!ppv)
         return E_INVALIDARG;
     if (!ReadConfiguredClassId(g_moduleHandle, kImageFilterKind, configured))
-        return E_FAIL;
+        return TraceFailure(TraceStep::ClassIdLookup, E_FAIL);
     *ppv = nullptr;
     if (!IsEqualCLSID(configured, rclsid))
-        return CLASS_E_CLASSNOTAVAILABLE;
+        return TraceFailure(TraceStep::ClassIdLookup, CLASS_E_CLASSNOTAVAILABLE);
     if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
         return E_NOINTERFACE;
     IClassFactory* handedOut = &factory;

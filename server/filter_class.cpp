@@ -2,6 +2,7 @@
 
 #include "filter/image_filter.h"
 #include "filter/module_count.h"
+#include "platform/com_ptr.h"
 
 CFilterClass& FilterClassInstance() {
     static CFilterClass factory;
@@ -38,15 +39,12 @@ HRESULT STDMETHODCALLTYPE CFilterClass::CreateInstance(IUnknown* outer, REFIID r
     if (outer)
         return CLASS_E_NOAGGREGATION;
 
-    ImageFilter* filter = ImageFilter::Create();  // count 0, or null without memory
+    // The creator's reference keeps the object alive through the query; the holder gives it
+    // back, which destroys the object when the query failed and else leaves the caller's.
+    const ComPtr<ImageFilter> filter = ImageFilter::Create();
     if (!filter)
         return E_OUTOFMEMORY;
-    // Our own reference keeps the object alive through the query; giving it back destroys
-    // the object when the query failed, else leaves the caller's as the only one.
-    filter->AddRef();
-    const HRESULT hr = filter->QueryInterface(riid, ppv);
-    filter->Release();
-    return hr;
+    return filter->QueryInterface(riid, ppv);
 }
 
 HRESULT STDMETHODCALLTYPE CFilterClass::LockServer(BOOL lock) {

@@ -31,8 +31,9 @@ GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
 GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* resolution);
 GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
 GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
-// The palette of an indexed bitmap (none, Count 0, for other formats). GdipGetImagePalette
-// refuses a `size` below the palette's with InsufficientBuffer.
+// The palette a bitmap holds: an indexed bitmap's, and the file's for a 32-bit bitmap decoded
+// from a 2-bit or run-length file (as the platform's decoder keeps it); none (Count 0) for
+// the rest. GdipGetImagePalette refuses a `size` below the palette's with InsufficientBuffer.
 GpStatus GdipGetImagePaletteSize(GpImage* image, INT* size);
 GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, INT size);
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,

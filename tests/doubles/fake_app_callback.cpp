@@ -13,25 +13,8 @@ void FakeAppCallback::AnswerGetNextStream(HRESULT code, bool withStream) {
 }
 
 HRESULT FakeAppCallback::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IWiaTransferCallback))
-        return E_NOINTERFACE;
-    *ppv = static_cast<IWiaTransferCallback*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG FakeAppCallback::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&refs_));
-}
-
-ULONG FakeAppCallback::Release() {
-    const LONG count = InterlockedDecrement(&refs_);
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
+    return AnswerQueryInterface(static_cast<IWiaTransferCallback*>(this), riid, ppv,
+                                {&IID_IUnknown, &IID_IWiaTransferCallback});
 }
 
 HRESULT FakeAppCallback::TransferCallback(LONG lFlags, WiaTransferParams* pWiaTransferParams) {

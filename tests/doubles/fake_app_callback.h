@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
+#include "platform/ref_counted.h"
 #include "platform/wia_api.h"
 
 struct ReceivedMessage {
@@ -21,7 +22,7 @@ struct ReceivedMessage {
     ULONG64 streamSize = 0;  // Stat size of the latest stream handed out, when it came
 };
 
-class FakeAppCallback final : public IWiaTransferCallback {
+class FakeAppCallback final : public RefCounted<IWiaTransferCallback> {
   public:
     // The holder owns the only reference.
     static ComPtr<FakeAppCallback> Create();
@@ -37,7 +38,7 @@ class FakeAppCallback final : public IWiaTransferCallback {
     void AnswerMessageAt(size_t index, HRESULT code) { answersAt_[index] = code; }
 
     // ---- Observation ------------------------------------------------------------------
-    ULONG References() const { return static_cast<ULONG>(refs_); }
+    // References(): the current reference count.
     const std::string& LastCall() const { return lastCall_; }
     const std::vector<ReceivedMessage>& Messages() const { return messages_; }
     int GetNextStreamCalls() const { return getNextStreamCalls_; }
@@ -52,8 +53,6 @@ class FakeAppCallback final : public IWiaTransferCallback {
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IWiaTransferCallback
     HRESULT STDMETHODCALLTYPE TransferCallback(LONG lFlags,
@@ -63,9 +62,8 @@ class FakeAppCallback final : public IWiaTransferCallback {
 
   private:
     FakeAppCallback() = default;
-    ~FakeAppCallback() = default;
+    ~FakeAppCallback() override = default;
 
-    LONG volatile refs_ = 1;
     HRESULT streamAnswer_ = S_OK;
     bool withStream_ = true;
     ComPtr<IStream> chosen_;

@@ -3,21 +3,10 @@
 
 #include <algorithm>
 
+#include "platform/bstr.h"
 #include "platform/com_ptr.h"
 
 namespace {
-
-class OwnedBstr {
-  public:
-    explicit OwnedBstr(const std::wstring& text) : value_(SysAllocString(text.c_str())) {}
-    ~OwnedBstr() { SysFreeString(value_); }
-    OwnedBstr(const OwnedBstr&) = delete;
-    OwnedBstr& operator=(const OwnedBstr&) = delete;
-    BSTR get() const { return value_; }
-
-  private:
-    BSTR value_;
-};
 
 LONG Percent(size_t done, size_t total) {
     return total == 0 ? 100 : static_cast<LONG>(done * 100 / total);
@@ -28,8 +17,8 @@ LONG Percent(size_t done, size_t total) {
 DriverResult RunDriverTransfer(IWiaTransferCallback* callback, const std::vector<uint8_t>& file,
                                const DriverOptions& options) {
     DriverResult result;
-    OwnedBstr itemName(options.itemName);
-    OwnedBstr fullItemName(options.fullItemName);
+    Bstr itemName(options.itemName.c_str());
+    Bstr fullItemName(options.fullItemName.c_str());
     ComPtr<IStream> stream;
     result.getNextStream =
         callback->GetNextStream(0, itemName.get(), fullItemName.get(), stream.put());

@@ -5,16 +5,9 @@
 #include <new>
 
 const GUID kScanCategory = {0x7E57CA7E, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
-const GUID kBmpFormat = {
-    0xB96B3CAB, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
 ComPtr<FakeItem> FakeItem::Create() {
     return ComPtr<FakeItem>::attach(new (std::nothrow) FakeItem());
-}
-
-FakeItem::~FakeItem() {
-    if (child_)
-        child_->Release();
 }
 
 void FakeItem::SetLong(PROPID id, LONG value) {
@@ -71,7 +64,7 @@ void FakeItem::RemoveProperty(PROPID id) {
 void FakeItem::SetScanItem(LONG brightness, LONG contrast) {
     category_ = kScanCategory;
     SetGuid(WIA_IPA_ITEM_CATEGORY, kScanCategory);
-    SetGuid(WIA_IPA_FORMAT, kBmpFormat);
+    SetGuid(WIA_IPA_FORMAT, WiaImgFmt_BMP);
     SetLong(WIA_IPS_BRIGHTNESS, brightness);
     SetLong(WIA_IPS_CONTRAST, contrast);
     SetString(WIA_IPA_ITEM_NAME, L"Flatbed");
@@ -79,11 +72,7 @@ void FakeItem::SetScanItem(LONG brightness, LONG contrast) {
 }
 
 void FakeItem::SetFindResult(FakeItem* child) {
-    if (child)
-        child->AddRef();
-    if (child_)
-        child_->Release();
-    child_ = child;
+    child_ = ComPtr<FakeItem>::copy(child);
 }
 
 HRESULT FakeItem::QueryInterface(REFIID riid, void** ppv) {
@@ -101,17 +90,6 @@ HRESULT FakeItem::QueryInterface(REFIID riid, void** ppv) {
     }
     AddRef();
     return S_OK;
-}
-
-ULONG FakeItem::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&refs_));
-}
-
-ULONG FakeItem::Release() {
-    const LONG count = InterlockedDecrement(&refs_);
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
 }
 
 HRESULT FakeItem::Record(const char* name) {
@@ -142,7 +120,7 @@ HRESULT FakeItem::FindItemByName(LONG lFlags, BSTR bstrFullItemName, IWiaItem2**
         return findFailure_;
     if (findGivesNothing_)
         return S_OK;
-    FakeItem* found = child_ ? child_ : this;
+    FakeItem* found = child_ ? child_.get() : this;
     found->AddRef();
     *ppIWiaItem2 = found;
     return S_OK;
@@ -251,7 +229,7 @@ HRESULT FakeItem::Fill(const Property& property, PROPVARIANT* value) {
                 case VT_CLSID: {
                     Property guid;
                     guid.kind = Kind::Guid;
-                    guid.guidValue = kBmpFormat;
+                    guid.guidValue = WiaImgFmt_BMP;
                     return Fill(guid, value);
                 }
                 default:

@@ -20,9 +20,10 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
+#include "platform/ref_counted.h"
 #include "platform/wia_api.h"
 
-class FakeItem final : public IWiaItem2, public IWiaPropertyStorage {
+class FakeItem final : public RefCounted<IWiaItem2, IWiaPropertyStorage> {
   public:
     // The holder owns the only reference.
     static ComPtr<FakeItem> Create();
@@ -57,7 +58,7 @@ class FakeItem final : public IWiaItem2, public IWiaPropertyStorage {
     void FailPropertyStorage(HRESULT code) { storageFailure_ = code; }
 
     // ---- Observation ------------------------------------------------------------------
-    ULONG References() const { return static_cast<ULONG>(refs_); }
+    // References(): the current reference count.
     const std::string& LastCall() const { return lastCall_; }
     const std::vector<PROPID>& Reads() const { return reads_; }
     const std::wstring& LastFindName() const { return lastFindName_; }
@@ -66,8 +67,6 @@ class FakeItem final : public IWiaItem2, public IWiaPropertyStorage {
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IWiaItem2
     HRESULT STDMETHODCALLTYPE CreateChildItem(LONG lItemFlags, LONG lCreationFlags,
@@ -138,16 +137,15 @@ class FakeItem final : public IWiaItem2, public IWiaPropertyStorage {
     };
 
     FakeItem() = default;
-    ~FakeItem();
+    ~FakeItem() override = default;
     HRESULT Fill(const Property& property, PROPVARIANT* value);
     HRESULT Record(const char* name);
 
-    LONG volatile refs_ = 1;
     std::map<PROPID, Property> properties_;
     HRESULT failAllReads_ = S_OK;
     GUID category_ = {};
     HRESULT categoryFailure_ = S_OK;
-    FakeItem* child_ = nullptr;  // owned reference; null: this item
+    ComPtr<FakeItem> child_;  // empty: this item
     HRESULT findFailure_ = S_OK;
     bool findGivesNothing_ = false;
     HRESULT storageFailure_ = S_OK;
@@ -160,5 +158,3 @@ class FakeItem final : public IWiaItem2, public IWiaPropertyStorage {
 
 // A scan item's category: one that none of the filter's comparisons matches.
 extern const GUID kScanCategory;
-// The BMP transfer format.
-extern const GUID kBmpFormat;

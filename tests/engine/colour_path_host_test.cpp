@@ -11,6 +11,7 @@
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
 
 using namespace colour_tests;
@@ -46,14 +47,9 @@ class ColourPathHost : public ::testing::Test {
     // Releases the output stream first: streams count in the live memory too.
     void ExpectNothingAlive(const std::string& where) {
         out_.reset();
-        const host_gdiplus::LiveObjects live = host_gdiplus::Live();
-        EXPECT_EQ(live.startups, 0) << where;
-        EXPECT_EQ(live.images, 0) << where;
-        EXPECT_EQ(live.graphics, 0) << where;
-        EXPECT_EQ(live.attributes, 0) << where;
-        EXPECT_EQ(live.locks, 0) << where;
-        EXPECT_EQ(live.allocations, 0) << where;
-        EXPECT_EQ(host_faults::LiveBytes(), baseline_) << where;
+        SCOPED_TRACE(where);
+        ExpectNoGdiplusObjectsLive();
+        EXPECT_EQ(host_faults::LiveBytes(), baseline_);
     }
 
     ComPtr<IStream> out_;

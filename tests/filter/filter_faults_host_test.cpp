@@ -6,6 +6,7 @@
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
 
 namespace {
@@ -13,22 +14,9 @@ namespace {
 using host_faults::Kind;
 using test_bitmaps::GreyBitmap;
 
-class FilterFaultsHostTest : public AcquisitionTest {
+class FilterFaultsHostTest : public FaultSeamFixture<AcquisitionTest> {
   protected:
-    void SetUp() override {
-        AcquisitionTest::SetUp();
-        host_faults::Reset();
-        liveAtStart_ = host_faults::LiveBytes();
-    }
-    void TearDown() override {
-        host_faults::Reset();
-        AcquisitionTest::TearDown();
-        EXPECT_EQ(host_faults::LiveBytes(), liveAtStart_) << "memory left behind";
-    }
     IWiaTransferCallback* Filter() { return AsCallback(filter.get()); }
-
-  private:
-    size_t liveAtStart_ = 0;
 };
 
 std::vector<uint8_t> Page() {
@@ -54,7 +42,7 @@ TEST_F(FilterFaultsHostTest, BufferThatCannotBeMadeIsOutOfMemory) {
     // The next image goes through whole.
     ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
     EXPECT_HR_EQ(RunDriverTransfer(Filter(), Page()).endOfStreamAnswer, S_OK);
-    EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(Page(), 100, 0));
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(Page(), 100, 0));
 }
 
 TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {

@@ -19,10 +19,7 @@
 
 // A filter object with one reference, as CreateInstance hands it out.
 inline ComPtr<ImageFilter> NewFilter() {
-    ImageFilter* filter = ImageFilter::Create();
-    if (filter)
-        filter->AddRef();
-    return ComPtr<ImageFilter>::attach(filter);
+    return ImageFilter::Create();
 }
 
 inline IWiaTransferCallback* AsCallback(ImageFilter* filter) {

@@ -1,6 +1,7 @@
 // The filter object: its interfaces, its reference counting and its initialisation.
 #include <gtest/gtest.h>
 
+#include "platform/bstr.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/test_printers.h"
 
@@ -48,10 +49,8 @@ TEST_F(ImageFilterTest, QueryInterfaceTable) {
 
 TEST_F(ImageFilterTest, LifetimeMovesTheModuleCountOnce) {
     const LONG before = g_moduleRefCount;
-    ImageFilter* filter = ImageFilter::Create();
+    ImageFilter* filter = ImageFilter::Create().detach();  // the creator's reference
     ASSERT_NE(filter, nullptr);
-    EXPECT_EQ(g_moduleRefCount, before);  // not live before the first reference
-    EXPECT_EQ(filter->AddRef(), 1u);
     EXPECT_EQ(g_moduleRefCount, before + 1);
     EXPECT_EQ(static_cast<IWiaTransferCallback*>(filter)->AddRef(), 2u);
     EXPECT_EQ(g_moduleRefCount, before + 1);
@@ -157,12 +156,12 @@ TEST_F(ImageFilterTest, SetNewCallback) {
     WiaTransferParams params = {WIA_TRANSFER_MSG_STATUS, 10, 100, S_OK};
     EXPECT_HR_EQ(AsCallback(filter.get())->TransferCallback(0, &params), S_OK);
     EXPECT_EQ(second->Messages().size(), 1u);
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     IStream* stream = nullptr;
-    EXPECT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, name, name, &stream), E_UNEXPECTED);
+    EXPECT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, name.get(), name.get(), &stream),
+                 E_UNEXPECTED);
     EXPECT_EQ(stream, nullptr);
     EXPECT_EQ(second->GetNextStreamCalls(), 0);
-    SysFreeString(name);
 }
 
 TEST_F(ImageFilterTest, ApplyPropertiesChangesNothing) {
@@ -180,13 +179,16 @@ TEST_F(ImageFilterTest, UninitialisedFilterAnswersEUnexpected) {
     EXPECT_HR_EQ(AsCallback(filter.get())->TransferCallback(0, nullptr), E_INVALIDARG);
     EXPECT_HR_EQ(AsCallback(filter.get())->TransferCallback(0, &params), E_UNEXPECTED);
     EXPECT_FALSE(filter->IsStopped());
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     IStream* stream = nullptr;
-    EXPECT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, name, name, &stream), E_UNEXPECTED);
-    EXPECT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, nullptr, name, &stream), E_INVALIDARG);
-    EXPECT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, name, nullptr, &stream), E_INVALIDARG);
-    EXPECT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, name, name, nullptr), E_INVALIDARG);
-    SysFreeString(name);
+    EXPECT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, name.get(), name.get(), &stream),
+                 E_UNEXPECTED);
+    EXPECT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, nullptr, name.get(), &stream),
+                 E_INVALIDARG);
+    EXPECT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, name.get(), nullptr, &stream),
+                 E_INVALIDARG);
+    EXPECT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, name.get(), name.get(), nullptr),
+                 E_INVALIDARG);
     ComPtr<FakeItem> item = FakeItem::Create();
     ComPtr<IStream> input = EmptyStream();
     EXPECT_HR_EQ(filter->FilterPreviewImage(0, item.get(), RECT{0, 0, 10, 10}, input.get()),

@@ -3,23 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "filter/item_properties.h"
+#include "platform/bstr.h"
 #include "platform/host/fault_injection.h"
 #include "tests/doubles/fake_item.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
 
-class ItemPropertiesHostTest : public ::testing::Test {
+class ItemPropertiesHostTest : public FaultSeamFixture<> {
   protected:
-    void SetUp() override {
-        host_faults::Reset();
-        item = FakeItem::Create();
-        liveAtStart = host_faults::LiveBytes();
-    }
-    void TearDown() override {
-        host_faults::Reset();
-        EXPECT_EQ(host_faults::LiveBytes(), liveAtStart);
-    }
-    ComPtr<FakeItem> item;
-    size_t liveAtStart = 0;
+    ComPtr<FakeItem> item = FakeItem::Create();
 };
 
 TEST_F(ItemPropertiesHostTest, EveryValueIsFreedWhateverItsType) {
@@ -30,12 +22,11 @@ TEST_F(ItemPropertiesHostTest, EveryValueIsFreedWhateverItsType) {
     item->SetValueOfType(WIA_IPS_YRES, VT_BSTR);
     LONG value = 0;
     GUID guid = {};
-    BSTR text = nullptr;
+    Bstr text;
     EXPECT_HR_EQ(ReadPropertyGuid(WIA_IPA_FORMAT, item.get(), &guid), S_OK);
-    EXPECT_HR_EQ(ReadPropertyString(WIA_IPA_ITEM_NAME, item.get(), &text), S_OK);
-    SysFreeString(text);
+    EXPECT_HR_EQ(ReadPropertyString(WIA_IPA_ITEM_NAME, item.get(), text.put()), S_OK);
     EXPECT_HR_EQ(ReadPropertyLong(WIA_IPS_XRES, item.get(), &value), DISP_E_TYPEMISMATCH);
-    EXPECT_HR_EQ(ReadPropertyString(WIA_IPA_FULL_ITEM_NAME, item.get(), &text),
+    EXPECT_HR_EQ(ReadPropertyString(WIA_IPA_FULL_ITEM_NAME, item.get(), text.put()),
                  DISP_E_TYPEMISMATCH);
     EXPECT_HR_EQ(ReadPropertyGuid(WIA_IPS_YRES, item.get(), &guid), DISP_E_TYPEMISMATCH);
 }

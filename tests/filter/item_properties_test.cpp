@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "filter/item_properties.h"
+#include "platform/bstr.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/support/test_printers.h"
 
@@ -78,7 +79,7 @@ TEST_F(ItemPropertiesTest, GuidReader) {
         c.arrange(item.get());
         GUID value = kSentinelGuid;
         EXPECT_HR_EQ(ReadPropertyGuid(id, item.get(), &value), c.expected);
-        EXPECT_TRUE(IsEqualGUID(value, c.stored ? WiaImgFmt_RAW : kSentinelGuid));
+        EXPECT_EQ(value, c.stored ? WiaImgFmt_RAW : kSentinelGuid);
     }
 }
 
@@ -138,10 +139,9 @@ TEST_F(ItemPropertiesTest, ReadersNeitherTakeNorGiveReferences) {
     item->SetLong(kId, 1);
     LONG value = 0;
     GUID guid = {};
-    BSTR text = nullptr;
+    Bstr text;
     ReadPropertyLong(kId, item.get(), &value);
     ReadPropertyGuid(kId, item.get(), &guid);
-    ReadPropertyString(kId, item.get(), &text);
+    ReadPropertyString(kId, item.get(), text.put());
     EXPECT_EQ(item->References(), 1u);
-    SysFreeString(text);
 }

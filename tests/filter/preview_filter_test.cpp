@@ -2,6 +2,7 @@
 // what is given back on every path.
 #include <gtest/gtest.h>
 
+#include "platform/bstr.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
@@ -201,7 +202,7 @@ TEST_F(PreviewTest, ScanAreaIsTheCrop) {
                                         c.cropTop, 80, 60),
                      S_OK);
         EXPECT_HR_EQ(Preview(c.extents), S_OK);
-        EXPECT_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
     }
     // The names the application is asked with are the child item's own.
     EXPECT_EQ(app->ItemNames().back(), L"Flatbed");
@@ -217,7 +218,7 @@ TEST_F(PreviewTest, ZeroExtentMeansTheWholePreviewAndNoSettingsStillAdjust) {
     child->SetLong(WIA_IPS_CONTRAST, 0);
     EXPECT_HR_EQ(Preview(RECT{0, 0, 40, 30}), S_OK);
     // Run through the engine, not copied: the engine's file is what arrives.
-    EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(preview, 0, 0));
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(preview, 0, 0));
 }
 
 TEST_F(PreviewTest, NegativeScanAreaIsRefused) {
@@ -291,10 +292,11 @@ TEST_F(PreviewTest, FailingAdjustmentIsTheResult) {
 }
 
 TEST_F(PreviewTest, PreviewLeavesTheTransferAlone) {
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     ComPtr<IStream> driverStream;
-    ASSERT_HR_EQ(AsCallback(filter.get())->GetNextStream(0, name, name, driverStream.put()), S_OK);
-    SysFreeString(name);
+    ASSERT_HR_EQ(
+        AsCallback(filter.get())->GetNextStream(0, name.get(), name.get(), driverStream.put()),
+        S_OK);
     app->AnswerGetNextStream(kPassedTheRules, false);
     EXPECT_HR_EQ(Preview(RECT{0, 0, 2550, 3510}), kPassedTheRules);
     EXPECT_TRUE(filter->HasCurrentFilterStream());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bstr.h"
 #include "platform/wia_api.h"
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_item.h"
@@ -68,9 +69,8 @@ TEST(WiaSlotOrder, ItemMethodsSitInThePlatformsSlots) {
         SCOPED_TRACE(expected[i]);
         if (i == 3) {
             IWiaItem2* found = nullptr;
-            BSTR name = SysAllocString(L"0000\\Root");
-            CallSlot(iface, 3 + i, LONG(0), name, &found);
-            SysFreeString(name);
+            const Bstr name(L"0000\\Root");
+            CallSlot(iface, 3 + i, LONG(0), name.get(), &found);
             if (found)
                 found->Release();
         } else if (i == 4) {
@@ -110,10 +110,9 @@ TEST(WiaSlotOrder, TransferCallbackMethodsSitInThePlatformsSlots) {
     EXPECT_EQ(app->Messages()[0].params.ulTransferredBytes, 1234u);
 
     app->AnswerGetNextStream(E_ABORT, false);
-    BSTR name = SysAllocString(L"Flatbed");
+    const Bstr name(L"Flatbed");
     IStream* stream = nullptr;
-    EXPECT_HR_EQ(CallSlot(iface, 4, LONG(0), name, name, &stream), E_ABORT);
-    SysFreeString(name);
+    EXPECT_HR_EQ(CallSlot(iface, 4, LONG(0), name.get(), name.get(), &stream), E_ABORT);
     EXPECT_EQ(app->LastCall(), "GetNextStream");
 }
 
@@ -149,7 +148,7 @@ TEST(WiaSlotOrder, RecordLayoutsAndValues) {
 TEST(WiaSlotOrder, PublishedIdentifiers) {
     const GUID storage = {
         0x98B5E8A0, 0x29CC, 0x491A, {0xAA, 0xC0, 0xE6, 0xDB, 0x4F, 0xDC, 0xCE, 0xB6}};
-    EXPECT_TRUE(IsEqualGUID(IID_IWiaPropertyStorage, storage));
+    EXPECT_EQ(IID_IWiaPropertyStorage, storage);
     EXPECT_EQ(IID_IWiaItem2.Data1, 0x6CBA0075u);
     EXPECT_EQ(IID_IWiaTransferCallback.Data1, 0x27D4EAAFu);
     EXPECT_EQ(IID_IWiaImageFilter.Data4[7], 0xF6);

@@ -13,6 +13,7 @@
 #include "platform/host/gdiplus_host.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 
@@ -21,22 +22,12 @@ using namespace test_bitmaps;
 
 namespace {
 
-class StandIn : public ::testing::Test {
+class StandIn : public GdiplusFixture {
   protected:
-    void SetUp() override {
-        host_faults::Reset();
-        GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Ok);
-    }
-    void TearDown() override {
+    void DisposeObjects() override {
         if (bitmap_)
             DllExports::GdipDisposeImage(bitmap_);
-        GdiplusShutdown(token_);
-        host_faults::Reset();
-        EXPECT_EQ(host_gdiplus::Live().images, 0);
-        EXPECT_EQ(host_gdiplus::Live().startups, 0);
     }
-    ULONG_PTR token_ = 0;
     GpBitmap* bitmap_ = nullptr;  // disposed of before the check in TearDown
 };
 
@@ -106,9 +97,19 @@ INSTANTIATE_TEST_SUITE_P(Depths, Decoder,
                                            Format{"32bit", 32, PixelFormat32bppRGB, 0xFFFFFFFF}),
                          test_printers::CaseName());
 
-TEST_F(StandIn, ThirtyTwoBitMasksInAnotherOrderAreReordered) {
-    // Red in the low byte, blue in the third.
+// Red in the low byte, blue in the third: top-down rows are reordered (as the platform's
+// decoder does), bottom-up ones refused (the platform's decoder faults on them).
+TEST_F(StandIn, ThirtyTwoBitMasksInAnotherOrderAreReorderedTopDownOnly) {
+    {
+        const std::vector<uint8_t> bottomUp =
+            BitmapBuilder(2, 1, 32).BitFields(0x000000FF, 0x0000FF00, 0x00FF0000).Build();
+        ComPtr<IStream> stream = StreamWithBytes(bottomUp);
+        GpBitmap* bitmap = nullptr;
+        EXPECT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap), GenericError);
+        EXPECT_EQ(bitmap, nullptr);
+    }
     const std::vector<uint8_t> file = BitmapBuilder(2, 1, 32)
+                                          .TopDown()
                                           .BitFields(0x000000FF, 0x0000FF00, 0x00FF0000)
                                           .Pixel(0, 0, 0x00332211)
                                           .Pixel(1, 0, 0x00CCBBAA)
@@ -121,8 +122,8 @@ TEST_F(StandIn, ThirtyTwoBitMasksInAnotherOrderAreReordered) {
                                              PixelFormat32bppRGB, &data),
               Ok);
     const BYTE* p = static_cast<BYTE*>(data.Scan0);
-    EXPECT_EQ(std::vector<BYTE>(p, p + 8),
-              (std::vector<BYTE>{0x33, 0x22, 0x11, 0xFF, 0xCC, 0xBB, 0xAA, 0xFF}));
+    EXPECT_BYTES_EQ(std::vector<BYTE>(p, p + 8),
+                    (std::vector<BYTE>{0x33, 0x22, 0x11, 0xFF, 0xCC, 0xBB, 0xAA, 0xFF}));
     DllExports::GdipBitmapUnlockBits(bitmap, &data);
     DllExports::GdipDisposeImage(bitmap);
 }
@@ -181,24 +182,208 @@ INSTANTIATE_TEST_SUITE_P(
                 [](BITMAPFILEHEADER& f, BITMAPINFOHEADER&) { f.bfOffBits = 20; }, 0},
         Hostile{"RunLength",
                 [](BITMAPFILEHEADER&, BITMAPINFOHEADER& i) { i.biCompression = BI_RLE8; }, 0},
-        Hostile{"TwoBits", [](BITMAPFILEHEADER&, BITMAPINFOHEADER& i) { i.biBitCount = 2; }, 0},
+        Hostile{"ThreeBits", [](BITMAPFILEHEADER&, BITMAPINFOHEADER& i) { i.biBitCount = 3; }, 0},
+        Hostile{"RunLengthAt24Bits",
+                [](BITMAPFILEHEADER&, BITMAPINFOHEADER& i) { i.biCompression = BI_RLE4; }, 0},
         Hostile{"BitFieldsAt24Bits",
                 [](BITMAPFILEHEADER&, BITMAPINFOHEADER& i) { i.biCompression = BI_BITFIELDS; }, 0},
         Hostile{"TruncatedByOneByte", [](BITMAPFILEHEADER&, BITMAPINFOHEADER&) {}, 54 + 48 * 8 - 1},
         Hostile{"OnlyTheFileHeader", [](BITMAPFILEHEADER&, BITMAPINFOHEADER&) {}, 14}),
     test_printers::CaseName());
 
+// As the platform's decoder: masks it does not take give GenericError, not a format error.
 TEST_F(StandIn, OddBitFieldMasksAreRefused) {
-    for (const std::vector<DWORD>& masks : std::vector<std::vector<DWORD>>{
-             {0x0F00, 0x00F0, 0x000F}, {0xFFC00000, 0x003FF000, 0x00000FFF}}) {
+    for (const std::vector<DWORD>& masks :
+         std::vector<std::vector<DWORD>>{{0x0F00, 0x00F0, 0x000F},
+                                         {0xFFC00000, 0x003FF000, 0x00000FFF},
+                                         {0xFF000000, 0x00FF0000, 0x0000FF00},
+                                         {0x0000FF00, 0x000000FF, 0x00FF0000}}) {
         const int bits = masks[0] <= 0xFFFF ? 16 : 32;
         const std::vector<uint8_t> file =
             BitmapBuilder(4, 2, bits).BitFields(masks[0], masks[1], masks[2]).Build();
         ComPtr<IStream> stream = StreamWithBytes(file);
         GpBitmap* bitmap = nullptr;
-        EXPECT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap), UnknownImageFormat)
-            << bits;
+        EXPECT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap), GenericError)
+            << std::hex << masks[0] << " " << masks[1] << " " << masks[2];
+        EXPECT_EQ(bitmap, nullptr);
     }
+}
+
+// The 52- and 56-byte revisions are refused, as the platform's decoder refuses them; the
+// other revisions find the palette at 14 + biSize.
+TEST_F(StandIn, InfoHeaderRevisions) {
+    for (DWORD bytes : {40u, 52u, 56u, 64u, 108u, 124u}) {
+        const std::vector<uint8_t> file = BitmapBuilder(3, 2, 4)
+                                              .InfoHeaderSize(bytes)
+                                              .Palette({{1, 2, 3, 0}, {40, 50, 60, 0}})
+                                              .Pixel(1, 0, 1)
+                                              .Build();
+        ComPtr<IStream> stream = StreamWithBytes(file);
+        GpBitmap* bitmap = nullptr;
+        const Status status = DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap);
+        if (bytes == 52 || bytes == 56) {
+            EXPECT_EQ(status, GenericError) << bytes;
+            continue;
+        }
+        ASSERT_EQ(status, Ok) << bytes;
+        INT size = 0;
+        ASSERT_EQ(DllExports::GdipGetImagePaletteSize(bitmap, &size), Ok);
+        std::vector<BYTE> block(static_cast<size_t>(size));
+        auto* palette = reinterpret_cast<ColorPalette*>(block.data());
+        ASSERT_EQ(DllExports::GdipGetImagePalette(bitmap, palette, size), Ok);
+        ASSERT_EQ(palette->Count, 2u) << bytes;
+        EXPECT_EQ(palette->Entries[1], 0xFF3C3228u) << bytes;
+        DllExports::GdipDisposeImage(bitmap);
+    }
+}
+
+// The palette as the platform hands it out (as Wine's answers): 8 bytes of header and 4 per
+// entry, never less than the record (12 bytes); a block too small for the entries is refused.
+TEST_F(StandIn, PaletteSizeAndContents) {
+    struct Case {
+        int bits;
+        UINT count;
+    };
+    for (Case c : {Case{1, 2}, Case{8, 256}, Case{24, 0}}) {
+        std::vector<RGBQUAD> colours;
+        for (UINT i = 0; i < c.count; ++i)
+            colours.push_back(RGBQUAD{BYTE(i), BYTE(255 - i), 7, 0});
+        BitmapBuilder builder(5, 3, c.bits);
+        if (c.bits <= 8)
+            builder.Palette(colours);
+        ComPtr<IStream> stream = StreamWithBytes(builder.Build());
+        GpBitmap* bitmap = nullptr;
+        ASSERT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap), Ok);
+        INT size = 0;
+        ASSERT_EQ(DllExports::GdipGetImagePaletteSize(bitmap, &size), Ok);
+        EXPECT_EQ(size, static_cast<INT>(8 + 4 * (c.count ? c.count : 1))) << c.bits;
+        std::vector<BYTE> block(static_cast<size_t>(size) + 4, 0xCC);
+        auto* palette = reinterpret_cast<ColorPalette*>(block.data());
+        // Short of the entries: refused; an empty palette needs only the two counts.
+        EXPECT_EQ(DllExports::GdipGetImagePalette(bitmap, palette, size - 1),
+                  c.count ? InsufficientBuffer : Ok);
+        ASSERT_EQ(DllExports::GdipGetImagePalette(bitmap, palette, size), Ok);
+        EXPECT_EQ(palette->Count, c.count);
+        if (c.count > 0) {
+            EXPECT_EQ(palette->Entries[c.count - 1], 0xFF000000u | (7u << 16) |
+                                                         ((255u - (c.count - 1)) & 0xFF) << 8 |
+                                                         ((c.count - 1) & 0xFF));
+        }
+        EXPECT_EQ(block[static_cast<size_t>(size)], 0xCC) << "written past the block";
+        EXPECT_EQ(DllExports::GdipGetImagePalette(bitmap, nullptr, size), InvalidParameter);
+        DllExports::GdipDisposeImage(bitmap);
+    }
+}
+
+// 2-bit and run-length files come out as 32-bit bitmaps of their palette's colours (what the
+// platform's decoder gives), and keep the file's palette.
+struct Widened {
+    const char* name;
+    int bits;
+    bool runLength;
+};
+
+void PrintTo(const Widened& c, std::ostream* out) {
+    *out << c.name << ": a 23 x 5 " << c.bits << "-bit file"
+         << (c.runLength ? ", run-length encoded" : "");
+}
+
+class DecoderWidens : public StandIn, public ::testing::WithParamInterface<Widened> {};
+
+TEST_P(DecoderWidens, IntoThirtyTwoBitsThroughThePalette) {
+    const Widened c = GetParam();
+    const LONG width = 23, height = 5;
+    const UINT entries = 1u << c.bits;
+    std::vector<RGBQUAD> colours;
+    for (UINT i = 0; i < entries; ++i)
+        colours.push_back(RGBQUAD{BYTE(i * 7), BYTE(200 - i), BYTE(i * 3 + 1), 0});
+    // Long runs, single pixels and stretches of distinct values, so that every kind of code
+    // appears in the run-length data.
+    const auto index = [&](LONG x, LONG y) {
+        const uint32_t v = x < 8 ? y : x < 12 ? x * 5 + y : (x * 3 + y * 7);
+        return v % entries;
+    };
+    BitmapBuilder builder(width, height, c.bits);
+    builder.Palette(colours).Fill(index);
+    if (c.runLength)
+        builder.RunLength();
+    ComPtr<IStream> stream = StreamWithBytes(builder.Build());
+    ASSERT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap_), Ok);
+    PixelFormat format = 0;
+    DllExports::GdipGetImagePixelFormat(bitmap_, &format);
+    EXPECT_EQ(format, PixelFormat32bppRGB);
+    INT size = 0;
+    ASSERT_EQ(DllExports::GdipGetImagePaletteSize(bitmap_, &size), Ok);
+    EXPECT_EQ(size, static_cast<INT>(8 + 4 * entries));
+    BitmapData data{};
+    ASSERT_EQ(DllExports::GdipBitmapLockBits(bitmap_, nullptr, ImageLockModeRead, format, &data),
+              Ok);
+    for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            const BYTE* p = static_cast<const BYTE*>(data.Scan0) + y * data.Stride + 4 * x;
+            const RGBQUAD& q = colours[index(x, y)];
+            EXPECT_EQ((std::vector<BYTE>{p[0], p[1], p[2], p[3]}),
+                      (std::vector<BYTE>{q.rgbBlue, q.rgbGreen, q.rgbRed, 0xFF}))
+                << "(" << x << ", " << y << ")";
+        }
+    }
+    DllExports::GdipBitmapUnlockBits(bitmap_, &data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DecoderWidens,
+                         ::testing::Values(Widened{"TwoBits", 2, false},
+                                           Widened{"RunLength4", 4, true},
+                                           Widened{"RunLength8", 8, true}),
+                         [](const ::testing::TestParamInfo<Widened>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Run-length codes that reach past the row, past the last row or past the data are dropped
+// where they would land outside the image; what they never reach stays black.
+TEST_F(StandIn, RunLengthCodesOutsideTheImageAreDropped) {
+    const std::vector<std::vector<BYTE>> codes = {
+        {200, 0x11, 0, 0, 3, 0x22, 0, 1},   // a run four times the row
+        {0, 2, 250, 250, 4, 0x33, 0, 1},    // a move far past the image, then a run
+        {0, 2, 1, 0, 0, 200},               // a literal stretch longer than the data
+        {0, 0, 0, 0, 0, 0, 0, 0, 2, 0x44},  // more lines than the image has
+        {3},                                // half a code
+    };
+    for (const std::vector<BYTE>& code : codes) {
+        std::vector<uint8_t> file = BitmapBuilder(5, 2, 4).RunLength().Build();
+        const size_t offBits = ReadLe32(file, 10);
+        file.resize(offBits);
+        file.insert(file.end(), code.begin(), code.end());
+        WriteLe32(file, 2, static_cast<uint32_t>(file.size()));
+        WriteLe32(file, 34, static_cast<uint32_t>(code.size()));
+        ComPtr<IStream> stream = StreamWithBytes(file);
+        GpBitmap* bitmap = nullptr;
+        ASSERT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap), Ok)
+            << code.size() << " bytes of code";
+        DllExports::GdipDisposeImage(bitmap);
+    }
+}
+
+// A few bytes of run-length code cannot fill a large bitmap: it is refused without the
+// allocation.
+TEST_F(StandIn, RunLengthTooShortForItsSizeIsRefusedWithoutALargeAllocation) {
+    std::vector<uint8_t> file = BitmapBuilder(5, 2, 8).RunLength().Build();
+    WriteLe32(file, 18, 20000);  // biWidth
+    WriteLe32(file, 22, 20000);  // biHeight: 1.6 GB as 32-bit pixels
+    ComPtr<IStream> stream = StreamWithBytes(file);
+    host_faults::ResetPeak();
+    const size_t before = host_faults::PeakBytes();
+    GpBitmap* bitmap = nullptr;
+    EXPECT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap), UnknownImageFormat);
+    EXPECT_LT(host_faults::PeakBytes() - before, 4096u);
+}
+
+// Top-down rows cannot be run-length coded: such a file describes nothing.
+TEST_F(StandIn, TopDownRunLengthIsRefused) {
+    std::vector<uint8_t> file = BitmapBuilder(5, 2, 4).RunLength().Build();
+    WriteLe32(file, 22, static_cast<uint32_t>(-2));
+    ComPtr<IStream> stream = StreamWithBytes(file);
+    GpBitmap* bitmap = nullptr;
+    EXPECT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap), UnknownImageFormat);
 }
 
 TEST_F(StandIn, AFailingStreamGivesGenericErrorAndNoBitmap) {

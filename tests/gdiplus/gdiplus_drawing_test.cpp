@@ -6,6 +6,7 @@
 #include "platform/gdiplus_api.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
 
 using namespace Gdiplus;
@@ -13,20 +14,11 @@ using namespace Gdiplus::DllExports;
 
 namespace {
 
-class Drawing : public ::testing::Test {
+class Drawing : public GdiplusFixture {
   protected:
-    void SetUp() override {
-        host_faults::Reset();
-        GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Ok);
-    }
-    void TearDown() override {
+    void DisposeObjects() override {
         for (GpBitmap* bitmap : bitmaps_)
             GdipDisposeImage(bitmap);
-        GdiplusShutdown(token_);
-        host_faults::Reset();
-        const host_gdiplus::LiveObjects live = host_gdiplus::Live();
-        EXPECT_EQ(live.images + live.graphics + live.attributes + live.locks + live.startups, 0);
     }
     GpBitmap* Make(INT width, INT height, PixelFormat format) {
         GpBitmap* bitmap = nullptr;
@@ -42,7 +34,6 @@ class Drawing : public ::testing::Test {
         *stride = data.Stride;
         return static_cast<BYTE*>(data.Scan0);
     }
-    ULONG_PTR token_ = 0;
     std::vector<GpBitmap*> bitmaps_;
 };
 

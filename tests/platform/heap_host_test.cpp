@@ -8,23 +8,13 @@
 
 #include "platform/com_api.h"
 #include "platform/host/fault_injection.h"
+#include "tests/support/host_seam_fixtures.h"
 
 namespace {
 
 using host_faults::Kind;
 
-class HostHeap : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        host_faults::Reset();
-        liveAtStart_ = host_faults::LiveBytes();
-    }
-    void TearDown() override {
-        host_faults::Reset();
-        EXPECT_EQ(host_faults::LiveBytes(), liveAtStart_);
-    }
-    size_t liveAtStart_ = 0;
-};
+class HostHeap : public FaultSeamFixture<> {};
 
 TEST_F(HostHeap, ZeroMemoryFlagGivesZeroedAlignedBlocks) {
     HANDLE heap = GetProcessHeap();

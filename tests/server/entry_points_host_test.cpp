@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "filter/module_count.h"
 #include "platform/com_ptr.h"
+#include "platform/trace.h"
 #include "platform/wia_api.h"
 #include "tests/server/config_folder_host.h"
 #include "tests/support/test_printers.h"
@@ -44,7 +47,7 @@ struct GetClassObjectCase {
 
 void PrintTo(const GetClassObjectCase& c, std::ostream* out) {
     *out << c.name << ": " << (*c.clsid == kConfigured ? "the configured class" : "another class")
-         << ", " << ::testing::PrintToString(*c.iid) << ", "
+         << ", " << test_printers::GuidName(*c.iid) << ", "
          << (c.config ? "a configuration file" : "no file") << "; expects "
          << test_printers::HResultText(c.expected)
          << (c.touchesOut ? ", *ppv written" : ", *ppv untouched");
@@ -97,6 +100,44 @@ INSTANTIATE_TEST_SUITE_P(
         GetClassObjectCase{"no file, other interface", nullptr, &kConfigured, &IID_IStream, E_FAIL,
                            false}),
     test_printers::CaseName());
+
+std::vector<std::wstring> g_traceLines;
+void CatchTraceLine(const wchar_t* line) {
+    g_traceLines.push_back(line);
+}
+
+// The class id lookup's failures are traced once each, naming the step; a class handed out
+// gives no line.
+TEST_F(EntryPointsHostTest, LookupFailuresAreTracedOnce) {
+    struct Case {
+        const char* name;
+        const char* config;
+        const wchar_t* expected;  // null: no line
+    } cases[] = {
+        {"no file", nullptr, L"TAMOSCN_ImageFilter: class id lookup failed: 0x80004005 (E_FAIL)\n"},
+        {"another class configured",
+         "[General]\nCLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D7\n",
+         L"TAMOSCN_ImageFilter: class id lookup failed: 0x80040111 (CLASS_E_CLASSNOTAVAILABLE)\n"},
+        {"the configured class", kConfig, nullptr},
+    };
+    SetTraceSinkForTests(&CatchTraceLine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveConfig("NET");
+        if (c.config)
+            WriteConfig("NET", c.config);
+        g_traceLines.clear();
+        ComPtr<IClassFactory> factory;
+        DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void());
+        if (c.expected) {
+            ASSERT_EQ(g_traceLines.size(), 1u);
+            EXPECT_EQ(g_traceLines[0], c.expected);
+        } else {
+            EXPECT_TRUE(g_traceLines.empty());
+        }
+    }
+    SetTraceSinkForTests(nullptr);
+}
 
 TEST_F(EntryPointsHostTest, NullOutPointerComesBeforeTheMissingFile) {
     EXPECT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, nullptr), E_INVALIDARG);

@@ -9,10 +9,68 @@ namespace {
 
 constexpr size_t kFileHeaderBytes = sizeof(BITMAPFILEHEADER);
 constexpr size_t kInfoHeaderBytes = sizeof(BITMAPINFOHEADER);
+constexpr DWORD kSrgbColourSpace = 0x73524742;  // 'sRGB'
+constexpr DWORD kImagesIntent = 4;
+
+// Info headers from 52 bytes on carry the masks themselves; the 64-byte revision of the older
+// system has other fields there.
+bool MasksInHeader(size_t infoBytes) {
+    return infoBytes >= 52 && infoBytes != 64;
+}
+
+// One row of palette indices in run-length form (BI_RLE4 for 4 bits, BI_RLE8 for 8): runs of
+// two or more equal pixels as (count, value), stretches of three or more that hold no such run
+// as literals (0, count, values, padded to a 16-bit boundary), anything shorter as runs of one.
+void EncodeRunLengthRow(const uint32_t* row, size_t width, int bitCount,
+                        std::vector<uint8_t>* out) {
+    auto value = [&](size_t x) { return static_cast<uint8_t>(row[x] & ((1u << bitCount) - 1)); };
+    auto runByte = [&](uint8_t v) { return bitCount == 4 ? static_cast<uint8_t>(v << 4 | v) : v; };
+    size_t x = 0;
+    while (x < width) {
+        size_t run = 1;
+        while (x + run < width && run < 255 && value(x + run) == value(x))
+            ++run;
+        if (run >= 2) {
+            out->push_back(static_cast<uint8_t>(run));
+            out->push_back(runByte(value(x)));
+            x += run;
+            continue;
+        }
+        size_t literal = 0;
+        while (x + literal < width && literal < 254 &&
+               !(x + literal + 1 < width && value(x + literal) == value(x + literal + 1)))
+            ++literal;
+        if (literal < 3) {
+            for (size_t i = 0; i < literal; ++i) {
+                out->push_back(1);
+                out->push_back(runByte(value(x + i)));
+            }
+            x += literal;
+            continue;
+        }
+        out->push_back(0);
+        out->push_back(static_cast<uint8_t>(literal));
+        const size_t start = out->size();
+        if (bitCount == 4) {
+            for (size_t i = 0; i < literal; i += 2) {
+                const uint8_t high = value(x + i);
+                const uint8_t low = i + 1 < literal ? value(x + i + 1) : 0;
+                out->push_back(static_cast<uint8_t>(high << 4 | low));
+            }
+        } else {
+            for (size_t i = 0; i < literal; ++i)
+                out->push_back(value(x + i));
+        }
+        if ((out->size() - start) % 2 != 0)
+            out->push_back(0);
+        x += literal;
+    }
+}
 
 void EncodePixel(uint8_t* row, LONG x, int bitCount, uint32_t value) {
     switch (bitCount) {
         case 1:
+        case 2:
         case 4: {
             // Leftmost pixel in the most significant bits.
             const int perByte = 8 / bitCount;
@@ -46,6 +104,7 @@ void EncodePixel(uint8_t* row, LONG x, int bitCount, uint32_t value) {
 uint32_t DecodePixel(const uint8_t* row, LONG x, int bitCount) {
     switch (bitCount) {
         case 1:
+        case 2:
         case 4: {
             const int perByte = 8 / bitCount;
             const int shift = (perByte - 1 - x % perByte) * bitCount;
@@ -122,6 +181,16 @@ BitmapBuilder& BitmapBuilder::PaddingByte(uint8_t value) {
     return *this;
 }
 
+BitmapBuilder& BitmapBuilder::InfoHeaderSize(DWORD bytes) {
+    infoBytes_ = bytes;
+    return *this;
+}
+
+BitmapBuilder& BitmapBuilder::RunLength() {
+    runLength_ = true;
+    return *this;
+}
+
 BitmapBuilder& BitmapBuilder::Pixel(LONG x, LONG y, uint32_t value) {
     if (x >= 0 && x < width_ && y >= 0 && y < height_)
         pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] =
@@ -144,9 +213,25 @@ BitmapBuilder& BitmapBuilder::EditHeaders(HeaderEdit edit) {
 std::vector<uint8_t> BitmapBuilder::Build() const {
     const size_t stride = Stride();
     const size_t rows = height_ > 0 ? static_cast<size_t>(height_) : 0;
-    const size_t pixelBytes = stride * rows;
-    const size_t tableBytes = masks_.size() * 4 + palette_.size() * sizeof(RGBQUAD);
-    const size_t offBits = kFileHeaderBytes + kInfoHeaderBytes + tableBytes;
+    const size_t width = width_ > 0 ? static_cast<size_t>(width_) : 0;
+    const size_t infoBytes = infoBytes_ > kInfoHeaderBytes ? infoBytes_ : kInfoHeaderBytes;
+    const bool masksInside = MasksInHeader(infoBytes);
+    const bool runLength = runLength_ && (bitCount_ == 4 || bitCount_ == 8) && !topDown_;
+
+    // Run-length rows are encoded first: their size is the pixel data's.
+    std::vector<uint8_t> encoded;
+    if (runLength) {
+        for (size_t stored = 0; stored < rows; ++stored) {
+            EncodeRunLengthRow(pixels_.data() + (rows - 1 - stored) * width, width, bitCount_,
+                               &encoded);
+            encoded.push_back(0);
+            encoded.push_back(stored + 1 < rows ? 0 : 1);  // end of line, end of bitmap
+        }
+    }
+    const size_t pixelBytes = runLength ? encoded.size() : stride * rows;
+    const size_t tableBytes =
+        (masksInside ? 0 : masks_.size() * 4) + palette_.size() * sizeof(RGBQUAD);
+    const size_t offBits = kFileHeaderBytes + infoBytes + tableBytes;
 
     BITMAPFILEHEADER file{};
     file.bfType = 0x4D42;
@@ -154,12 +239,14 @@ std::vector<uint8_t> BitmapBuilder::Build() const {
     file.bfOffBits = static_cast<DWORD>(offBits);
 
     BITMAPINFOHEADER info{};
-    info.biSize = static_cast<DWORD>(kInfoHeaderBytes);
+    info.biSize = static_cast<DWORD>(infoBytes);
     info.biWidth = width_;
     info.biHeight = topDown_ ? -height_ : height_;
     info.biPlanes = 1;
     info.biBitCount = static_cast<WORD>(bitCount_);
-    info.biCompression = masks_.empty() ? BI_RGB : BI_BITFIELDS;
+    info.biCompression = runLength        ? (bitCount_ == 4 ? BI_RLE4 : BI_RLE8)
+                         : masks_.empty() ? BI_RGB
+                                          : BI_BITFIELDS;
     info.biSizeImage = static_cast<DWORD>(pixelBytes);
     info.biXPelsPerMeter = xPelsPerMeter_;
     info.biYPelsPerMeter = yPelsPerMeter_;
@@ -172,22 +259,37 @@ std::vector<uint8_t> BitmapBuilder::Build() const {
     std::memcpy(bytes.data(), &file, kFileHeaderBytes);
     std::memcpy(bytes.data() + kFileHeaderBytes, &info, kInfoHeaderBytes);
     size_t at = kFileHeaderBytes + kInfoHeaderBytes;
-    for (DWORD mask : masks_) {
-        WriteLe32(bytes, at, mask);
-        at += 4;
+    if (masksInside) {
+        for (size_t i = 0; i < masks_.size() && 40 + 4 * i + 4 <= infoBytes; ++i)
+            WriteLe32(bytes, at + 4 * i, masks_[i]);
+        if (infoBytes >= 108)
+            WriteLe32(bytes, kFileHeaderBytes + 56, kSrgbColourSpace);
+        if (infoBytes >= 124)
+            WriteLe32(bytes, kFileHeaderBytes + 108, kImagesIntent);
+        at = kFileHeaderBytes + infoBytes;
+    } else {
+        at = kFileHeaderBytes + infoBytes;
+        for (DWORD mask : masks_) {
+            WriteLe32(bytes, at, mask);
+            at += 4;
+        }
     }
     if (!palette_.empty()) {
         std::memcpy(bytes.data() + at, palette_.data(), palette_.size() * sizeof(RGBQUAD));
     }
 
-    const size_t usedBytes = (static_cast<size_t>(width_ > 0 ? width_ : 0) * bitCount_ + 7) / 8;
+    if (runLength) {
+        std::memcpy(bytes.data() + offBits, encoded.data(), encoded.size());
+        return bytes;
+    }
+    const size_t usedBytes = (width * bitCount_ + 7) / 8;
     for (size_t y = 0; y < rows; ++y) {
         const size_t stored = topDown_ ? y : rows - 1 - y;
         uint8_t* row = bytes.data() + offBits + stored * stride;
         for (size_t i = usedBytes; i < stride; ++i)
             row[i] = padding_;
         for (LONG x = 0; x < width_; ++x)
-            EncodePixel(row, x, bitCount_, pixels_[y * static_cast<size_t>(width_) + x]);
+            EncodePixel(row, x, bitCount_, pixels_[y * width + x]);
     }
     return bytes;
 }
@@ -232,8 +334,20 @@ bool ReadBitmap(const std::vector<uint8_t>& file, ParsedBitmap* out, std::string
     if (parsed.stride == 0)
         return fail("biBitCount unusable");
 
-    size_t at = kFileHeaderBytes + kInfoHeaderBytes;
-    if (info.biCompression == BI_BITFIELDS) {
+    if (info.biCompression != BI_RGB && info.biCompression != BI_BITFIELDS)
+        return fail("compressed pixels");
+    // A size no revision has is read as the 40 bytes that are there (checking biSize itself
+    // is the caller's business).
+    const size_t infoBytes =
+        info.biSize < kInfoHeaderBytes || info.biSize > 124 ? kInfoHeaderBytes : info.biSize;
+    size_t at = kFileHeaderBytes + infoBytes;
+    if (file.size() < at)
+        return fail("info header past the end");
+    if (info.biCompression == BI_BITFIELDS && MasksInHeader(infoBytes)) {
+        const size_t count = infoBytes >= 56 ? 4 : 3;
+        for (size_t i = 0; i < count; ++i)
+            parsed.masks.push_back(ReadLe32(file, kFileHeaderBytes + kInfoHeaderBytes + 4 * i));
+    } else if (info.biCompression == BI_BITFIELDS) {
         const size_t count = (parsed.file.bfOffBits >= at + 16 && info.biBitCount >= 16) ? 4 : 3;
         if (file.size() < at + 4 * count)
             return fail("masks past the end");

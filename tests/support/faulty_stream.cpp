@@ -45,27 +45,8 @@ bool FaultyStream::Fails(StreamOp op, HRESULT* hr) {
 }
 
 HRESULT FaultyStream::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISequentialStream) ||
-        IsEqualIID(riid, IID_IStream)) {
-        *ppv = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FaultyStream::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&refs_));
-}
-
-ULONG FaultyStream::Release() {
-    const LONG refs = InterlockedDecrement(&refs_);
-    if (refs == 0)
-        delete this;
-    return static_cast<ULONG>(refs);
+    return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
+                                {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
 }
 
 HRESULT FaultyStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {

@@ -19,6 +19,7 @@
 
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
+#include "platform/ref_counted.h"
 
 enum class StreamOp : int {
     Read,
@@ -40,7 +41,7 @@ enum class StreamOp : int {
 const char* StreamOpName(StreamOp op);
 void PrintTo(StreamOp op, std::ostream* out);
 
-class FaultyStream final : public IStream {
+class FaultyStream final : public RefCounted<IStream> {
   public:
     // A new wrapper holding its own reference on `inner` (null gives an empty holder).
     // The returned holder owns the wrapper's only reference. Empty if memory runs out.
@@ -57,14 +58,11 @@ class FaultyStream final : public IStream {
     int Failures() const { return failures_; }
     void ResetCounts() { calls_.fill(0); }
 
-    // The current reference count (the test's own included).
-    ULONG References() const { return static_cast<ULONG>(refs_); }
+    // References(): the current reference count (the test's own included).
     IStream* inner() const { return inner_.get(); }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // ISequentialStream and IStream
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override;
@@ -85,12 +83,11 @@ class FaultyStream final : public IStream {
 
   private:
     explicit FaultyStream(IStream* inner);
-    ~FaultyStream() = default;
+    ~FaultyStream() override = default;
 
     // Counts a call of `op`; true (with *hr set) when the arming makes it fail.
     bool Fails(StreamOp op, HRESULT* hr);
 
-    LONG volatile refs_ = 1;
     ComPtr<IStream> inner_;
     std::array<int, static_cast<size_t>(StreamOp::Count)> calls_{};
     StreamOp armedOp_ = StreamOp::Any;

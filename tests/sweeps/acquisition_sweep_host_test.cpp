@@ -23,6 +23,7 @@
 #include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 #include "tests/sweeps/sweep_harness.h"
@@ -57,21 +58,12 @@ void ExpectWholeBitmap(const std::vector<uint8_t>& file) {
     EXPECT_LE(test_bitmaps::ReadLe32(file, 10), file.size());
 }
 
-void ExpectNothingLive() {
-    const host_gdiplus::LiveObjects live = host_gdiplus::Live();
-    EXPECT_EQ(live.startups, 0);
-    EXPECT_EQ(live.images, 0);
-    EXPECT_EQ(live.graphics, 0);
-    EXPECT_EQ(live.attributes, 0);
-    EXPECT_EQ(live.locks, 0);
-    EXPECT_EQ(live.allocations, 0);
-}
-
 struct AcquisitionCase {
     const char* name;
     std::vector<uint8_t> file;
     LONG brightness;
     LONG contrast;
+    size_t chunkBytes = 50;  // the driver's writes: several writes and progress messages
 };
 
 void PrintTo(const AcquisitionCase& c, std::ostream* out) {
@@ -102,11 +94,43 @@ std::vector<AcquisitionCase> AcquisitionCases() {
              .Build(),
          100, 100},
         {"pass_through", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 0, 0},
+        // An adjusted file of three 64 KiB blocks, so that a failing Write into the
+        // application's stream is the first, a middle and the last one; the driver writes it
+        // in a few large chunks to keep the sweep short.
+        {"grey_blocks", BitmapBuilder(301, 500, 8).Fill(pattern).Build(), 200, 150, 16384},
     };
 }
 
+// What every run of a sweep starts with, an item and an application of its own, and what it
+// must leave behind once the test's own references are gone: the module's count and the live
+// memory as they were, nothing of GDI+ alive.
+class SweepRun {
+  protected:
+    void Begin() {
+        moduleBefore_ = g_moduleRefCount;
+        liveBefore_ = host_faults::LiveBytes();
+        item_ = FakeItem::Create();
+        app_ = FakeAppCallback::Create();
+    }
+    void ExpectEverythingGivenBack() {
+        app_->ForgetStreams();
+        item_.reset();
+        app_.reset();
+        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
+        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
+        ExpectNoGdiplusObjectsLive();
+    }
+
+    ComPtr<FakeItem> item_;
+    ComPtr<FakeAppCallback> app_;
+
+  private:
+    LONG moduleBefore_ = 0;
+    size_t liveBefore_ = 0;
+};
+
 // One acquisition and what it left behind, observed with the faults disarmed.
-class AcquisitionRun {
+class AcquisitionRun : public SweepRun {
   public:
     explicit AcquisitionRun(const AcquisitionCase& c) : case_(c) {}
 
@@ -116,25 +140,20 @@ class AcquisitionRun {
     bool applicationAnswersOk = true;
 
     void Run() {
-        moduleBefore_ = g_moduleRefCount;
-        liveBefore_ = host_faults::LiveBytes();
-        item_ = FakeItem::Create();
-        app_ = FakeAppCallback::Create();
+        Begin();
         item_->SetScanItem(case_.brightness, case_.contrast);
         if (setUp)
             setUp(item_.get(), app_.get());
         driver_ = DriverResult();
         DriverOptions options;
-        options.chunkBytes = 50;  // several writes and progress messages per image
-        ImageFilter* filter = ImageFilter::Create();
+        options.chunkBytes = case_.chunkBytes;
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
         init_ = E_OUTOFMEMORY;
         if (filter) {
-            filter->AddRef();
             init_ = filter->InitializeFilter(item_.get(), app_.get());
             if (SUCCEEDED(init_))
-                driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter), case_.file,
-                                            options);
-            filter->Release();
+                driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter.get()),
+                                            case_.file, options);
         }
     }
 
@@ -173,7 +192,7 @@ class AcquisitionRun {
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());
         } else if (ok) {
             // Nothing went wrong as far as anyone was told: the whole image must be there.
-            EXPECT_EQ(received, *expected);
+            EXPECT_BYTES_EQ(received, *expected);
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, expected->size());
         } else if (end) {
@@ -192,35 +211,33 @@ class AcquisitionRun {
             }
         }
 
-        app_->ForgetStreams();
-        item_.reset();
-        app_.reset();
-        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
-        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
-        ExpectNothingLive();
+        ExpectEverythingGivenBack();
     }
 
   private:
     const AcquisitionCase& case_;
-    ComPtr<FakeItem> item_;
-    ComPtr<FakeAppCallback> app_;
     HRESULT init_ = E_FAIL;
     DriverResult driver_;
-    LONG moduleBefore_ = 0;
-    size_t liveBefore_ = 0;
 };
 
-class AcquisitionSweepHostTest : public ::testing::TestWithParam<AcquisitionCase> {};
-
-TEST_P(AcquisitionSweepHostTest, EveryPlatformCallFailingInTurn) {
-    AcquisitionRun run(GetParam());
+// Sweeps a run: Run with each point armed, then Check named by the point. The run without
+// faults gives what every later run is compared with. Returns the points run.
+template <class Run>
+int SweepRunEveryCall(Run& run) {
     std::vector<uint8_t> expected;
-    const int points = SweepEveryCall(
+    return SweepEveryCall(
         [&] { run.Run(); },
         [&](const char* kind, int k) {
             run.Check(std::string(kind) + " #" + std::to_string(k) + " " + GdiplusCallName(k),
                       &expected, IsUnexaminedCall(kind, k));
         });
+}
+
+class AcquisitionSweepHostTest : public ::testing::TestWithParam<AcquisitionCase> {};
+
+TEST_P(AcquisitionSweepHostTest, EveryPlatformCallFailingInTurn) {
+    AcquisitionRun run(GetParam());
+    const int points = SweepRunEveryCall(run);
     CountSweepPoints(std::string("acquisition ") + GetParam().name, points);
     EXPECT_GT(points, 0);
 }
@@ -306,15 +323,12 @@ void PrintTo(const PreviewCase& c, std::ostream* out) {
     *out << c.name << ": a " << c.file.size() << "-byte file";
 }
 
-class PreviewRun {
+class PreviewRun : public SweepRun {
   public:
     explicit PreviewRun(const PreviewCase& c) : case_(c) {}
 
     void Run() {
-        moduleBefore_ = g_moduleRefCount;
-        liveBefore_ = host_faults::LiveBytes();
-        item_ = FakeItem::Create();
-        app_ = FakeAppCallback::Create();
+        Begin();
         item_->SetScanItem(150, -200);
         const LONG limits[][2] = {{WIA_IPS_XRES, 100},
                                   {WIA_IPS_YRES, 100},
@@ -329,17 +343,15 @@ class PreviewRun {
         for (const auto& entry : limits)
             item_->SetLong(static_cast<PROPID>(entry[0]), entry[1]);
         hr_ = E_FAIL;
-        ImageFilter* filter = ImageFilter::Create();
+        ComPtr<ImageFilter> filter = ImageFilter::Create();
         if (!filter) {
             hr_ = E_OUTOFMEMORY;
             return;
         }
-        filter->AddRef();
         if (SUCCEEDED(filter->InitializeFilter(item_.get(), app_.get()))) {
             RECT extents = {0, 0, 9, 6};
             hr_ = filter->FilterPreviewImage(0, item_.get(), extents, input_.get());
         }
-        filter->Release();
     }
 
     // The input is made once, unarmed: the sweep is of the preview, not of the test's setup.
@@ -361,27 +373,18 @@ class PreviewRun {
         if (hr_ == S_OK && unexamined)
             ExpectWholeBitmap(received);
         else if (hr_ == S_OK)
-            EXPECT_EQ(received, *expected);
+            EXPECT_BYTES_EQ(received, *expected);
         else
             EXPECT_TRUE(IsPrefix(received, *expected)) << received.size() << " bytes";
         EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << test_printers::HResultText(hr_);
 
-        app_->ForgetStreams();
-        item_.reset();
-        app_.reset();
-        EXPECT_EQ(g_moduleRefCount, moduleBefore_);
-        EXPECT_EQ(host_faults::LiveBytes(), liveBefore_);
-        ExpectNothingLive();
+        ExpectEverythingGivenBack();
     }
 
   private:
     const PreviewCase& case_;
-    ComPtr<FakeItem> item_;
-    ComPtr<FakeAppCallback> app_;
     ComPtr<IStream> input_;
     HRESULT hr_ = E_FAIL;
-    LONG moduleBefore_ = 0;
-    size_t liveBefore_ = 0;
 };
 
 class PreviewSweepHostTest : public ::testing::TestWithParam<PreviewCase> {};
@@ -389,13 +392,7 @@ class PreviewSweepHostTest : public ::testing::TestWithParam<PreviewCase> {};
 TEST_P(PreviewSweepHostTest, EveryPlatformCallFailingInTurn) {
     PreviewRun run(GetParam());
     run.MakeInput();
-    std::vector<uint8_t> expected;
-    const int points = SweepEveryCall(
-        [&] { run.Run(); },
-        [&](const char* kind, int k) {
-            run.Check(std::string(kind) + " #" + std::to_string(k) + " " + GdiplusCallName(k),
-                      &expected, IsUnexaminedCall(kind, k));
-        });
+    const int points = SweepRunEveryCall(run);
     CountSweepPoints(std::string("preview ") + GetParam().name, points);
 }
 

@@ -1,7 +1,8 @@
-# cmake -DDLL=<module> -DOBJDUMP=<objdump> -DCHECK=exports|imports -P check_dll_tables.cmake
+# cmake -DDLL=<module> -DOBJDUMP=<objdump> -DCHECK=exports|imports|resource -P check_dll_tables.cmake
 cmake_minimum_required(VERSION 3.25)
 # exports: the export table names exactly DllCanUnloadNow, DllGetClassObject and DllMain.
 # imports: every imported DLL is a system DLL (no mingw C++, gcc or threads run time).
+# resource: a resource section whose type table holds a version resource (RT_VERSION, 16).
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${DLL}")
@@ -45,6 +46,17 @@ elseif(CHECK STREQUAL "imports")
     message(FATAL_ERROR "non-system DLLs imported: ${bad} (all: ${all})")
   endif()
   message(STATUS "imports: ${all}")
+elseif(CHECK STREQUAL "resource")
+  string(FIND "${dump}" "The .rsrc Resource Directory section" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "no resource section in ${DLL}")
+  endif()
+  string(SUBSTRING "${dump}" ${start} -1 table)
+  # The first entry of the type table: ID 0x000010 is RT_VERSION.
+  if(NOT table MATCHES "Type Table:[^\n]*\n[0-9a-f]+ +Entry: ID: 0x0*10,")
+    message(FATAL_ERROR "the resource section holds no version resource:\n${table}")
+  endif()
+  message(STATUS "resource: version resource present")
 else()
-  message(FATAL_ERROR "CHECK must be exports or imports")
+  message(FATAL_ERROR "CHECK must be exports, imports or resource")
 endif()

@@ -1,26 +1,19 @@
 // The streams over files of tamoscn-adjust (see file_streams.h).
 //
-// The file system calls live in the small `os` layer at the top: POSIX (mmap, pwrite,
-// ftruncate) on the host, the kernel's file and mapping calls on Windows. The streams above
-// it are the same in both builds.
+// The file system calls live in the small `os` layer (file_system.h), one file per platform;
+// the streams above it are the same in both builds.
 #include "tools/tamoscn-adjust/file_streams.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <random>
 #include <vector>
 
+#include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
-#endif
+#include "tools/common/whole_file.h"
+#include "tools/tamoscn-adjust/file_system.h"
 
 namespace adjust_tool {
 namespace {
@@ -28,206 +21,13 @@ namespace {
 constexpr ULONG64 kMaxPosition = static_cast<ULONG64>(std::numeric_limits<LONGLONG>::max());
 constexpr size_t kWriteBuffer = size_t{1} << 20;
 
-namespace os {
-
-#ifdef _WIN32
-HRESULT LastError() {
-    const DWORD code = GetLastError();
-    return code != 0 ? HRESULT_FROM_WIN32(code) : E_FAIL;
-}
-
-// The whole file mapped read-only; `data` null for an empty file.
-struct View {
-    const uint8_t* data = nullptr;
-    uint64_t size = 0;
-};
-
-HRESULT MapFile(const std::string& path, View* view) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return LastError();
-    LARGE_INTEGER size;
-    HRESULT hr = GetFileSizeEx(file, &size) ? S_OK : LastError();
-    if (SUCCEEDED(hr) && size.QuadPart > 0) {
-        HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (!mapping) {
-            hr = LastError();
-        } else {
-            void* at = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-            hr = at ? S_OK : LastError();
-            view->data = static_cast<const uint8_t*>(at);
-            CloseHandle(mapping);  // the view keeps the mapping
-        }
-    }
-    if (SUCCEEDED(hr))
-        view->size = static_cast<uint64_t>(size.QuadPart);
-    CloseHandle(file);
-    return hr;
-}
-
-void Unmap(const View& view) {
-    if (view.data)
-        UnmapViewOfFile(view.data);
-}
-
-using Handle = HANDLE;
-const Handle kNoFile = INVALID_HANDLE_VALUE;
-
-HRESULT Create(const std::string& path, Handle* file) {
-    *file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    return *file == INVALID_HANDLE_VALUE ? LastError() : S_OK;
-}
-
-HRESULT WriteAt(Handle file, uint64_t offset, const uint8_t* bytes, size_t count) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
-        return LastError();
-    while (count > 0) {
-        const DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
-        DWORD done = 0;
-        if (!WriteFile(file, bytes, want, &done, nullptr))
-            return LastError();
-        if (done == 0)
-            return STG_E_MEDIUMFULL;
-        bytes += done;
-        count -= done;
-    }
-    return S_OK;
-}
-
-HRESULT Truncate(Handle file, uint64_t size) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
-        return LastError();
-    return S_OK;
-}
-
-HRESULT Close(Handle file) {
-    return CloseHandle(file) ? S_OK : LastError();
-}
-
-#else
-HRESULT FromErrno(int code) {
-    switch (code) {
-        case ENOSPC:
-        case EDQUOT:
-            return STG_E_MEDIUMFULL;
-        case ENOENT:
-            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-        case ENOMEM:
-            return E_OUTOFMEMORY;
-        default:
-            return E_FAIL;
-    }
-}
-
-struct View {
-    const uint8_t* data = nullptr;
-    uint64_t size = 0;
-};
-
-HRESULT MapFile(const std::string& path, View* view) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return FromErrno(errno);
-    struct stat info;
-    HRESULT hr = S_OK;
-    if (::fstat(fd, &info) != 0)
-        hr = FromErrno(errno);
-    else if (!S_ISREG(info.st_mode))
-        hr = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-    if (SUCCEEDED(hr) && info.st_size > 0) {
-        int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-        flags |= MAP_POPULATE;  // the engine reads every page: fault them in at once
-#endif
-        void* at = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, flags, fd, 0);
-        if (at == MAP_FAILED)
-            hr = FromErrno(errno);
-        else
-            view->data = static_cast<const uint8_t*>(at);
-    }
-    if (SUCCEEDED(hr))
-        view->size = static_cast<uint64_t>(info.st_size);
-    ::close(fd);  // the mapping keeps the file
-    return hr;
-}
-
-void Unmap(const View& view) {
-    if (view.data)
-        ::munmap(const_cast<uint8_t*>(view.data), static_cast<size_t>(view.size));
-}
-
-using Handle = int;
-const Handle kNoFile = -1;
-
-HRESULT Create(const std::string& path, Handle* file) {
-    *file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return *file < 0 ? FromErrno(errno) : S_OK;
-}
-
-HRESULT WriteAt(Handle file, uint64_t offset, const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t done = ::pwrite(file, bytes, count, static_cast<off_t>(offset));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return FromErrno(errno);
-        }
-        if (done == 0)
-            return STG_E_MEDIUMFULL;
-        bytes += done;
-        offset += static_cast<uint64_t>(done);
-        count -= static_cast<size_t>(done);
-    }
-    return S_OK;
-}
-
-HRESULT Truncate(Handle file, uint64_t size) {
-    return ::ftruncate(file, static_cast<off_t>(size)) == 0 ? S_OK : FromErrno(errno);
-}
-
-HRESULT Close(Handle file) {
-    return ::close(file) == 0 ? S_OK : FromErrno(errno);
-}
-#endif
-
-}  // namespace os
-
-// What both streams share: references, QueryInterface, the seek position, the methods that
-// neither offers.
-class FileStreamBase : public IStream {
+// What both streams share: QueryInterface, the seek position, the methods that neither offers.
+class FileStreamBase : public RefCounted<IStream> {
   public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISequentialStream) ||
-            IsEqualIID(riid, IID_IStream)) {
-            *ppv = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
+                                    {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
     }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&refs_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG refs = InterlockedDecrement(&refs_);
-        if (refs == 0)
-            delete this;
-        return static_cast<ULONG>(refs);
-    }
-
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
                                    ULARGE_INTEGER* newPosition) override {
         // Before the start or past what a LONGLONG holds: refused, the position unchanged.
@@ -270,14 +70,11 @@ class FileStreamBase : public IStream {
     }
 
   protected:
-    virtual ~FileStreamBase() = default;
+    ~FileStreamBase() override = default;
     virtual ULONG64 Size() const = 0;
     virtual DWORD Mode() const = 0;
 
     ULONG64 position_ = 0;
-
-  private:
-    LONG refs_ = 1;
 };
 
 class FileReadStream final : public FileStreamBase {
@@ -479,8 +276,7 @@ HRESULT CloseFileWriteStream(IStream* stream) {
 
 HRESULT WriteStreamFileWhole(const std::string& path, const std::function<HRESULT(IStream*)>& fill,
                              std::string* error) {
-    std::random_device seed;
-    const std::string temporary = path + ".tmp" + std::to_string(seed() % 1000000u);
+    const std::string temporary = tools_common::TemporaryNameBeside(path);
     ComPtr<IStream> stream;
     HRESULT hr = CreateFileWriteStream(temporary, stream.put());
     if (FAILED(hr)) {
@@ -499,15 +295,8 @@ HRESULT WriteStreamFileWhole(const std::string& path, const std::function<HRESUL
         std::remove(temporary.c_str());
         return hr;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        // Windows' rename does not replace an existing file.
-        std::remove(path.c_str());
-        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            *error = "cannot rename " + temporary + " to " + path;
-            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-        }
-    }
+    if (!tools_common::RenameIntoPlace(temporary, path, error))
+        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     return S_OK;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/com_ptr.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
 #include "tools/tamoscn-adjust/file_streams.h"
+#include "tools/tool_version.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ HRESULT ReadHead(IStream* stream, std::vector<uint8_t>* head) {
 
 int main(int argc, char** argv) {
     using namespace adjust_tool;
+    if (VersionRequested(argc, argv))
+        return std::fputs(VersionLine("tamoscn-adjust").c_str(), stdout) < 0;
     Options options;
     std::string error;
     switch (ParseArguments(argc, argv, &options, &error)) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "tools/common/whole_file.h"
 #include "tools/tamoscn-chart/bmp_codec.h"
 #include "tools/tamoscn-chart/chart_patterns.h"
 #include "tools/tamoscn-chart/file_io.h"
@@ -13,6 +14,8 @@
 
 namespace chart {
 namespace {
+
+using tools_common::WriteFileWhole;
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
@@ -32,7 +35,7 @@ const char kUsageText[] =
     "\n"
     "Charts are bottom-up uncompressed bitmap files; the default size is 850x1100 (a letter\n"
     "page at 100 dpi), the default resolution 100 dpi. Output files appear only when complete.\n"
-    "Exit status: 0 done, 1 failed, 2 bad usage.\n";
+    "Exit status: 0 done, 1 failed, 2 bad usage. --version prints the version of this build.\n";
 
 struct Options {
     std::vector<std::string> positional;

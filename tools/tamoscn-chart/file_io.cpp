@@ -1,8 +1,6 @@
 #include "tools/tamoscn-chart/file_io.h"
 
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 namespace chart {
 
@@ -26,35 +24,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
         return false;
     }
     *bytes = std::move(data);
-    return true;
-}
-
-bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes,
-                    std::string* error) {
-    const std::string temporary = path + ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            *error = "cannot create " + temporary;
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            *error = "cannot write " + temporary;
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        *error = "cannot rename " + temporary + " to " + path + ": " + ec.message();
-        return false;
-    }
     return true;
 }
 

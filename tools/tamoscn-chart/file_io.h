@@ -1,5 +1,5 @@
-// Whole-file reading and writing for the chart tool. Output appears whole or not at all: it is
-// written under a temporary name beside the target and renamed over it once complete.
+// Whole-file reading for the chart tool (its output is written through
+// tools_common::WriteFileWhole).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,5 @@ namespace chart {
 constexpr uint64_t kMaxInputBytes = uint64_t(512) << 20;
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
-
-// Writes `bytes` to `path` through a temporary file in the same folder. On failure nothing is
-// left behind and an existing file at `path` is unchanged.
-bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 
 }  // namespace chart

@@ -1,7 +1,6 @@
 // tamoscn-scan: the acquisition service, the scanner's driver and the application around the
 // filter module, so that the filter can be exercised without a scanner.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -10,15 +9,26 @@
 #include "platform/shell_api.h"
 #include "platform/wia_api.h"
 #include "server/class_id_text.h"
+#include "tools/common/little_endian.h"
+#include "tools/common/tool_text.h"
+#include "tools/common/whole_file.h"
+#include "tools/tamoscn-adjust/file_streams.h"
+#include "tools/tamoscn-adjust/file_system.h"
+#include "tools/tamoscn-scan/module_version.h"
 #include "tools/tamoscn-scan/options.h"
 #include "tools/tamoscn-scan/scan_app.h"
 #include "tools/tamoscn-scan/scan_driver.h"
 #include "tools/tamoscn-scan/scan_item.h"
 #include "tools/tamoscn-scan/system.h"
+#include "tools/tool_version.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using tools_common::GuidText;
+using tools_common::Hex;
+using tools_common::Le32;
 
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
 using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
@@ -26,27 +36,11 @@ using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 // Any id that none of the filter's category comparisons matches stands for a scan item.
 const GUID kFlatbedCategory = {
     0xFB607B1F, 0x43F3, 0x488B, {0x85, 0x5B, 0xFB, 0x70, 0x3E, 0xC3, 0x42, 0xA6}};
-const GUID kBmpFormat = {
-    0xB96B3CAB, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
 int Fail(const std::string& message) {
     std::fflush(stdout);  // what was said before the failure comes first
     std::fprintf(stderr, "tamoscn-scan: %s\n", message.c_str());
     return 1;
-}
-
-std::string Hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
-std::string GuidText(const GUID& id) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  static_cast<unsigned>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1],
-                  id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
-    return text;
 }
 
 // The 36-character form, with or without braces; false for anything else.
@@ -73,12 +67,10 @@ std::string CheckBitmapFile(const uint8_t* file, size_t size) {
         return "shorter than a bitmap file's headers (54 bytes)";
     if (file[0] != 'B' || file[1] != 'M')
         return "does not start with \"BM\"";
-    const uint32_t infoSize =
-        file[14] | (file[15] << 8) | (file[16] << 16) | (uint32_t(file[17]) << 24);
+    const uint32_t infoSize = Le32(file + 14);
     if (infoSize < 40)
         return "info header shorter than 40 bytes";
-    const uint32_t offBits =
-        file[10] | (file[11] << 8) | (file[12] << 16) | (uint32_t(file[13]) << 24);
+    const uint32_t offBits = Le32(file + 10);
     if (offBits > size)
         return "pixel offset lies past the end of the file";
     return std::string();
@@ -86,9 +78,8 @@ std::string CheckBitmapFile(const uint8_t* file, size_t size) {
 
 // Saves what the application's stream holds, as an application saving its scan would: read
 // piece by piece into one small buffer and written out, not copied whole beside the stream,
-// under a temporary name renamed into place once the file is whole. `saved` receives the
-// byte count.
-std::string SaveStream(const fs::path& target, IStream* stream, uint64_t* saved) {
+// into a file that appears only whole. `saved` receives the byte count.
+std::string SaveStream(const std::string& target, IStream* stream, uint64_t* saved) {
     STATSTG stat = {};
     HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
     LARGE_INTEGER zero = {};
@@ -96,45 +87,70 @@ std::string SaveStream(const fs::path& target, IStream* stream, uint64_t* saved)
         hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
     if (FAILED(hr))
         return "cannot read what the application received: " + Hex(hr);
-    fs::path temporary = target;
-    temporary += ".partial";
-    std::string failure;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return "cannot create " + temporary.string();
-        constexpr ULONG kPiece = 1 << 20;
-        std::vector<char> piece(kPiece);
-        uint64_t left = stat.cbSize.QuadPart;
-        *saved = 0;
-        while (left > 0 && failure.empty()) {
-            const ULONG wanted = left < kPiece ? static_cast<ULONG>(left) : kPiece;
-            ULONG read = 0;
-            hr = stream->Read(piece.data(), wanted, &read);
-            if (FAILED(hr)) {
-                failure = "cannot read what the application received: " + Hex(hr);
-                break;
+    std::string error;
+    const bool whole = tools_common::WriteFileWhole(
+        target,
+        [&](std::FILE* out, std::string* failure) {
+            constexpr ULONG kPiece = 1 << 20;
+            std::vector<char> piece(kPiece);
+            uint64_t left = stat.cbSize.QuadPart;
+            *saved = 0;
+            while (left > 0) {
+                const ULONG wanted = left < kPiece ? static_cast<ULONG>(left) : kPiece;
+                ULONG read = 0;
+                const HRESULT got = stream->Read(piece.data(), wanted, &read);
+                if (FAILED(got)) {
+                    *failure = "cannot read what the application received: " + Hex(got);
+                    return false;
+                }
+                if (read == 0)
+                    break;  // the stream holds less than it said: what it holds is saved
+                if (std::fwrite(piece.data(), 1, read, out) != read)
+                    return false;
+                *saved += read;
+                left -= read;
             }
-            if (read == 0)
-                break;  // the stream holds less than it said: what it holds is saved
-            out.write(piece.data(), static_cast<std::streamsize>(read));
-            *saved += read;
-            left -= read;
-        }
-        out.close();
-        if (failure.empty() && !out)
-            failure = "cannot write " + temporary.string();
-    }
-    std::error_code ec;
-    if (failure.empty())
-        fs::rename(temporary, target, ec);
-    if (!failure.empty() || ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return failure.empty() ? "cannot rename into " + target.string() : failure;
-    }
-    return std::string();
+            return true;
+        },
+        &error);
+    return whole ? std::string() : error;
 }
+
+// Closes the application's stream on the output's temporary file and renames it into place:
+// what the filter wrote is the file, no copy is made.
+std::string CloseStreamFile(IStream* stream, const fs::path& temporary, const fs::path& target,
+                            uint64_t* saved) {
+    STATSTG stat = {};
+    HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
+    if (SUCCEEDED(hr))
+        hr = adjust_tool::CloseFileWriteStream(stream);
+    if (FAILED(hr))
+        return "cannot write " + temporary.string() + ": " + Hex(hr);
+    *saved = stat.cbSize.QuadPart;
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    return ec ? "cannot rename into " + target.string() : std::string();
+}
+
+// The input mapped read-only for the whole run, as a driver holds the page it sends: the
+// tool reads no copy of it into memory of its own.
+class MappedInput {
+  public:
+    MappedInput() = default;
+    ~MappedInput() {
+        if (view_.data)
+            adjust_tool::os::Unmap(view_);
+    }
+    MappedInput(const MappedInput&) = delete;
+    MappedInput& operator=(const MappedInput&) = delete;
+
+    HRESULT Open(const std::string& path) { return adjust_tool::os::MapFile(path, &view_); }
+    const uint8_t* data() const { return view_.data; }
+    size_t size() const { return static_cast<size_t>(view_.size); }
+
+  private:
+    adjust_tool::os::View view_;
+};
 
 fs::path DefaultModule(const char* argv0) {
 #ifdef _WIN32
@@ -165,13 +181,20 @@ int main(int argc, char** argv) {
         std::fputs(kScanUsage, stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(VersionLine("tamoscn-scan").c_str(), stdout);
+        const fs::path module =
+            options.module.empty() ? DefaultModule(argv[0]) : fs::path(options.module);
+        std::printf("module  %s: %s\n", module.string().c_str(), ModuleVersionText(module).c_str());
+        return 0;
+    }
+    ShowModuleTrace();
 
     // ---- The input, checked before anything is loaded --------------------------------
-    // Mapped, as a driver holds the page it sends: the tool reads no copy of its own.
-    scan_system::MappedFile input;
-    std::string openError;
-    if (!input.Open(options.input, &openError))
-        return Fail("cannot read input file " + options.input + ": " + openError);
+    MappedInput input;
+    const HRESULT opened = input.Open(options.input);
+    if (FAILED(opened))
+        return Fail("cannot read input file " + options.input + ": " + Hex(opened));
     const std::string malformed = CheckBitmapFile(input.data(), input.size());
     if (!malformed.empty())
         return Fail(options.input + " is not a bitmap file: " + malformed);
@@ -203,8 +226,9 @@ int main(int argc, char** argv) {
     }
     const std::wstring configFile = folder + ConfigFileSuffix(variant);
     const std::string configText = scan_system::Narrow(configFile);
-    std::printf("module  %s (%s variant)\nconfig  %s\n", modulePath.string().c_str(),
-                variant == PackageVariant::Usb ? "USB" : "network", configText.c_str());
+    std::printf("module  %s (%s variant)\nversion %s\nconfig  %s\n", modulePath.string().c_str(),
+                variant == PackageVariant::Usb ? "USB" : "network",
+                ModuleVersionText(modulePath).c_str(), configText.c_str());
 
     if (!options.writeConfig.empty()) {
         GUID ignored;
@@ -246,7 +270,14 @@ int main(int argc, char** argv) {
         return Fail(modulePath.string() + " does not export DllGetClassObject and DllCanUnloadNow");
 
     ScanItem item;
-    ScanApp app(scan_system::StdoutIsTerminal());
+    // With --app-stream file the application's stream writes the output under a temporary
+    // name, renamed into place once the transfer succeeded and the file is closed whole.
+    fs::path streamFile;
+    if (options.appStreamOnFile) {
+        streamFile = options.output;
+        streamFile += ".partial";
+    }
+    ScanApp app(scan_system::StdoutIsTerminal(), streamFile.string());
     int status = 0;
     {
         ComPtr<IClassFactory> factory;
@@ -272,7 +303,7 @@ int main(int argc, char** argv) {
                                                                   : kFlatbedCategory;
         item.SetCategory(category);
         item.SetGuid(WIA_IPA_ITEM_CATEGORY, category);
-        item.SetGuid(WIA_IPA_FORMAT, options.raw ? WiaImgFmt_RAW : kBmpFormat);
+        item.SetGuid(WIA_IPA_FORMAT, options.raw ? WiaImgFmt_RAW : WiaImgFmt_BMP);
         item.SetLong(WIA_IPS_BRIGHTNESS, options.brightness);
         item.SetLong(WIA_IPS_CONTRAST, options.contrast);
         item.SetString(WIA_IPA_ITEM_NAME, L"Flatbed");
@@ -294,9 +325,8 @@ int main(int argc, char** argv) {
 
         if (options.preview) {
             const uint8_t* head = input.data();
-            const LONG width =
-                head[18] | (head[19] << 8) | (head[20] << 16) | (LONG(head[21]) << 24);
-            LONG height = head[22] | (head[23] << 8) | (head[24] << 16) | (LONG(head[25]) << 24);
+            const LONG width = static_cast<LONG>(Le32(head + 18));
+            LONG height = static_cast<LONG>(Le32(head + 22));
             if (height < 0)
                 height = -height;
             const RECT extents = options.haveExtents ? options.extents : RECT{0, 0, width, height};
@@ -342,6 +372,14 @@ int main(int argc, char** argv) {
         uint64_t saved = 0;
         if (!app.LastStream()) {
             status = Fail("the application received no stream");
+        } else if (options.appStreamOnFile) {
+            const std::string saveError =
+                CloseStreamFile(app.LastStream(), streamFile, options.output, &saved);
+            if (!saveError.empty())
+                status = Fail(saveError);
+            else
+                std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
+                            static_cast<unsigned long long>(saved), app.MessageCount());
         } else {
             const std::string saveError = SaveStream(options.output, app.LastStream(), &saved);
             if (!saveError.empty())
@@ -350,6 +388,12 @@ int main(int argc, char** argv) {
                 std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
                             static_cast<unsigned long long>(saved), app.MessageCount());
         }
+    }
+    if (!streamFile.empty()) {  // a failed transfer leaves no partial file behind
+        if (status != 0 && app.LastStream())
+            adjust_tool::CloseFileWriteStream(app.LastStream());
+        std::error_code ignored;
+        fs::remove(streamFile, ignored);
     }
     const HRESULT unload = canUnloadNow();
     std::printf("DllCanUnloadNow: %s\n", unload == S_OK ? "S_OK" : Hex(unload).c_str());

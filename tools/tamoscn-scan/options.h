@@ -17,6 +17,9 @@ struct ScanOptions {
     bool raw = false;
     std::string category = "image";
     size_t chunkSize = 64 * 1024;
+    // The application's stream is a stream on OUTPUT (--app-stream file, the default), or a
+    // memory stream saved at the end (--app-stream memory).
+    bool appStreamOnFile = true;
     bool preview = false;
     RECT extents = {0, 0, 0, 0};
     bool haveExtents = false;
@@ -26,6 +29,7 @@ struct ScanOptions {
     // thousandths of an inch: minimum width, minimum height, maximum width, maximum height
     LONG sizeLimits[4] = {0, 0, 8500, 14000};
     bool help = false;
+    bool version = false;  // print the tool's and the module's versions
 };
 
 // Fills `options`; false with a message in `error` for bad usage.

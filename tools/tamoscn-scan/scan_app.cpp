@@ -2,15 +2,12 @@
 
 #include <cstdio>
 
+#include "platform/ref_counted.h"
+#include "tools/tamoscn-adjust/file_streams.h"
+
 HRESULT STDMETHODCALLTYPE ScanApp::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IWiaTransferCallback))
-        return E_NOINTERFACE;
-    *ppv = static_cast<IWiaTransferCallback*>(this);
-    AddRef();
-    return S_OK;
+    return AnswerQueryInterface(static_cast<IWiaTransferCallback*>(this), riid, ppv,
+                                {&IID_IUnknown, &IID_IWiaTransferCallback});
 }
 ULONG STDMETHODCALLTYPE ScanApp::AddRef() {
     return static_cast<ULONG>(InterlockedIncrement(&refs_));
@@ -24,7 +21,9 @@ HRESULT STDMETHODCALLTYPE ScanApp::GetNextStream(LONG, BSTR, BSTR, IStream** des
         return E_POINTER;
     *destination = nullptr;
     ComPtr<IStream> stream;
-    const HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
+    const HRESULT hr = streamFile_.empty()
+                           ? CreateStreamOnHGlobal(nullptr, TRUE, stream.put())
+                           : adjust_tool::CreateFileWriteStream(streamFile_, stream.put());
     if (FAILED(hr))
         return hr;
     *destination = ComPtr<IStream>::copy(stream.get()).detach();

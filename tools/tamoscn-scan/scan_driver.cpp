@@ -2,34 +2,22 @@
 
 #include <algorithm>
 
+#include "platform/bstr.h"
 #include "platform/com_ptr.h"
-
-namespace {
-
-// BSTR holder for the names the driver passes.
-struct Bstr {
-    explicit Bstr(const std::wstring& text) : value(SysAllocString(text.c_str())) {}
-    ~Bstr() { SysFreeString(value); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    BSTR value;
-};
-
-}  // namespace
 
 DriverRun RunScanDriver(IWiaTransferCallback* callback, const uint8_t* file, size_t fileBytes,
                         size_t chunkBytes, const std::wstring& itemName,
                         const std::wstring& fullItemName) {
     DriverRun run;
-    Bstr name(itemName);
-    Bstr fullName(fullItemName);
-    if (!name.value || !fullName.value) {
+    Bstr name(itemName.c_str());
+    Bstr fullName(fullItemName.c_str());
+    if (!name || !fullName) {
         run.hr = E_OUTOFMEMORY;
         run.failedStep = "SysAllocString";
         return run;
     }
     ComPtr<IStream> stream;
-    HRESULT hr = callback->GetNextStream(0, name.value, fullName.value, stream.put());
+    HRESULT hr = callback->GetNextStream(0, name.get(), fullName.get(), stream.put());
     if (hr == S_FALSE || hr == WIA_STATUS_SKIP_ITEM) {
         run.skipped = true;
         return run;

@@ -7,6 +7,7 @@
 
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/whole_file.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
 
 using namespace adjust_tool;
@@ -124,18 +125,18 @@ TEST(AdjustTool, OutputAppearsWholeAndReplacesAnOldFile) {
     const std::string path = "adjust_tool_test_output.bmp";
     std::remove(path.c_str());
     std::string error;
-    ASSERT_TRUE(WriteFileWhole(path, std::vector<uint8_t>(10, 1), &error)) << error;
-    ASSERT_TRUE(WriteFileWhole(path, std::vector<uint8_t>(3, 2), &error)) << error;
+    ASSERT_TRUE(tools_common::WriteFileWhole(path, std::vector<uint8_t>(10, 1), &error)) << error;
+    ASSERT_TRUE(tools_common::WriteFileWhole(path, std::vector<uint8_t>(3, 2), &error)) << error;
     std::vector<uint8_t> back;
     ASSERT_TRUE(ReadWholeFile(path, &back));
-    EXPECT_EQ(back, std::vector<uint8_t>(3, 2));
+    EXPECT_BYTES_EQ(back, std::vector<uint8_t>(3, 2));
     std::remove(path.c_str());
 }
 
 TEST(AdjustTool, OutputInAMissingFolderFailsAndLeavesNothing) {
     const std::string path = "no_such_folder_for_adjust_tool/out.bmp";
     std::string error;
-    EXPECT_FALSE(WriteFileWhole(path, std::vector<uint8_t>(10, 1), &error));
+    EXPECT_FALSE(tools_common::WriteFileWhole(path, std::vector<uint8_t>(10, 1), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(FileExists(path));
 }

@@ -11,7 +11,7 @@ get_filename_component(MODULE_NAME "${MODULE}" NAME)
 foreach(dir TamoScn_USB TamoScn_NET plain)
   file(COPY "${MODULE}" DESTINATION "${WORK}/pkg/${dir}")
 endforeach()
-file(COPY "${DATA}/grey6x4.bmp" "${DATA}/colour5x3.bmp" DESTINATION "${WORK}")
+file(COPY "${DATA}/grey6x4.bmp" "${DATA}/colour5x3.bmp" "${DATA}/depth7-8x4.bmp" DESTINATION "${WORK}")
 file(WRITE "${WORK}/not-a-bitmap.bmp" "this is text, not a bitmap file\n")
 
 set(ID "A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6")
@@ -81,10 +81,21 @@ if(NOT EXISTS "${CONFIG_ROOT}/TamoScn_USB/TAMOSCN_ConfigMain.ini")
   message(SEND_ERROR "--write-config wrote no USB configuration file")
   math(EXPR failures "${failures} + 1")
 endif()
-if(NOT EXISTS "${WORK}/grey-adjusted.bmp" OR EXISTS "${WORK}/grey-adjusted.bmp.partial")
+file(GLOB leftovers "${WORK}/grey-adjusted.bmp.tmp*")
+if(NOT EXISTS "${WORK}/grey-adjusted.bmp" OR leftovers)
   message(SEND_ERROR "the adjusted image was not saved whole")
   math(EXPR failures "${failures} + 1")
 endif()
+# The application's stream on the output file (the default) or in memory: the same bytes.
+scan("memory application stream" 0 "saved" ${USB} --app-stream memory --brightness 300
+     --contrast 200 --chunk-size 100 grey6x4.bmp grey-adjusted-memory.bmp)
+expect_same("memory application stream" grey-adjusted.bmp grey-adjusted-memory.bmp)
+scan("colour, file stream" 0 "saved" ${USB} --brightness 300 --contrast 200 colour5x3.bmp
+     colour-file.bmp)
+scan("colour, memory stream" 0 "saved" ${USB} --app-stream memory --brightness 300
+     --contrast 200 colour5x3.bmp colour-memory.bmp)
+expect_same("colour, memory stream" colour-file.bmp colour-memory.bmp)
+scan("bad application stream" 2 "--app-stream takes" --app-stream disk grey6x4.bmp out.bmp)
 scan("a class id that does not match" 1 "CLASS_E_CLASSNOTAVAILABLE" ${USB} --clsid ${OTHER}
      grey6x4.bmp out.bmp)
 scan("network module reads the network file" 1 "network variant.*no class id configured"
@@ -104,6 +115,34 @@ scan("preview" 0 "FilterPreviewImage: 0x00000000.*saved" ${USB} --preview --brig
      grey6x4.bmp preview.bmp)
 scan("preview beyond the size limits" 1 "0x80070057" ${USB} --preview --resolution 100
      --size-limits 10,10,20,20 grey6x4.bmp preview2.bmp)
+if(EXISTS "${WORK}/preview2.bmp" OR EXISTS "${WORK}/preview2.bmp.partial")
+  message(SEND_ERROR "a failed preview left a file behind")
+  math(EXPR failures "${failures} + 1")
+endif()
+
+# --version: the tool's version, and the module's as its file says (the resource on Windows).
+if(WINDOWS)
+  set(module_version "file version [0-9]+\\.[0-9]+\\.[0-9]+\\.0, product version [0-9]+\\.[0-9]+\\.[0-9]+\\+")
+else()
+  set(module_version ": [0-9]+\\.[0-9]+\\.[0-9]+\\+[^ ]+ \\(the version text")
+endif()
+scan("version" 0 "^tamoscn-scan [0-9]+\\.[0-9]+\\.[0-9]+\\+[^\n]+\nmodule .*${module_version}"
+     --version --module pkg/TamoScn_USB/${MODULE_NAME})
+# The module's trace line for a failing transfer: on the host the tool shows it (on standard
+# error, under the message it belongs to); under Wine it is the debug output that
+# WINEDEBUG=warn+seh prints.
+if(WINDOWS)
+  set(saved_winedebug "$ENV{WINEDEBUG}")
+  set(ENV{WINEDEBUG} "-all,warn+seh")
+  scan("trace of a failing adjustment" 1
+       "OutputDebugStringA \"TAMOSCN_ImageFilter: adjustment failed: 0x[0-9A-F]+"
+       ${USB} --brightness 100 depth7-8x4.bmp out.bmp)
+  set(ENV{WINEDEBUG} "${saved_winedebug}")
+else()
+  scan("trace of a failing adjustment" 1
+       "TAMOSCN_ImageFilter: adjustment failed: 0x800707D0\n"
+       ${USB} --brightness 100 depth7-8x4.bmp out.bmp)
+endif()
 
 file(REMOVE "${CONFIG_ROOT}/TamoScn_USB/TAMOSCN_ConfigMain.ini"
      "${CONFIG_ROOT}/TamoScn_NET/TAMOSCN_ConfigMain.ini")

@@ -9,6 +9,7 @@
 
 #include "platform/com_ptr.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/whole_file.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
 #include "tools/tamoscn-adjust/file_streams.h"
 
@@ -31,7 +32,7 @@ std::vector<uint8_t> Counting(size_t size) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::string error;
-    ASSERT_TRUE(WriteFileWhole(path, bytes, &error)) << error;
+    ASSERT_TRUE(tools_common::WriteFileWhole(path, bytes, &error)) << error;
 }
 
 ULONG64 Position(IStream* stream) {
@@ -129,7 +130,7 @@ TEST(AdjustFileStreams, ReadStreamSeeksReadsAndStatsLikeAStream) {
 
     std::vector<uint8_t> back;
     ASSERT_TRUE(ReadWholeFile(path, &back));
-    EXPECT_EQ(back, bytes);
+    EXPECT_BYTES_EQ(back, bytes);
     std::remove(path.c_str());
 }
 

@@ -1,0 +1,107 @@
+// The trace lines (see trace.h), formatted once here for both builds and handed to the
+// platform's OutputDebugStringW (on the host, the stand-in in platform/host/debug_output.cpp).
+#include "platform/trace.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cwchar>
+
+#ifndef _WIN32
+#include "platform/host/debug_output.h"
+#endif
+
+namespace {
+
+std::atomic<TraceSink> g_testSink{nullptr};
+
+// The names of the codes a driver team meets most; any other is given in hex alone.
+const wchar_t* HresultName(HRESULT hr) {
+    switch (static_cast<unsigned long>(static_cast<uint32_t>(hr))) {
+        case 0x80004001ul:
+            return L"E_NOTIMPL";
+        case 0x80004002ul:
+            return L"E_NOINTERFACE";
+        case 0x80004003ul:
+            return L"E_POINTER";
+        case 0x80004004ul:
+            return L"E_ABORT";
+        case 0x80004005ul:
+            return L"E_FAIL";
+        case 0x8000000Aul:
+            return L"E_PENDING";
+        case 0x8000FFFFul:
+            return L"E_UNEXPECTED";
+        case 0x80040110ul:
+            return L"CLASS_E_NOAGGREGATION";
+        case 0x80040111ul:
+            return L"CLASS_E_CLASSNOTAVAILABLE";
+        case 0x80070005ul:
+            return L"E_ACCESSDENIED";
+        case 0x8007000Eul:
+            return L"E_OUTOFMEMORY";
+        case 0x80070057ul:
+            return L"E_INVALIDARG";
+        case 0x80020005ul:
+            return L"DISP_E_TYPEMISMATCH";
+        case 0x80030070ul:
+            return L"STG_E_MEDIUMFULL";
+        default:
+            return nullptr;
+    }
+}
+
+void Emit(const wchar_t* line) {
+    if (TraceSink sink = g_testSink.load())
+        sink(line);
+    else
+        OutputDebugStringW(line);
+}
+
+}  // namespace
+
+const wchar_t* TraceStepName(TraceStep step) {
+    switch (step) {
+        case TraceStep::PropertyRead:
+            return L"property read";
+        case TraceStep::ApplicationStream:
+            return L"application stream request";
+        case TraceStep::BufferGrowth:
+            return L"buffer growth";
+        case TraceStep::Adjustment:
+            return L"adjustment";
+        case TraceStep::CopyToApplication:
+            return L"copy into the application's stream";
+        case TraceStep::PreviewSizeRule:
+            return L"preview size rule";
+        case TraceStep::CategoryRule:
+            return L"item category rule";
+        case TraceStep::ClassIdLookup:
+            return L"class id lookup";
+    }
+    return L"unknown step";
+}
+
+HRESULT TraceFailure(TraceStep step, HRESULT hr) {
+    if (!FAILED(hr))
+        return hr;
+    wchar_t line[160];
+    const wchar_t* name = HresultName(hr);
+    std::swprintf(line, sizeof line / sizeof line[0],
+                  L"TAMOSCN_ImageFilter: %ls failed: 0x%08lX%ls%ls%ls\n", TraceStepName(step),
+                  static_cast<unsigned long>(static_cast<uint32_t>(hr)), name ? L" (" : L"",
+                  name ? name : L"", name ? L")" : L"");
+    Emit(line);
+    return hr;
+}
+
+void TraceImage(const wchar_t* mode, ULONG64 bytes) {
+    wchar_t line[160];
+    std::swprintf(line, sizeof line / sizeof line[0],
+                  L"TAMOSCN_ImageFilter: image %ls: %llu bytes\n", mode,
+                  static_cast<unsigned long long>(bytes));
+    Emit(line);
+}
+
+void SetTraceSinkForTests(TraceSink sink) {
+    g_testSink.store(sink);
+}

@@ -1,0 +1,40 @@
+// Diagnostics for the team that ships the filter: one line for every failure the filter
+// returns to its caller, written at the step where the failure arose and naming that step
+// and the HRESULT, and at most one line for each image that goes through.
+//
+// On Windows the lines go to OutputDebugStringW (a debugger, DebugView, or Wine with
+// WINEDEBUG=+debugstr shows them); no file is written inside the acquisition service. On the
+// host the stand-in writes them to standard error when TAMOSCN_HOST_TRACE is set. A line
+// holds the step, the mode and sizes, never image content or a path.
+#pragma once
+
+#include "platform/com_api.h"
+
+enum class TraceStep {
+    PropertyRead,       // the item, its property storage or a property the step needs
+    ApplicationStream,  // the application's GetNextStream
+    BufferGrowth,       // the filter stream and the memory that buffers the image
+    Adjustment,         // the engine's work on the buffered image or the preview
+    CopyToApplication,  // data reaching the application's stream unadjusted
+    PreviewSizeRule,    // the preview's size against the item's limits and scan area
+    CategoryRule,       // an item category the filter does not work on
+    ClassIdLookup,      // the configured class id, at DllGetClassObject
+};
+
+// The step's name as the trace line spells it ("property read", ...).
+const wchar_t* TraceStepName(TraceStep step);
+
+// Traces a failing `hr` under `step` and returns `hr` unchanged, so that the place that
+// returns a failure traces it in the same statement:
+//     return TraceFailure(TraceStep::ApplicationStream, hr);
+// A success code is returned without a line.
+HRESULT TraceFailure(TraceStep step, HRESULT hr);
+
+// One line for an image that went through: how (`mode`, e.g. L"adjusted") and the bytes the
+// application received.
+void TraceImage(const wchar_t* mode, ULONG64 bytes);
+
+// Tests only: every line goes to `sink` instead of the platform's output while one is set;
+// null restores the platform's output.
+using TraceSink = void (*)(const wchar_t* line);
+void SetTraceSinkForTests(TraceSink sink);

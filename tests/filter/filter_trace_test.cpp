@@ -1,0 +1,171 @@
+// The filter's diagnostics: a failure it returns is traced exactly once, by the step where
+// it arose, with the HRESULT in hex; an image that goes through gets one line at most. The
+// lines are caught through the trace module's test sink, in both builds.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/trace.h"
+#include "tests/doubles/fake_driver.h"
+#include "tests/filter/filter_fixture.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/test_printers.h"
+
+namespace {
+
+using test_bitmaps::GreyBitmap;
+
+std::vector<std::wstring>& CaughtLines() {
+    static std::vector<std::wstring> lines;
+    return lines;
+}
+
+void CatchLine(const wchar_t* line) {
+    CaughtLines().push_back(line);
+}
+
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+std::string Listing(const std::vector<std::wstring>& lines) {
+    std::string all;
+    for (const std::wstring& line : lines)
+        all += "  " + Narrow(line);
+    return all.empty() ? "  (no line)\n" : all;
+}
+
+class FilterTraceTest : public AcquisitionTest {
+  protected:
+    void SetUp() override {
+        AcquisitionTest::SetUp();
+        CaughtLines().clear();
+        SetTraceSinkForTests(&CatchLine);
+    }
+    void TearDown() override {
+        SetTraceSinkForTests(nullptr);
+        AcquisitionTest::TearDown();
+    }
+
+    // Exactly one line, holding every one of `parts`.
+    static void ExpectOneLine(const std::vector<std::string>& parts) {
+        const std::vector<std::wstring>& lines = CaughtLines();
+        ASSERT_EQ(lines.size(), 1u) << "trace lines:\n" << Listing(lines);
+        const std::string line = Narrow(lines[0]);
+        for (const std::string& part : parts) {
+            EXPECT_NE(line.find(part), std::string::npos) << "\"" << part << "\" not in: " << line;
+        }
+    }
+};
+
+std::vector<uint8_t> SmallGreyPage() {
+    return GreyBitmap(8, 6, [](LONG x, LONG y) { return uint8_t(x * 20 + y); });
+}
+
+struct FailureCase {
+    const char* name;
+    LONG brightness;
+    std::function<void(FakeItem*, FakeAppCallback*)> arrange;
+    std::vector<uint8_t> file;
+    std::vector<std::string> expected;  // parts of the one line
+};
+
+TEST_F(FilterTraceTest, TransferFailureIsTracedOnceByItsStep) {
+    const std::vector<uint8_t> notABitmap = {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8};
+    const FailureCase cases[] = {
+        {"application stream refused",
+         100,
+         [](FakeItem*, FakeAppCallback* app) { app->AnswerGetNextStream(E_ACCESSDENIED, false); },
+         SmallGreyPage(),
+         {"TAMOSCN_ImageFilter: application stream request failed: 0x80070005", "E_ACCESSDENIED"}},
+        {"transferred item not found",
+         100,
+         [](FakeItem* item, FakeAppCallback*) { item->FailFind(E_ACCESSDENIED); },
+         SmallGreyPage(),
+         {"property read failed: 0x80070005"}},
+        {"item gives no property storage",
+         0,
+         [](FakeItem* item, FakeAppCallback*) { item->FailPropertyStorage(E_NOINTERFACE); },
+         SmallGreyPage(),
+         {"property read failed: 0x80004002"}},
+        {"malformed bitmap",
+         100,
+         [](FakeItem*, FakeAppCallback*) {},
+         notABitmap,
+         {"adjustment failed: 0x8"}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Initialise(c.brightness, 0);
+        CaughtLines().clear();
+        c.arrange(item.get(), app.get());
+        RunDriverTransfer(AsCallback(filter.get()), c.file);
+        ExpectOneLine(c.expected);
+        filter.reset();
+    }
+}
+
+TEST_F(FilterTraceTest, PreviewFailureIsTracedOnceByItsStep) {
+    const FailureCase cases[] = {
+        {"full item name cannot be read",
+         0,
+         [](FakeItem* child, FakeAppCallback*) {
+             child->FailProperty(WIA_IPA_FULL_ITEM_NAME, E_ACCESSDENIED);
+         },
+         {},
+         {"property read failed: 0x80070005 (E_ACCESSDENIED)"}},
+        {"preview larger than the item allows",
+         0,
+         [](FakeItem* child, FakeAppCallback*) { child->SetLong(WIA_IPS_MAX_HORIZONTAL_SIZE, 10); },
+         {},
+         {"preview size rule failed: 0x80070057 (E_INVALIDARG)"}},
+        {"application stream refused",
+         0,
+         [](FakeItem*, FakeAppCallback* app) { app->AnswerGetNextStream(E_ABORT, false); },
+         {},
+         {"application stream request failed: 0x80004004 (E_ABORT)"}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Initialise(0, 0);
+        ComPtr<FakeItem> child = FakeItem::Create();
+        child->SetScanItem(50, 0);
+        child->SetLong(WIA_IPS_XRES, 100);
+        child->SetLong(WIA_IPS_YRES, 100);
+        child->SetLong(WIA_IPS_MAX_HORIZONTAL_SIZE, 8500);
+        child->SetLong(WIA_IPS_MAX_VERTICAL_SIZE, 11000);
+        c.arrange(child.get(), app.get());
+        CaughtLines().clear();
+        ComPtr<IStream> input = StreamWithBytes(SmallGreyPage());
+        EXPECT_HR_FAILED(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 8, 6}, input.get()));
+        ExpectOneLine(c.expected);
+        filter.reset();
+        EXPECT_EQ(child->References(), 1u);
+    }
+}
+
+TEST_F(FilterTraceTest, ImageThatGoesThroughHasOneLineWithModeAndSize) {
+    struct Case {
+        const char* name;
+        LONG brightness;
+        const char* mode;
+    } cases[] = {{"adjusting", 100, "image adjusted: "},
+                 {"pass-through", 0, "image passed through: "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Initialise(c.brightness, 0);
+        CaughtLines().clear();
+        const std::vector<uint8_t> page = SmallGreyPage();
+        const DriverResult result =
+            RunDriverTransfer(AsCallback(filter.get()), page, DriverOptions{16});
+        ASSERT_HR_EQ(result.endOfStreamAnswer, S_OK);
+        ASSERT_FALSE(app->Messages().empty());
+        const ULONG64 told = app->Messages().back().params.ulTransferredBytes;
+        ExpectOneLine({c.mode + std::to_string(told) + " bytes"});
+        filter.reset();
+    }
+}
+
+}  // namespace

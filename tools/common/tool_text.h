@@ -1,0 +1,16 @@
+// The text the tools print for HRESULTs and GUIDs.
+#pragma once
+
+#include <string>
+
+#include "platform/com_api.h"
+
+namespace tools_common {
+
+// "0x80070057": eight upper-case hex digits.
+std::string Hex(HRESULT hr);
+
+// "A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6": upper case, without braces.
+std::string GuidText(const GUID& id);
+
+}  // namespace tools_common
