@@ -47,6 +47,16 @@ record() { # record NAME STATUS(0 = passed) TEXT
 banner() { printf '\n==== %s ====\n' "$*"; }
 
 # --- the test suites: configure, build, ctest, one preset each ----------------------------
+# The Windows suite starts many short Wine processes at once. Each would otherwise start the
+# prefix's wineserver or race its exit, and under load a process now and then fails to start;
+# one server held for the whole suite serves them all.
+wine_server=""
+for candidate in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver /usr/bin/wineserver; do
+    [ -x "$candidate" ] && { wine_server=$candidate; break; }
+done
+wine_server_hold() { [ -n "$wine_server" ] && "$wine_server" -p >/dev/null 2>&1; return 0; }
+wine_server_release() { [ -n "$wine_server" ] && "$wine_server" -k >/dev/null 2>&1; return 0; }
+
 run_suite() { # run_suite PRESET
     local preset=$1 dir="$ROOT/build/$1" log="$LOGS/$1.log"
     banner "$preset: configure and build"
@@ -61,8 +71,10 @@ run_suite() { # run_suite PRESET
         return
     fi
     banner "$preset: tests"
+    [ "$preset" = windows ] && wine_server_hold
     ctest --test-dir "$dir" -j "$JOBS" --output-on-failure 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
+    [ "$preset" = windows ] && wine_server_release
     local line
     line=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
     if [ -z "$line" ]; then

@@ -1,9 +1,9 @@
-// Growing the application's destination stream once, before a writer fills it.
+// Growing the application's destination stream once, before the destination writer fills it.
 //
-// The writers write a file row by row; a destination that reallocates and copies its whole
-// block on every growth (the platform's HGLOBAL stream does) then costs a copy of everything
-// written so far for every row. Setting its size once, up front, to the size of the file
-// about to be written makes the rows land in place.
+// A destination that reallocates and copies its whole block on every growth (the platform's
+// HGLOBAL stream does) would cost a copy of everything written so far for every Write.
+// Setting its size once, up front, to the size of the file about to be written makes the
+// blocks land in place.
 #pragma once
 
 #include "platform/com_api.h"

@@ -574,8 +574,10 @@ HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT r
         return E_INVALIDARG;
 
     const GreyFileHeaders headers = MakeGreyHeaders(width, height, header);
-    // The size is told once the writing has begun, so that it stands also when a write fails;
-    // a failing source read leaves it as it was.
+    // The size is told once the writing has begun, so that it stands also when a later call
+    // fails (a write, or a read of the source while mapping); a failure before leaves it as
+    // it was. A caller that tells an application about a failed image asks the destination
+    // what it holds.
     auto tell = [&] { *byteSize = static_cast<ULONG64>(headers.file.bfSize); };
     DestinationWriter out(destination);
     hr = out.Begin(headers.file.bfSize);
@@ -592,8 +594,7 @@ HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT r
     WriterSink sink(out);
     hr = MapGreyRegion(source, grey, region, width, height, sink);
     if (FAILED(hr)) {
-        if (FAILED(out.Result()))
-            tell();
+        tell();
         return hr;  // a source that failed: the writer gives back the growth as it goes
     }
     hr = out.Finish();

@@ -36,9 +36,9 @@ inline LONG GreyOutputStride(LONG width) {
 // buffer. The file is the one WriteGreyBitmap writes from AdjustGreyPixels' buffer.
 // Results: what ReadAdjustedGreyPixels gives for the source, E_INVALIDARG for a null source,
 // destination or byte size, E_OUTOFMEMORY, or the first failing destination call's HRESULT.
-// `byteSize` receives the file's size once the writing has begun (also when a write fails),
-// and is left as it was when the source fails; after any failure the destination holds only
-// the start of the file.
+// `byteSize` receives the file's size once the writing has begun, also when a later write or
+// source read fails, and is left as it was by a failure before (nothing is then written);
+// after any failure the destination holds only the start of the file.
 HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT region,
                          const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize);
 

@@ -327,8 +327,10 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
 
     const UINT height = bitmap->GetHeight();
     const UINT width = bitmap->GetWidth();
-    // The format decides the palette; a format no bitmap file holds is refused after the
-    // lock, which reports an unusable one first.
+    // The format decides the palette: only indexed formats take one. The platform may report
+    // a palette for a true-colour bitmap too (a 5-6-5 file decoded into 32 bits keeps 256
+    // entries), which its pixels do not use. A format no bitmap file holds is refused after
+    // the lock, which reports an unusable one first.
     FilePlan plan;
     const bool describable = DescribeLockedFormat(pixelFormat, header, &plan.format);
     DWORD colours = 0;

@@ -11,9 +11,7 @@
 
 #include "filter/image_filter.h"
 #include "filter/module_count.h"
-#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/host/fault_injection.h"
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
@@ -103,6 +101,8 @@ void AcquireOnce(FuzzInput& input) {
     if (messageAnswer & 0x80)
         app->AnswerMessageAt(messageIndex, Pick(kMessageAnswers, messageAnswer));
     const std::vector<uint8_t> file = input.Rest();
+    if (!FuzzImageWithinBound(file))
+        return;
 
     DriverOptions options;
     options.chunkBytes = chunk == 0 ? 64 * 1024 : chunk;
@@ -138,14 +138,5 @@ void AcquireOnce(FuzzInput& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const LONG modulesBefore = g_moduleRefCount;
-    const size_t liveBefore = host_faults::LiveBytes();
-    {
-        FuzzInput input(data, size);
-        AcquireOnce(input);
-    }
-    FUZZ_CHECK(g_moduleRefCount == modulesBefore);
-    FuzzCheckNothingLive();
-    FUZZ_CHECK(host_faults::LiveBytes() == liveBefore);
-    return 0;
+    return FuzzRunChecked(data, size, AcquireOnce, &g_moduleRefCount);
 }

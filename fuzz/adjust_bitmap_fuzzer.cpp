@@ -6,11 +6,10 @@
 // leaves the caller's byte size alone unless a writer ran; every GDI+ object and every byte
 // of memory taken during the call is given back.
 #include <cstdint>
+#include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/host/fault_injection.h"
 
 namespace {
 
@@ -31,7 +30,10 @@ void AdjustOnce(FuzzInput& input) {
     }
     const bool crop = (flags & 2) != 0;
 
-    ComPtr<IStream> source = FuzzStreamWith(input.Rest());
+    const std::vector<uint8_t> file = input.Rest();
+    if (!FuzzImageWithinBound(file))
+        return;
+    ComPtr<IStream> source = FuzzStreamWith(file);
     ComPtr<IStream> destination = FuzzStreamWith({});
     if (!source || !destination)
         return;
@@ -51,12 +53,5 @@ void AdjustOnce(FuzzInput& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const size_t liveBefore = host_faults::LiveBytes();
-    {
-        FuzzInput input(data, size);
-        AdjustOnce(input);
-    }
-    FuzzCheckNothingLive();
-    FUZZ_CHECK(host_faults::LiveBytes() == liveBefore);
-    return 0;
+    return FuzzRunChecked(data, size, AdjustOnce);
 }

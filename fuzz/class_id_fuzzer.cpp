@@ -6,7 +6,8 @@
 //
 // Checked: the INI reader never writes past the buffer it was given and always ends it with a
 // zero, returning the characters before that zero; the lookup leaves the class id alone when
-// it answers false; the parse never reads past the terminating zero (AddressSanitizer).
+// it answers false; the parse never reads past the terminating zero (AddressSanitizer); no
+// memory stays allocated.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@
 
 #include <unistd.h>
 
-#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/shell_api.h"
 #include "server/class_id_lookup.h"
 #include "server/class_id_text.h"
@@ -65,8 +66,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzInput input(data, size);
+namespace {
+
+void LookUpOnce(FuzzInput& input) {
     const LONG kind = static_cast<LONG>(input.Byte() % 6);
     const DWORD bufferSize = input.Byte();
     const std::vector<uint8_t> rest = input.Rest();
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // (a) The same bytes as the configuration file.
     if (!WriteFile(g_configFile, rest))
-        return 0;
+        return;
     CheckIniRead(L"General", L"CLSIDImageFilter", bufferSize);
     CheckIniRead(L"General", nullptr, bufferSize);
     CheckIniRead(nullptr, nullptr, bufferSize);
@@ -89,5 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GUID classId = sentinel;
     if (!ReadConfiguredClassId(nullptr, kind, classId))
         FUZZ_CHECK(IsEqualGUID(classId, sentinel));
-    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzRunChecked(data, size, LookUpOnce);
 }

@@ -3,12 +3,65 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/fuzz_input.h"
+#include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 
 void FuzzCheckFailed(const char* file, int line, const char* condition) {
     std::fprintf(stderr, "%s:%d: invariant failed: %s\n", file, line, condition);
     std::abort();
+}
+
+int FuzzRunChecked(const uint8_t* data, size_t size, void (*body)(FuzzInput&),
+                   const volatile LONG* moduleCount) {
+    const LONG modulesBefore = moduleCount ? *moduleCount : 0;
+    const size_t liveBefore = host_faults::LiveBytes();
+    {
+        FuzzInput input(data, size);
+        body(input);
+    }
+    if (moduleCount)
+        FUZZ_CHECK(*moduleCount == modulesBefore);
+    FuzzCheckNothingLive();
+    FUZZ_CHECK(host_faults::LiveBytes() == liveBefore);
+    return 0;
+}
+
+namespace {
+
+#ifdef TAMOSCN_FUZZ_LARGE_IMAGES
+constexpr bool kBoundImages = false;
+#else
+constexpr bool kBoundImages = true;
+#endif
+
+uint32_t Le32At(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+int64_t Magnitude(uint32_t bits) {
+    const int64_t value = static_cast<int32_t>(bits);
+    return value < 0 ? -value : value;
+}
+
+}  // namespace
+
+bool FuzzImageWithinBound(const std::vector<uint8_t>& file) {
+    if (!kBoundImages)
+        return true;
+    // File header (14 bytes), then the info header: width at 18, height at 22, depth at 28,
+    // biSizeImage at 34. A shorter file declares no image.
+    if (file.size() < 38)
+        return true;
+    const int64_t width = Magnitude(Le32At(file, 18));
+    const int64_t rows = Magnitude(Le32At(file, 22));
+    const int64_t declaredBits = file[28] | file[29] << 8;
+    const int64_t bits = declaredBits > 8 ? declaredBits : 8;
+    const int64_t stride = (width * bits + 31) / 32 * 4;  // at most 2^31 x 2^16: no overflow
+    const uint64_t sizeImage = Le32At(file, 34);
+    // rows x stride may not fit in 64 bits: divide instead.
+    const bool rowsFit = stride == 0 || rows <= static_cast<int64_t>(kFuzzPixelBytes) / stride;
+    return rowsFit && sizeImage <= kFuzzPixelBytes;
 }
 
 ComPtr<IStream> FuzzStreamWith(const std::vector<uint8_t>& bytes) {
@@ -48,12 +101,8 @@ void FuzzCheckWrittenBitmap(IStream* destination, ULONG64 reportedSize) {
     FUZZ_CHECK(reportedSize == file.size());
     FUZZ_CHECK(file.size() >= 54);
     FUZZ_CHECK(file[0] == 'B' && file[1] == 'M');
-    const uint32_t bfSize = static_cast<uint32_t>(file[2]) | static_cast<uint32_t>(file[3]) << 8 |
-                            static_cast<uint32_t>(file[4]) << 16 |
-                            static_cast<uint32_t>(file[5]) << 24;
-    const uint32_t bfOffBits =
-        static_cast<uint32_t>(file[10]) | static_cast<uint32_t>(file[11]) << 8 |
-        static_cast<uint32_t>(file[12]) << 16 | static_cast<uint32_t>(file[13]) << 24;
+    const uint32_t bfSize = Le32At(file, 2);
+    const uint32_t bfOffBits = Le32At(file, 10);
     FUZZ_CHECK(bfSize == file.size());
     FUZZ_CHECK(bfOffBits >= 54 && bfOffBits <= file.size());
 }

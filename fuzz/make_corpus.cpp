@@ -86,6 +86,32 @@ Bytes PreviewPrefix(int32_t brightness, int32_t contrast, bool crop) {
     return Concat({extents, limits, area, Le32(brightness), Le32(contrast), Bytes{3, 0, 0}});
 }
 
+// Inputs that once stopped a target, kept byte for byte so that every run tries them again.
+struct Finding {
+    const char* target;
+    const char* name;
+    const char* hex;  // the whole input
+};
+const Finding kFindings[] = {
+    // The acquisition prefix of AcquisitionPrefix(200, -100, 2, 1, 17), then an 8-bit file of
+    // 4 x 16,776,953 top-down rows: its 67,108,890 bytes are 26 more than an allocation may
+    // take under fuzz-run's 64 MiB cap, the pixel buffer's 67,107,812 are not. The growth of
+    // the application's stream failed, then a row write; the application was told the whole
+    // file's size for a stream 28 bytes short. Its bound skips it in fuzz_acquisition; the
+    // _large target runs it.
+    {"acquisition", "finding_told_size_after_failed_write",
+     "c80000009cffffff02010000000000001100424d5e0440000000003300d8000000d80000"
+     "04000000070100fffd00080000000000000042ffff0201000000000000110000d52c5137"
+     "399bc0e50a2f"},
+};
+
+Bytes FromHex(const char* hex) {
+    Bytes out;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    return out;
+}
+
 bool WriteCorpus(const std::string& dir) {
     std::vector<Named> files = ValidFiles();
     for (Named& m : MalformedFiles())
@@ -115,6 +141,8 @@ bool WriteCorpus(const std::string& dir) {
     ok &= WriteFile(dir + "/adjust/crop_past_right_8bit",
                     Concat({AdjustPrefix(10, 10, true, 5, 0, 30, 5), grey}));
     ok &= WriteFile(dir + "/preview/no_crop_8bit", Concat({PreviewPrefix(-300, 0, false), grey}));
+    for (const Finding& finding : kFindings)
+        ok &= WriteFile(dir + "/" + finding.target + "/" + finding.name, FromHex(finding.hex));
     // Configuration files for the class id lookup (kind byte, buffer size byte, file text).
     const char* configs[] = {
         "[General]\r\nCLSIDImageFilter={A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6}\r\n",

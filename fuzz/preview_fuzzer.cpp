@@ -10,9 +10,7 @@
 
 #include "filter/image_filter.h"
 #include "filter/module_count.h"
-#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/host/fault_injection.h"
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_item.h"
 
@@ -75,7 +73,10 @@ void PreviewOnce(FuzzInput& input) {
             item->RemoveProperty(kPreviewProperties[i + (selectors >> 7) * 4]);
     app->AnswerGetNextStream(kStreamAnswers[streamAnswer % 5], (streamAnswer & 0x80) == 0);
 
-    ComPtr<IStream> preview = FuzzStreamWith(input.Rest());
+    const std::vector<uint8_t> file = input.Rest();
+    if (!FuzzImageWithinBound(file))
+        return;
+    ComPtr<IStream> preview = FuzzStreamWith(file);
     if (!preview)
         return;
     const ULONG previewReferences = ReferencesOf(preview.get());
@@ -102,14 +103,5 @@ void PreviewOnce(FuzzInput& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const LONG modulesBefore = g_moduleRefCount;
-    const size_t liveBefore = host_faults::LiveBytes();
-    {
-        FuzzInput input(data, size);
-        PreviewOnce(input);
-    }
-    FUZZ_CHECK(g_moduleRefCount == modulesBefore);
-    FuzzCheckNothingLive();
-    FUZZ_CHECK(host_faults::LiveBytes() == liveBefore);
-    return 0;
+    return FuzzRunChecked(data, size, PreviewOnce, &g_moduleRefCount);
 }

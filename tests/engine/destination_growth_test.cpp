@@ -60,8 +60,8 @@ TEST_P(DestinationGrowthCases, GrowsOnlyASmallerStreamThatAgrees) {
     // What the destination held is still there.
     const std::vector<uint8_t> bytes = StreamBytes(destination->inner());
     ASSERT_GE(bytes.size(), c.bytesBefore);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.bytesBefore),
-              std::vector<uint8_t>(c.bytesBefore, 7));
+    EXPECT_BYTES_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.bytesBefore),
+                    std::vector<uint8_t>(c.bytesBefore, 7));
     EXPECT_EQ(destination->References(), 1u);
 }
 
@@ -145,7 +145,7 @@ TEST(DestinationGrowthWriters, OneSetSizeToTheFileAndTheSameBytes) {
         EXPECT_EQ(grown->Calls(StreamOp::Stat), 1);
         EXPECT_EQ(grown->Calls(StreamOp::SetSize), 1);
         EXPECT_EQ(StreamSize(grown->inner()), size);
-        EXPECT_EQ(StreamBytes(grown->inner()), StreamBytes(plain->inner()));
+        EXPECT_BYTES_EQ(StreamBytes(grown->inner()), StreamBytes(plain->inner()));
 
         // A destination already holding a longer file is not shrunk, as before.
         ComPtr<FaultyStream> longer =
@@ -168,7 +168,7 @@ TEST(DestinationGrowthWriters, RefusedGrowthIsWrittenAsBefore) {
             ULONG64 size = 0;
             EXPECT_HR_EQ(Adjust(page.file, destination.get(), &size), S_OK);
             EXPECT_EQ(size, referenceSize);
-            EXPECT_EQ(StreamBytes(destination->inner()), StreamBytes(reference.get()));
+            EXPECT_BYTES_EQ(StreamBytes(destination->inner()), StreamBytes(reference.get()));
         }
     }
 }
@@ -188,7 +188,7 @@ TEST(DestinationGrowthWriters, FailedLastWriteLeavesOnlyWhatWasWritten) {
         EXPECT_EQ(destination->Calls(StreamOp::SetSize), 2);  // grown, then given back
         const std::vector<uint8_t> held = StreamBytes(destination->inner());
         ASSERT_LT(held.size(), whole.size());
-        EXPECT_EQ(held, std::vector<uint8_t>(whole.begin(), whole.begin() + held.size()));
+        EXPECT_BYTES_EQ(held, std::vector<uint8_t>(whole.begin(), whole.begin() + held.size()));
     }
 }
 

@@ -105,7 +105,7 @@ TEST_P(DestinationWriterHandings, WritesTheFileInWholeBlocks) {
         EXPECT_HR_EQ(WriteFile(out, file, GetParam()), S_OK);
         EXPECT_EQ(out.Written(), kFileBytes);
     }
-    EXPECT_EQ(StreamBytes(destination->inner()), file);
+    EXPECT_BYTES_EQ(StreamBytes(destination->inner()), file);
     EXPECT_EQ(StreamPosition(destination->inner()), kFileBytes);
     EXPECT_EQ(destination->Calls(StreamOp::SetSize), 1);  // grown once, kept
     EXPECT_EQ(destination->Calls(StreamOp::Seek), 1);
@@ -204,7 +204,7 @@ TEST(DestinationWriter, RefusedGrowthWritesTheSameFile) {
         destination->FailNth(refused, 1, kFault, true);
         DestinationWriter out(destination.get());
         EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), S_OK);
-        EXPECT_EQ(StreamBytes(destination->inner()), file);
+        EXPECT_BYTES_EQ(StreamBytes(destination->inner()), file);
         EXPECT_EQ(destination->Calls(StreamOp::Write), kBlockWrites);
     }
 }
@@ -222,7 +222,7 @@ TEST(DestinationWriter, RefusedGrowthThenFailedWriteKeepsTheBytesWritten) {
     }
     EXPECT_EQ(destination->Calls(StreamOp::SetSize), 1);  // nothing grown, nothing given back
     const std::vector<uint8_t> held = StreamBytes(destination->inner());
-    EXPECT_EQ(held, std::vector<uint8_t>(file.begin(), file.begin() + 2 * kBlock));
+    EXPECT_BYTES_EQ(held, std::vector<uint8_t>(file.begin(), file.begin() + 2 * kBlock));
 }
 
 TEST(DestinationWriter, ALongerDestinationKeepsItsSize) {
@@ -260,8 +260,8 @@ TEST(DestinationWriter, AWriterGivenUpGivesBackTheGrowth) {
         EXPECT_EQ(out.Written(), kBlock);
         EXPECT_EQ(StreamSize(destination->inner()), kFileBytes);
     }  // no Finish: a source failed, say
-    EXPECT_EQ(StreamBytes(destination->inner()),
-              std::vector<uint8_t>(file.begin(), file.begin() + kBlock));
+    EXPECT_BYTES_EQ(StreamBytes(destination->inner()),
+                    std::vector<uint8_t>(file.begin(), file.begin() + kBlock));
 }
 
 TEST(DestinationWriter, ASmallFileTakesOneBlockOfItsSize) {
@@ -272,7 +272,7 @@ TEST(DestinationWriter, ASmallFileTakesOneBlockOfItsSize) {
     ASSERT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), S_OK);
     EXPECT_EQ(out.BlockBytes(), file.size());
     EXPECT_EQ(destination->Calls(StreamOp::Write), 1);
-    EXPECT_EQ(StreamBytes(destination->inner()), file);
+    EXPECT_BYTES_EQ(StreamBytes(destination->inner()), file);
 }
 
 TEST(DestinationWriter, MisuseIsRefused) {

@@ -1,6 +1,6 @@
 // A failing seek, read or write at every position of the grey path: the result is that call's
-// HRESULT, the byte size is set only once the writing has begun and never by a failing source,
-// the destination holds only the start of the file, and no reference is kept.
+// HRESULT, the byte size is set exactly when the writing has begun, the destination holds only
+// the start of the file, and no reference is kept.
 // Both builds: FaultyStream wraps the platform's own memory stream under Wine.
 #include <algorithm>
 #include <cstdint>
@@ -132,9 +132,11 @@ TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
         ULONG64 size = kSentinelSize;
         EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
         EXPECT_EQ((c.onSource ? s.source : s.destination)->Failures(), 1);
-        // A failing source tells no size; a failing destination the file's, told when the
-        // writing began.
-        EXPECT_EQ(size, c.onSource ? kSentinelSize : FileSize(*c.page));
+        // The file's size is told once the writing began (the destination touched), whatever
+        // fails after; a source failing before that tells nothing and writes nothing.
+        const bool begun = s.destination->Calls(StreamOp::Any) > 0;
+        EXPECT_TRUE(begun || c.onSource);
+        EXPECT_EQ(size, begun ? FileSize(*c.page) : kSentinelSize);
         // Only the start of the file, and nothing of the growth beyond it.
         const std::vector<uint8_t> held = StreamBytes(s.destination->inner());
         EXPECT_LT(held.size(), whole.size());
@@ -169,8 +171,8 @@ TEST(GreyStreamFaults, AFailedWriteKeepsTheWholeBlocksBefore) {
         ULONG64 size = kSentinelSize;
         EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
         EXPECT_EQ(size, FileSize(kTall));
-        EXPECT_EQ(StreamBytes(s.destination->inner()),
-                  std::vector<uint8_t>(whole.begin(), whole.begin() + (k - 1) * 65536));
+        EXPECT_BYTES_EQ(StreamBytes(s.destination->inner()),
+                        std::vector<uint8_t>(whole.begin(), whole.begin() + (k - 1) * 65536));
         EXPECT_EQ(s.destination->Calls(StreamOp::SetSize), 2);  // grown, then given back
     }
 }

@@ -250,7 +250,7 @@ TEST(GreyTonePath, SizeImageZeroUsesTheStandardRowSize) {
     const Result zero = Adjust(build(true), 0, 500);
     const Result sized = Adjust(build(false), 0, 500);
     ASSERT_HR_EQ(zero.hr, S_OK);
-    EXPECT_EQ(zero.file, sized.file);
+    EXPECT_BYTES_EQ(zero.file, sized.file);
 }
 
 TEST(GreyTonePath, WiderStoredRowsUseTheStrideOfSizeImage) {

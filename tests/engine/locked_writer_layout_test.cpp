@@ -280,7 +280,7 @@ TEST_F(LockedWriterOneBit, KeepsThePalettesColoursAndTheSourcesResolution) {
     EXPECT_EQ(ReadLe32(file, 10), 62u);
     EXPECT_EQ(ReadLe32(file, 46), 2u);  // biClrUsed
     const std::vector<uint8_t> palette(file.begin() + 54, file.begin() + 62);
-    EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));  // red, blue
+    EXPECT_BYTES_EQ(palette, (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));  // red, blue
     EXPECT_EQ(ReadLe32(file, 38), 1234u);  // the source's own, not 300 dpi
     EXPECT_EQ(ReadLe32(file, 42), 5678u);
     EXPECT_EQ(ReadLe32(file, 34), 4u * 9);
@@ -314,8 +314,8 @@ TEST_F(LockedWriterOneBit, ThePaletteCountIsTheBitmapsNotTheHeaders) {
         EXPECT_EQ(ReadLe32(file, 10), 62u) << counted;
         EXPECT_EQ(ReadLe32(file, 46), 2u) << counted;
         EXPECT_EQ(ReadLe32(file, 50), 0u) << counted;
-        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 62),
-                  (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}))
+        EXPECT_BYTES_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 62),
+                        (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}))
             << counted;
         EXPECT_EQ(size, 62u + 8) << counted;
     }
@@ -443,8 +443,22 @@ TEST_P(LockedWriterBitFields, MasksFollowTheHeaderAndThePixelsReadBack) {
     Decoded decoded;
     Decode(source, &decoded);
     ASSERT_HR_EQ(decoded.hr, S_OK);
-    if (decoded.bitmap->GetPixelFormat() != c.format)
-        GTEST_SKIP() << "this platform decodes these masks into another pixel format";
+    const Gdiplus::PixelFormat locked = decoded.bitmap->GetPixelFormat();
+    if (locked != c.format) {
+        // Decoded into another format (one platform turns 5-6-5 into 32 bits): the file
+        // describes that format, with no masks of the source's depth.
+        ASSERT_EQ(locked, PixelFormat32bppRGB) << c.name;
+        ComPtr<IStream> out = EmptyStream();
+        ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
+                                       Region(0, 0, 5, 3), locked, 96.0, nullptr),
+                     S_OK);
+        const std::vector<uint8_t> file = StreamBytes(out.get());
+        EXPECT_EQ(ReadLe16(file, 28), 32u) << c.name;
+        EXPECT_EQ(ReadLe32(file, 30), static_cast<uint32_t>(BI_RGB)) << c.name;
+        EXPECT_EQ(ReadLe32(file, 10), 54u) << c.name;
+        EXPECT_EQ(file.size(), 54u + 5 * 4 * 3) << c.name;
+        return;
+    }
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,

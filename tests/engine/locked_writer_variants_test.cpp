@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 
@@ -34,9 +35,11 @@ std::vector<uint8_t> WithInfoHeader(const std::vector<uint8_t>& file, DWORD size
     if (size >= 108)
         WriteLe32(header, 56, kSrgb);
     WriteLe32(header, 0, size);
-    std::vector<uint8_t> out(file.begin(), file.begin() + 14);
-    out.insert(out.end(), header.begin(), header.end());
-    out.insert(out.end(), file.begin() + 54 + maskBytes, file.end());
+    const size_t rest = file.size() - 54 - maskBytes;  // palette and pixels
+    std::vector<uint8_t> out(14 + header.size() + rest);
+    std::memcpy(out.data(), file.data(), 14);
+    std::memcpy(out.data() + 14, header.data(), header.size());
+    std::memcpy(out.data() + 14 + header.size(), file.data() + 54 + maskBytes, rest);
     WriteLe32(out, 2, static_cast<uint32_t>(out.size()));
     WriteLe32(out, 10, ReadLe32(file, 10) - 40 - static_cast<uint32_t>(maskBytes) + size);
     return out;
@@ -356,8 +359,9 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
         << c.name << ": compression " << compression << " at " << bits << " bits";
     EXPECT_EQ(ReadLe32(file, 10), 54 + (compression == BI_BITFIELDS ? 12 : 0) + 4 * colours)
         << c.name;
-    if (bits > 8)
+    if (bits > 8) {
         EXPECT_EQ(colours, 0u) << c.name;
+    }
 
     std::vector<uint32_t> got, source;
     std::string error;
@@ -385,10 +389,10 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
 
 // The writer alone: the file written from a decoded source reads back, through the platform's
 // own decoder, as exactly the colours that were locked.
-TEST_P(Variants, WrittenFileDecodesToThePixelsLocked) {
+class VariantsReadBack : public Variants {};
+
+TEST_P(VariantsReadBack, WrittenFileDecodesToThePixelsLocked) {
     const VariantCase& c = GetParam();
-    if (c.verdict == Verdict::RefusedMasks)
-        GTEST_SKIP() << "refused before decoding: a platform's decoder may crash on it";
     Decoded decoded;
     Decode(Sent(), &decoded);
     if (FAILED(decoded.hr)) {
@@ -427,6 +431,18 @@ TEST_P(Variants, WrittenFileDecodesToThePixelsLocked) {
     }
 }
 
+// Every kind but the bit fields refused before decoding: a platform's decoder may crash on
+// them, so they are never handed to it.
+std::vector<VariantCase> DecodedCases() {
+    std::vector<VariantCase> cases;
+    for (const VariantCase& c : VariantCases())
+        if (c.verdict != Verdict::RefusedMasks)
+            cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VariantsReadBack, ::testing::ValuesIn(DecodedCases()),
+                         test_printers::CaseName());
 INSTANTIATE_TEST_SUITE_P(Kinds, Variants, ::testing::ValuesIn(VariantCases()),
                          test_printers::CaseName());
 

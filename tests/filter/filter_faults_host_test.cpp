@@ -42,7 +42,7 @@ TEST_F(FilterFaultsHostTest, BufferThatCannotBeMadeIsOutOfMemory) {
     // The next image goes through whole.
     ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
     EXPECT_HR_EQ(RunDriverTransfer(Filter(), Page()).endOfStreamAnswer, S_OK);
-    EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(Page(), 100, 0));
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(Page(), 100, 0));
 }
 
 TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {

@@ -79,7 +79,7 @@ TEST_F(ItemPropertiesTest, GuidReader) {
         c.arrange(item.get());
         GUID value = kSentinelGuid;
         EXPECT_HR_EQ(ReadPropertyGuid(id, item.get(), &value), c.expected);
-        EXPECT_TRUE(IsEqualGUID(value, c.stored ? WiaImgFmt_RAW : kSentinelGuid));
+        EXPECT_EQ(value, c.stored ? WiaImgFmt_RAW : kSentinelGuid);
     }
 }
 

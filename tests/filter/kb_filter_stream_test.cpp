@@ -79,7 +79,7 @@ TEST_F(FilterStreamTest, AdjustingWritesTheEnginesFileAndItsSize) {
     ASSERT_HR_EQ(WriteAll(stream.get(), std::vector<uint8_t>(file.begin() + 30, file.end())), S_OK);
     EXPECT_EQ(StreamSize(stream.get()), file.size());
     EXPECT_HR_EQ(stream->ApplyAdjustments(), S_OK);
-    EXPECT_EQ(StreamBytes(destination->inner()), expected);
+    EXPECT_BYTES_EQ(StreamBytes(destination->inner()), expected);
     EXPECT_EQ(stream->AdjustedSize(), expectedSize);
     EXPECT_EQ(stream->AdjustedSize(), expected.size());
     EXPECT_HR_EQ(stream->ReleaseStreams(), S_OK);
@@ -93,7 +93,7 @@ TEST_F(FilterStreamTest, CopyBufferedImageHandsOnTheDriversBytes) {
     ASSERT_HR_EQ(stream->AttachDestination(50, 0, destination.get()), S_OK);
     ASSERT_HR_EQ(WriteAll(stream.get(), file), S_OK);
     EXPECT_HR_EQ(stream->CopyBufferedImage(), S_OK);
-    EXPECT_EQ(StreamBytes(destination.get()), file);
+    EXPECT_BYTES_EQ(StreamBytes(destination.get()), file);
     EXPECT_EQ(stream->AdjustedSize(), file.size());
 }
 
@@ -273,7 +273,7 @@ TEST_F(FilterStreamTest, CloneWritesLandInTheWrappedStream) {
     ComPtr<IStream> clone;
     ASSERT_HR_EQ(stream->Clone(clone.put()), S_OK);
     ASSERT_HR_EQ(WriteAll(clone.get(), {9, 8, 7}), S_OK);
-    EXPECT_EQ(StreamBytes(destination.get()), (std::vector<uint8_t>{9, 8, 7}));
+    EXPECT_BYTES_EQ(StreamBytes(destination.get()), (std::vector<uint8_t>{9, 8, 7}));
 }
 
 TEST_F(FilterStreamTest, LifetimeMovesTheModuleCountOnce) {

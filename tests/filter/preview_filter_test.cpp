@@ -202,7 +202,7 @@ TEST_F(PreviewTest, ScanAreaIsTheCrop) {
                                         c.cropTop, 80, 60),
                      S_OK);
         EXPECT_HR_EQ(Preview(c.extents), S_OK);
-        EXPECT_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
     }
     // The names the application is asked with are the child item's own.
     EXPECT_EQ(app->ItemNames().back(), L"Flatbed");
@@ -218,7 +218,7 @@ TEST_F(PreviewTest, ZeroExtentMeansTheWholePreviewAndNoSettingsStillAdjust) {
     child->SetLong(WIA_IPS_CONTRAST, 0);
     EXPECT_HR_EQ(Preview(RECT{0, 0, 40, 30}), S_OK);
     // Run through the engine, not copied: the engine's file is what arrives.
-    EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(preview, 0, 0));
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(preview, 0, 0));
 }
 
 TEST_F(PreviewTest, NegativeScanAreaIsRefused) {

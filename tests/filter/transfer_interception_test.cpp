@@ -77,7 +77,7 @@ TEST_F(TransferTest, GreyImageIsAdjustedAtTheEndOfStream) {
               65536 * 100 / static_cast<LONG>(page.size()));
     EXPECT_EQ(app->Messages()[2].params.lPercentComplete, 100);
     ASSERT_EQ(app->Streams().size(), 1u);
-    EXPECT_EQ(StreamBytes(app->LastStream()), expected);
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), expected);
     EXPECT_NE(expected, page);
     EXPECT_FALSE(filter->HasCurrentFilterStream());
     EXPECT_FALSE(filter->IsStopped());
@@ -102,7 +102,7 @@ TEST_F(TransferTest, ColourImageGoesTheEnginesWay) {
     EXPECT_HR_EQ(run.endOfStreamAnswer, engine);
     ExpectBufferedMessages(0, app->Messages().size(), directSize);
     if (SUCCEEDED(engine)) {
-        EXPECT_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(TransferTest, PassThroughKeepsDataAndTheDriversCounts) {
     EXPECT_EQ(messages[1].params.ulTransferredBytes, page.size());
     EXPECT_EQ(messages[2].params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
     EXPECT_EQ(messages[2].params.ulTransferredBytes, page.size());
-    EXPECT_EQ(StreamBytes(app->LastStream()), page);
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), page);
     EXPECT_FALSE(filter->HasCurrentFilterStream());
     EXPECT_EQ(ReferencesOf(app->LastStream()), 1u);
 }
@@ -149,7 +149,7 @@ TEST_F(TransferTest, UnreadableSettingsMeanPassThrough) {
             GreyBitmap(20, 10, [](LONG x, LONG) { return uint8_t(x); });
         DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
         EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
-        EXPECT_EQ(StreamBytes(app->LastStream()), page);
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), page);
         EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, page.size());
     }
 }
@@ -181,7 +181,7 @@ TEST_F(TransferTest, FinishedFilesFoldersAndRawGoStraightToTheApplication) {
         const std::vector<uint8_t> data(150, 0x42);  // not even a bitmap
         DriverResult run = RunDriverTransfer(Filter(), data, SmallChunks());
         EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
-        EXPECT_EQ(StreamBytes(app->LastStream()), data);
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), data);
         for (size_t i = 0; i < app->Messages().size(); ++i) {
             // Untouched: the driver's own counts.
             const ULONG64 sent = i < 4 ? std::min<ULONG64>(40 * (i + 1), 150) : 150;
@@ -262,7 +262,7 @@ TEST_F(TransferTest, TheTransferredItemIsTheOneFoundByName) {
         GreyBitmap(16, 8, [](LONG x, LONG) { return uint8_t(10 * x); });
     DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
-    EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
     EXPECT_FALSE(child->Reads().empty());
     item->SetFindResult(nullptr);
     EXPECT_EQ(child->References(), 1u);
@@ -359,8 +359,8 @@ TEST_F(TransferTest, TwoImagesInARow) {
     const size_t firstMessages = app->Messages().size();
     EXPECT_HR_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
     ASSERT_EQ(app->Streams().size(), 2u);
-    EXPECT_EQ(StreamBytes(app->Streams()[0].get()), firstExpected);
-    EXPECT_EQ(StreamBytes(app->Streams()[1].get()), secondExpected);
+    EXPECT_BYTES_EQ(StreamBytes(app->Streams()[0].get()), firstExpected);
+    EXPECT_BYTES_EQ(StreamBytes(app->Streams()[1].get()), secondExpected);
     ExpectBufferedMessages(0, firstMessages, firstSize);
     ExpectBufferedMessages(firstMessages, app->Messages().size() - firstMessages, secondSize);
 }
@@ -389,20 +389,20 @@ TEST_F(TransferTest, AfterAStopLaterImagesArriveWholeAndUnadjusted) {
         EXPECT_HR_EQ(c.answeredAt < 7 ? run.statusAnswers.at(c.answeredAt) : run.endOfStreamAnswer,
                      S_FALSE);
         EXPECT_TRUE(filter->IsStopped());
-        EXPECT_EQ(StreamBytes(app->LastStream()),
-                  c.firstAdjusted ? EngineResult(first, 100, 0) : first);
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()),
+                        c.firstAdjusted ? EngineResult(first, 100, 0) : first);
 
         const size_t before = app->Messages().size();
         run = RunDriverTransfer(Filter(), second, SmallChunks());
         EXPECT_HR_EQ(run.getNextStream, S_OK);
         EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
-        EXPECT_EQ(StreamBytes(app->LastStream()), second);
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), second);
         ExpectBufferedMessages(before, app->Messages().size() - before, second.size());
         EXPECT_TRUE(filter->IsStopped());
         // A new acquisition adjusts again.
         ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
         EXPECT_HR_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
-        EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(second, 100, 0));
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(second, 100, 0));
     }
 }
 
@@ -430,7 +430,7 @@ TEST_F(TransferTest, SecondGetNextStreamWithoutAnEndOfStream) {
     EXPECT_HR_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
     ASSERT_EQ(app->Streams().size(), 2u);
     EXPECT_EQ(StreamSize(app->Streams()[0].get()), 0u);
-    EXPECT_EQ(StreamBytes(app->Streams()[1].get()), EngineResult(page, 100, 0));
+    EXPECT_BYTES_EQ(StreamBytes(app->Streams()[1].get()), EngineResult(page, 100, 0));
     EXPECT_EQ(ReferencesOf(app->Streams()[0].get()), 1u);
 }
 
@@ -477,5 +477,5 @@ TEST_F(TransferTest, DriverCallsAfterTheEndOfStreamAnswerEPointer) {
     WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, page.size(), S_OK};
     EXPECT_HR_EQ(Filter()->TransferCallback(0, &end), S_OK);
     EXPECT_HR_EQ(driverStream->Write(page.data(), 4, &written), E_POINTER);
-    EXPECT_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
 }

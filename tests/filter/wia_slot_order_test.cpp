@@ -148,7 +148,7 @@ TEST(WiaSlotOrder, RecordLayoutsAndValues) {
 TEST(WiaSlotOrder, PublishedIdentifiers) {
     const GUID storage = {
         0x98B5E8A0, 0x29CC, 0x491A, {0xAA, 0xC0, 0xE6, 0xDB, 0x4F, 0xDC, 0xCE, 0xB6}};
-    EXPECT_TRUE(IsEqualGUID(IID_IWiaPropertyStorage, storage));
+    EXPECT_EQ(IID_IWiaPropertyStorage, storage);
     EXPECT_EQ(IID_IWiaItem2.Data1, 0x6CBA0075u);
     EXPECT_EQ(IID_IWiaTransferCallback.Data1, 0x27D4EAAFu);
     EXPECT_EQ(IID_IWiaImageFilter.Data4[7], 0xF6);

@@ -122,8 +122,8 @@ TEST_F(StandIn, ThirtyTwoBitMasksInAnotherOrderAreReorderedTopDownOnly) {
                                              PixelFormat32bppRGB, &data),
               Ok);
     const BYTE* p = static_cast<BYTE*>(data.Scan0);
-    EXPECT_EQ(std::vector<BYTE>(p, p + 8),
-              (std::vector<BYTE>{0x33, 0x22, 0x11, 0xFF, 0xCC, 0xBB, 0xAA, 0xFF}));
+    EXPECT_BYTES_EQ(std::vector<BYTE>(p, p + 8),
+                    (std::vector<BYTE>{0x33, 0x22, 0x11, 0xFF, 0xCC, 0xBB, 0xAA, 0xFF}));
     DllExports::GdipBitmapUnlockBits(bitmap, &data);
     DllExports::GdipDisposeImage(bitmap);
 }
@@ -282,6 +282,11 @@ struct Widened {
     int bits;
     bool runLength;
 };
+
+void PrintTo(const Widened& c, std::ostream* out) {
+    *out << c.name << ": a 23 x 5 " << c.bits << "-bit file"
+         << (c.runLength ? ", run-length encoded" : "");
+}
 
 class DecoderWidens : public StandIn, public ::testing::WithParamInterface<Widened> {};
 

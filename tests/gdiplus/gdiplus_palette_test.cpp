@@ -8,35 +8,27 @@
 
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
-#include "platform/host/fault_injection.h"
-#include "platform/host/gdiplus_host.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 
 using namespace Gdiplus;
 using namespace test_bitmaps;
 
 namespace {
 
-class Palette : public ::testing::Test {
+class Palette : public GdiplusFixture {
   protected:
-    void SetUp() override {
-        host_faults::Reset();
-        GdiplusStartupInput input;
-        ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Ok);
-    }
-    void TearDown() override {
+    void DisposeObjects() override {
         if (bitmap_)
             DllExports::GdipDisposeImage(bitmap_);
-        GdiplusShutdown(token_);
-        EXPECT_EQ(host_gdiplus::Live().images, 0);
     }
     void DecodeFile(const std::vector<uint8_t>& file) {
         ComPtr<IStream> stream = StreamWithBytes(file);
         ASSERT_EQ(DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap_), Ok);
     }
-    ULONG_PTR token_ = 0;
-    GpBitmap* bitmap_ = nullptr;
+    GpBitmap* bitmap_ = nullptr;  // disposed of before the check in TearDown
 };
 
 constexpr INT kCountsBytes = static_cast<INT>(offsetof(ColorPalette, Entries));

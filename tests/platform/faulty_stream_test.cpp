@@ -16,7 +16,7 @@ TEST(FaultyStream, ForwardsEveryCallWhenDisarmed) {
     ComPtr<IStream> inner = StreamWithBytes(kBytes);
     ComPtr<FaultyStream> faulty = FaultyStream::Create(inner.get());
     ASSERT_TRUE(faulty);
-    EXPECT_EQ(StreamBytes(faulty.get()), kBytes);
+    EXPECT_BYTES_EQ(StreamBytes(faulty.get()), kBytes);
     const uint8_t more[2] = {60, 70};
     ASSERT_HR_EQ(faulty->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, nullptr), S_OK);
     ASSERT_HR_EQ(faulty->Write(more, 2, nullptr), S_OK);

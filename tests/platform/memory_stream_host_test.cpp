@@ -53,7 +53,7 @@ TEST_F(MemoryStreamSeam, TheKthGrowthFailsAndNothingIsHalfWritten) {
         ASSERT_TRUE(failed) << "no growth was refused";
         EXPECT_EQ(host_faults::CallCount(Kind::MemoryAlloc), k);
         EXPECT_EQ(StreamSize(stream.get()), expected.size());
-        EXPECT_EQ(StreamBytes(stream.get()), expected);
+        EXPECT_BYTES_EQ(StreamBytes(stream.get()), expected);
 
         // Only the k-th growth was refused: the same write now goes through.
         ASSERT_HR_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, nullptr), S_OK);
@@ -70,7 +70,7 @@ TEST_F(MemoryStreamSeam, RefusedSetSizeGrowthChangesNothing) {
     ULARGE_INTEGER size;
     size.QuadPart = 1 << 20;
     EXPECT_HR_EQ(stream->SetSize(size), E_OUTOFMEMORY);
-    EXPECT_EQ(StreamBytes(stream.get()), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_BYTES_EQ(StreamBytes(stream.get()), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST_F(MemoryStreamSeam, RefusedCreationGivesOutOfMemoryAndNoStream) {
@@ -154,7 +154,7 @@ TEST_F(MemoryStreamSeam, EachOperationFailsWithTheArmedCodeAndChangesNothing) {
             EXPECT_HR_EQ(seam.call(stream.get()), armed != 0 ? armed : E_FAIL);
             host_faults::Reset();
             EXPECT_EQ(StreamPosition(stream.get()), 2u);
-            EXPECT_EQ(StreamBytes(stream.get()), bytes);
+            EXPECT_BYTES_EQ(StreamBytes(stream.get()), bytes);
         }
     }
 }

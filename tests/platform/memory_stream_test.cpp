@@ -106,14 +106,14 @@ TEST_F(MemoryStreamTest, SeekPastTheEndThenWriteZeroFillsTheGap) {
     ASSERT_HR_EQ(stream_->Write(&last, 1, nullptr), S_OK);
     std::vector<uint8_t> expected = ten_;
     expected.insert(expected.end(), {0, 0, 0, 0, 0, 0, 0xEE});
-    EXPECT_EQ(StreamBytes(stream_.get()), expected);
+    EXPECT_BYTES_EQ(StreamBytes(stream_.get()), expected);
 }
 
 TEST_F(MemoryStreamTest, GrowingAfterAShrinkGivesZerosNotOldBytes) {
     Fill(ten_);
     ASSERT_HR_EQ(stream_->SetSize(Size(3)), S_OK);
     ASSERT_HR_EQ(stream_->SetSize(Size(8)), S_OK);
-    EXPECT_EQ(StreamBytes(stream_.get()), (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0, 0}));
+    EXPECT_BYTES_EQ(StreamBytes(stream_.get()), (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(MemoryStreamTest, SizesBeyondMemoryAreRefusedAndChangeNothing) {
@@ -130,7 +130,7 @@ TEST_F(MemoryStreamTest, SizesBeyondMemoryAreRefusedAndChangeNothing) {
     EXPECT_HR_EQ(stream_->Write(bytes, 4, &written), STG_E_MEDIUMFULL);
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(StreamSize(stream_.get()), 10u);
-    EXPECT_EQ(StreamBytes(stream_.get()), ten_);
+    EXPECT_BYTES_EQ(StreamBytes(stream_.get()), ten_);
 }
 
 TEST_F(MemoryStreamTest, LockingIsNotSupported) {
@@ -165,8 +165,10 @@ TEST_F(MemoryStreamTest, CopyToItsOwnCloneSurvivesTheGrowth) {
     EXPECT_EQ(read.QuadPart, bytes.size());
     EXPECT_EQ(written.QuadPart, bytes.size());
     std::vector<uint8_t> doubled = bytes;
+    doubled.reserve(2 * bytes.size());  // else GCC 12 warns of a copy out of bounds
     doubled.insert(doubled.end(), bytes.begin(), bytes.end());
-    EXPECT_EQ(StreamBytes(stream_.get()), doubled);
+
+    EXPECT_BYTES_EQ(StreamBytes(stream_.get()), doubled);
 }
 
 TEST_F(MemoryStreamTest, CopyToAFailingTargetReportsWhatWasDone) {
@@ -194,7 +196,7 @@ TEST_F(MemoryStreamTest, CloneOfACloneKeepsTheMemoryUntilTheLastGoes) {
     ASSERT_HR_EQ(first->Clone(second.put()), S_OK);
     stream_.reset();
     first.reset();
-    EXPECT_EQ(StreamBytes(second.get()), ten_);
+    EXPECT_BYTES_EQ(StreamBytes(second.get()), ten_);
     EXPECT_EQ(StreamPosition(second.get()), 10u);
 }
 

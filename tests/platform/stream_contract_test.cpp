@@ -111,7 +111,7 @@ TEST_P(StreamContract, ReadsBackWhatWasWrittenAfterASeek) {
     }
     EXPECT_EQ(StreamPosition(stream.get()), bytes.size());
     ASSERT_HR_EQ(SeekTo(stream.get(), 0), S_OK);
-    EXPECT_EQ(Read(stream.get(), static_cast<ULONG>(bytes.size())), bytes);
+    EXPECT_BYTES_EQ(Read(stream.get(), static_cast<ULONG>(bytes.size())), bytes);
 }
 
 TEST_P(StreamContract, ReadAtTheEndIsShortButSucceeds) {
@@ -119,7 +119,7 @@ TEST_P(StreamContract, ReadAtTheEndIsShortButSucceeds) {
     ComPtr<IStream> stream = MakeWith(bytes);
     ASSERT_TRUE(stream);
     ASSERT_HR_EQ(SeekTo(stream.get(), 6), S_OK);
-    EXPECT_EQ(Read(stream.get(), 100), std::vector<uint8_t>(bytes.begin() + 6, bytes.end()));
+    EXPECT_BYTES_EQ(Read(stream.get(), 100), std::vector<uint8_t>(bytes.begin() + 6, bytes.end()));
     EXPECT_EQ(StreamPosition(stream.get()), 10u);
     EXPECT_TRUE(Read(stream.get(), 5).empty());
 }
@@ -133,7 +133,7 @@ TEST_P(StreamContract, WriteOverwritesInPlaceWithoutGrowing) {
     Write(stream.get(), patch);
     std::copy(patch.begin(), patch.end(), bytes.begin() + 14);
     EXPECT_EQ(StreamSize(stream.get()), 64u);
-    EXPECT_EQ(StreamBytes(stream.get()), bytes);
+    EXPECT_BYTES_EQ(StreamBytes(stream.get()), bytes);
 }
 
 struct SeekCase {
@@ -188,7 +188,8 @@ TEST_P(StreamContract, SetSizeGrowsAndShrinksKeepingTheContentAndPosition) {
 
     ASSERT_HR_EQ(stream->SetSize(Size(10)), S_OK);
     EXPECT_EQ(StreamSize(stream.get()), 10u);
-    EXPECT_EQ(StreamBytes(stream.get()), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10));
+    EXPECT_BYTES_EQ(StreamBytes(stream.get()),
+                    std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10));
 }
 
 TEST_P(StreamContract, CloneSharesTheMemoryWithItsOwnPosition) {
@@ -203,7 +204,8 @@ TEST_P(StreamContract, CloneSharesTheMemoryWithItsOwnPosition) {
     EXPECT_EQ(StreamPosition(clone.get()), 20u);
 
     // Own positions: reading through the clone leaves the original where it was.
-    EXPECT_EQ(Read(clone.get(), 4), std::vector<uint8_t>(bytes.begin() + 20, bytes.begin() + 24));
+    EXPECT_BYTES_EQ(Read(clone.get(), 4),
+                    std::vector<uint8_t>(bytes.begin() + 20, bytes.begin() + 24));
     EXPECT_EQ(StreamPosition(original.get()), 20u);
 
     // Shared memory: what one writes the other sees, growth included.
@@ -212,12 +214,14 @@ TEST_P(StreamContract, CloneSharesTheMemoryWithItsOwnPosition) {
     Write(clone.get(), tail);
     EXPECT_EQ(StreamSize(original.get()), 103u);
     std::vector<uint8_t> expected = bytes;
+    expected.reserve(bytes.size() + tail.size());  // else GCC 12 warns of a copy out of bounds
     expected.insert(expected.end(), tail.begin(), tail.end());
-    EXPECT_EQ(StreamBytes(original.get()), expected);
+
+    EXPECT_BYTES_EQ(StreamBytes(original.get()), expected);
 
     // The memory outlives the original while a clone holds it.
     original.reset();
-    EXPECT_EQ(StreamBytes(clone.get()), expected);
+    EXPECT_BYTES_EQ(StreamBytes(clone.get()), expected);
 }
 
 TEST_P(StreamContract, CopyToCopiesFromThePositionAndAdvancesIt) {
@@ -232,14 +236,15 @@ TEST_P(StreamContract, CopyToCopiesFromThePositionAndAdvancesIt) {
     EXPECT_EQ(read.QuadPart, 150000u);
     EXPECT_EQ(written.QuadPart, 150000u);
     EXPECT_EQ(StreamPosition(source.get()), 150010u);
-    EXPECT_EQ(StreamBytes(target.get()),
-              std::vector<uint8_t>(bytes.begin() + 10, bytes.begin() + 150010));
+    EXPECT_BYTES_EQ(StreamBytes(target.get()),
+                    std::vector<uint8_t>(bytes.begin() + 10, bytes.begin() + 150010));
 
     // Asking for more than is left copies what is left.
     ASSERT_HR_EQ(source->CopyTo(target.get(), Size(1000000), &read, &written), S_OK);
     EXPECT_EQ(read.QuadPart, 200000u - 150010u);
     EXPECT_EQ(written.QuadPart, 200000u - 150010u);
-    EXPECT_EQ(StreamBytes(target.get()), std::vector<uint8_t>(bytes.begin() + 10, bytes.end()));
+    EXPECT_BYTES_EQ(StreamBytes(target.get()),
+                    std::vector<uint8_t>(bytes.begin() + 10, bytes.end()));
 }
 
 TEST_P(StreamContract, CommitAndRevertChangeNothing) {
@@ -249,7 +254,7 @@ TEST_P(StreamContract, CommitAndRevertChangeNothing) {
     EXPECT_HR_EQ(stream->Commit(STGC_DEFAULT), S_OK);
     EXPECT_HR_EQ(stream->Revert(), S_OK);
     EXPECT_EQ(StreamPosition(stream.get()), 50u);
-    EXPECT_EQ(StreamBytes(stream.get()), bytes);
+    EXPECT_BYTES_EQ(StreamBytes(stream.get()), bytes);
 }
 
 TEST_P(StreamContract, AnswersItsInterfacesAndCountsReferences) {

@@ -60,6 +60,20 @@ TEST(HResultAssertions, PrintTheValuesInHexWithTheirNames) {
     EXPECT_HR_SUCCEEDED(WIA_STATUS_SKIP_ITEM);
 }
 
+TEST(BytesAssertion, SaysWhereTheBytesPart) {
+    const std::vector<uint8_t> written = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    std::vector<uint8_t> expected = written;
+    expected[6] = 0xEE;
+    EXPECT_NONFATAL_FAILURE(EXPECT_BYTES_EQ(written, expected),
+                            "they first differ at byte 6: 0x07 vs 0xEE\n"
+                            "  from byte 2: 03 04 05 06[07] 08 09 0A\n"
+                            "            vs 03 04 05 06[EE] 08 09 0A");
+    const std::vector<uint8_t> shorter(written.begin(), written.begin() + 4);
+    EXPECT_NONFATAL_FAILURE(EXPECT_BYTES_EQ(shorter, written),
+                            "the first 4 bytes agree; the shorter one ends there");
+    EXPECT_BYTES_EQ(written, written);
+}
+
 TEST(StatusPrinter, NamesTheStatusAndKeepsTheValue) {
     EXPECT_EQ(::testing::PrintToString(Gdiplus::InvalidParameter), "InvalidParameter (2)");
     EXPECT_EQ(::testing::PrintToString(Gdiplus::Ok), "Ok (0)");
@@ -70,8 +84,11 @@ TEST(GuidPrinter, PrintsTheNameOrTheRegistryForm) {
     const GUID guid = {
         0xA1B2C3D4, 0xE5F6, 0xA7B8, {0xC9, 0xD0, 0xE1, 0xF2, 0xA3, 0xB4, 0xC5, 0xD6}};
     EXPECT_EQ(::testing::PrintToString(guid), "{A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6}");
-    EXPECT_EQ(::testing::PrintToString(IID_IClassFactory), "IID_IClassFactory");
-    EXPECT_EQ(::testing::PrintToString(IID_IWiaImageFilter), "IID_IWiaImageFilter");
+    // The value stays in view beside the name, in case the declared value is what is wrong.
+    EXPECT_EQ(::testing::PrintToString(IID_IClassFactory),
+              "{00000001-0000-0000-C000-000000000046} IID_IClassFactory");
+    EXPECT_EQ(test_printers::GuidName(IID_IWiaImageFilter), "IID_IWiaImageFilter");
+    EXPECT_EQ(test_printers::GuidName(guid), "");
 }
 
 struct Part {

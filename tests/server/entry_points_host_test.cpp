@@ -47,7 +47,7 @@ struct GetClassObjectCase {
 
 void PrintTo(const GetClassObjectCase& c, std::ostream* out) {
     *out << c.name << ": " << (*c.clsid == kConfigured ? "the configured class" : "another class")
-         << ", " << ::testing::PrintToString(*c.iid) << ", "
+         << ", " << test_printers::GuidName(*c.iid) << ", "
          << (c.config ? "a configuration file" : "no file") << "; expects "
          << test_printers::HResultText(c.expected)
          << (c.touchesOut ? ", *ppv written" : ", *ppv untouched");

@@ -151,6 +151,31 @@ std::string TestName(const wchar_t* text, size_t index) {
     return TestName(narrow, index);
 }
 
+std::string GuidName(const GUID& guid) {
+    const struct {
+        const GUID* id;
+        const char* name;
+    } kKnown[] = {
+        {&IID_IUnknown, "IID_IUnknown"},
+        {&IID_ISequentialStream, "IID_ISequentialStream"},
+        {&IID_IStream, "IID_IStream"},
+        {&IID_IClassFactory, "IID_IClassFactory"},
+        {&IID_IWiaItem2, "IID_IWiaItem2"},
+        {&IID_IWiaTransferCallback, "IID_IWiaTransferCallback"},
+        {&IID_IWiaImageFilter, "IID_IWiaImageFilter"},
+        {&IID_IWiaPropertyStorage, "IID_IWiaPropertyStorage"},
+        {&WIA_CATEGORY_ROOT, "WIA_CATEGORY_ROOT"},
+        {&WIA_CATEGORY_FINISHED_FILE, "WIA_CATEGORY_FINISHED_FILE"},
+        {&WIA_CATEGORY_FOLDER, "WIA_CATEGORY_FOLDER"},
+        {&WiaImgFmt_RAW, "WiaImgFmt_RAW"},
+    };
+    for (const auto& known : kKnown) {
+        if (IsEqualGUID(*known.id, guid))
+            return known.name;
+    }
+    return std::string();
+}
+
 ::testing::AssertionResult HResultsEqualText(const char* a_text, const char* b_text, HRESULT a,
                                              HRESULT b) {
     if (a == b)
@@ -159,6 +184,43 @@ std::string TestName(const wchar_t* text, size_t index) {
     result << "Expected equality of these HRESULTs:";
     Describe(result, a_text, a);
     Describe(result, b_text, b);
+    return result;
+}
+
+::testing::AssertionResult BytesEqual(const char* a_text, const char* b_text,
+                                      const std::vector<uint8_t>& a,
+                                      const std::vector<uint8_t>& b) {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    size_t at = 0;
+    while (at < common && a[at] == b[at])
+        ++at;
+    if (at == common && a.size() == b.size())
+        return ::testing::AssertionSuccess();
+    // Eight bytes of each from a little before the first difference.
+    const size_t from = at < 4 ? 0 : at - 4;
+    auto window = [&](const std::vector<uint8_t>& v) {
+        std::string text;
+        char hex[4];
+        for (size_t i = from; i < from + 8 && i < v.size(); ++i) {
+            std::snprintf(hex, sizeof hex, i == at ? "[%02X" : " %02X", v[i]);
+            text += hex;
+            if (i == at)
+                text += ']';
+        }
+        return text.empty() ? std::string(" (nothing)") : text;
+    };
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    result << "Expected equal bytes:\n  " << a_text << "\n    Which is: " << a.size()
+           << " bytes\n  " << b_text << "\n    Which is: " << b.size() << " bytes\n  ";
+    if (at == common)
+        result << "the first " << common << " bytes agree; the shorter one ends there";
+    else {
+        char pair[24];
+        std::snprintf(pair, sizeof pair, "0x%02X vs 0x%02X", a[at], b[at]);
+        result << "they first differ at byte " << at << ": " << pair;
+    }
+
+    result << "\n  from byte " << from << ":" << window(a) << "\n            vs" << window(b);
     return result;
 }
 
@@ -193,36 +255,15 @@ void PrintTo(Status status, std::ostream* out) {
 }  // namespace Gdiplus
 
 void PrintTo(const GUID& guid, std::ostream* out) {
-    const struct {
-        const GUID* id;
-        const char* name;
-    } kKnown[] = {
-        {&IID_IUnknown, "IID_IUnknown"},
-        {&IID_ISequentialStream, "IID_ISequentialStream"},
-        {&IID_IStream, "IID_IStream"},
-        {&IID_IClassFactory, "IID_IClassFactory"},
-        {&IID_IWiaItem2, "IID_IWiaItem2"},
-        {&IID_IWiaTransferCallback, "IID_IWiaTransferCallback"},
-        {&IID_IWiaImageFilter, "IID_IWiaImageFilter"},
-        {&IID_IWiaPropertyStorage, "IID_IWiaPropertyStorage"},
-        {&WIA_CATEGORY_ROOT, "WIA_CATEGORY_ROOT"},
-        {&WIA_CATEGORY_FINISHED_FILE, "WIA_CATEGORY_FINISHED_FILE"},
-        {&WIA_CATEGORY_FOLDER, "WIA_CATEGORY_FOLDER"},
-        {&WiaImgFmt_RAW, "WiaImgFmt_RAW"},
-    };
-    for (const auto& known : kKnown) {
-        if (IsEqualGUID(*known.id, guid)) {
-            *out << known.name;
-            return;
-        }
-    }
     char text[40];
-
     std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                   static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
                   guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
                   guid.Data4[6], guid.Data4[7]);
     *out << text;
+    const std::string name = test_printers::GuidName(guid);
+    if (!name.empty())
+        *out << " " << name;
 }
 
 void PrintTo(const RECT& rect, std::ostream* out) {

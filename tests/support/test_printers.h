@@ -6,17 +6,24 @@
 //   Each record also gets a PrintTo beside it, so that a failure shows its fields in words.
 // - HRESULTs are a plain 32-bit integer type, so EXPECT_EQ would print them as decimals. Compare
 //   them with EXPECT_HR_EQ / ASSERT_HR_EQ (and _NE, SUCCEEDED, FAILED), which print
-//   "0x80070057 E_INVALIDARG". Both sides must be HRESULTs: anything else does not compile.
-// - GDI+ statuses print as "InvalidParameter (2)" through the PrintTo below, in EXPECT_EQ too.
+//   "0x80070057 E_INVALIDARG". Both sides must have the HRESULT type: a ULONG count does not
+//   compile, and in the Windows build, where HRESULT is a long of its own, neither does an
+//   int or a BOOL.
+// - Byte vectors (files, stream contents) compare with EXPECT_BYTES_EQ, which says where the
+//   two first differ rather than printing their first 32 elements.
+// - GDI+ statuses ("InvalidParameter (2)"), GUIDs ("{...} IID_IClassFactory") and RECTs print in
+//   words through the PrintTo overloads below, in plain EXPECT_EQ too.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "platform/com_api.h"
 #include "platform/gdiplus_api.h"
@@ -28,6 +35,9 @@ namespace test_printers {
 std::string HResultName(HRESULT hr);
 // "0x80070057 E_INVALIDARG"; only the hex for a value without a name.
 std::string HResultText(HRESULT hr);
+
+// "IID_IClassFactory" for the ids the platform headers declare; empty for any other.
+std::string GuidName(const GUID& guid);
 
 // "InvalidParameter (2)"; "Status 99" for a value the enumeration does not have.
 std::string StatusText(Gdiplus::Status status);
@@ -59,13 +69,17 @@ struct CaseName {
     }
 };
 
-// The assertions' formatters; use the macros below. Both values must be HRESULTs: a count,
-// a BOOL or a plain 0 on either side does not compile.
+// The assertions' formatters; use the macros below.
+
 ::testing::AssertionResult HResultsEqualText(const char* a_text, const char* b_text, HRESULT a,
                                              HRESULT b);
 ::testing::AssertionResult HResultsDifferText(const char* a_text, const char* b_text, HRESULT a,
                                               HRESULT b);
 ::testing::AssertionResult HResultSucceededText(const char* text, HRESULT hr);
+// For EXPECT_BYTES_EQ: the sizes, the first offset where the two differ and the bytes around
+// it in hex, instead of GoogleTest's dump of each vector's first 32 elements.
+::testing::AssertionResult BytesEqual(const char* a_text, const char* b_text,
+                                      const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 ::testing::AssertionResult HResultFailedText(const char* text, HRESULT hr);
 
 template <class T>
@@ -116,13 +130,17 @@ template <class T>
 #define ASSERT_HR_FAILED(hr) \
     GTEST_ASSERT_(::test_printers::HResultFailed(#hr, hr), GTEST_FATAL_FAILURE_)
 
+// EXPECT_EQ for files and other byte vectors: says where they part.
+#define EXPECT_BYTES_EQ(a, b) EXPECT_PRED_FORMAT2(::test_printers::BytesEqual, a, b)
+#define ASSERT_BYTES_EQ(a, b) ASSERT_PRED_FORMAT2(::test_printers::BytesEqual, a, b)
+
 namespace Gdiplus {
 // Found by argument-dependent lookup wherever gtest prints a Status.
 void PrintTo(Status status, std::ostream* out);
 }  // namespace Gdiplus
 
-// Class and interface ids print as their name where the platform declares one
-// ("IID_IClassFactory"), else as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+// Class and interface ids print as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, followed by their
+// name where the platform declares one ("{00000001-...-000000000046} IID_IClassFactory").
 void PrintTo(const GUID& guid, std::ostream* out);
 
 // Rectangles print as {left 3, top 2, right 16, bottom 7}.

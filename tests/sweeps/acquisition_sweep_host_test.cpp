@@ -63,6 +63,7 @@ struct AcquisitionCase {
     std::vector<uint8_t> file;
     LONG brightness;
     LONG contrast;
+    size_t chunkBytes = 50;  // the driver's writes: several writes and progress messages
 };
 
 void PrintTo(const AcquisitionCase& c, std::ostream* out) {
@@ -93,6 +94,10 @@ std::vector<AcquisitionCase> AcquisitionCases() {
              .Build(),
          100, 100},
         {"pass_through", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 0, 0},
+        // An adjusted file of three 64 KiB blocks, so that a failing Write into the
+        // application's stream is the first, a middle and the last one; the driver writes it
+        // in a few large chunks to keep the sweep short.
+        {"grey_blocks", BitmapBuilder(301, 500, 8).Fill(pattern).Build(), 200, 150, 16384},
     };
 }
 
@@ -141,7 +146,7 @@ class AcquisitionRun : public SweepRun {
             setUp(item_.get(), app_.get());
         driver_ = DriverResult();
         DriverOptions options;
-        options.chunkBytes = 50;  // several writes and progress messages per image
+        options.chunkBytes = case_.chunkBytes;
         ComPtr<ImageFilter> filter = ImageFilter::Create();
         init_ = E_OUTOFMEMORY;
         if (filter) {
@@ -187,7 +192,7 @@ class AcquisitionRun : public SweepRun {
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());
         } else if (ok) {
             // Nothing went wrong as far as anyone was told: the whole image must be there.
-            EXPECT_EQ(received, *expected);
+            EXPECT_BYTES_EQ(received, *expected);
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, expected->size());
         } else if (end) {
@@ -368,7 +373,7 @@ class PreviewRun : public SweepRun {
         if (hr_ == S_OK && unexamined)
             ExpectWholeBitmap(received);
         else if (hr_ == S_OK)
-            EXPECT_EQ(received, *expected);
+            EXPECT_BYTES_EQ(received, *expected);
         else
             EXPECT_TRUE(IsPrefix(received, *expected)) << received.size() << " bytes";
         EXPECT_TRUE(hr_ == S_OK || FAILED(hr_)) << test_printers::HResultText(hr_);

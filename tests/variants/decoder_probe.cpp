@@ -4,7 +4,8 @@
 // graphics context. Run under Wine it shows the real platform's answers; on the host, the
 // stand-in's. The README's platform section was written from its output.
 //
-// Usage: tamoscn-decoder-probe [NAME...]   (no names: every kind)
+// Usage: tamoscn-decoder-probe [NAME...]   (no names: every kind; in the Windows build the
+// kinds Wine's decoder faults on only when named)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -140,11 +141,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const variant_kinds::VariantKind& kind : variant_kinds::VariantKinds()) {
-        bool wanted = argc < 2;
+        bool named = false;
         for (int i = 1; i < argc; ++i)
-            wanted = wanted || kind.name == argv[i];
-        if (wanted)
-            Probe(kind);
+            named = named || kind.name == argv[i];
+        if (argc >= 2 && !named)
+            continue;
+#ifdef _WIN32
+        // Wine's decoder takes the process down on these; only a kind named is tried.
+        if (kind.faultsUnderWine && !named) {
+            std::printf("%-22s not tried: %s (name it to try)\n", kind.name.c_str(),
+                        kind.why.c_str());
+            continue;
+        }
+#endif
+        Probe(kind);
     }
     GdiplusShutdown(token);
     return 0;

@@ -77,12 +77,7 @@ bool ReadWithPlatform(const std::vector<uint8_t>& file, Image* image, std::strin
 int Channel(uint32_t value, uint32_t mask) {
     if (mask == 0)
         return 0;
-    int shift = 0;
-    while (!(mask >> shift & 1))
-        ++shift;
-    int bits = 0;
-    while (shift + bits < 32 && (mask >> (shift + bits) & 1))
-        ++bits;
+    const auto [shift, bits] = FieldOf(mask);
     const uint32_t v = (value & mask) >> shift;
     if (bits >= 8)
         return static_cast<int>(v >> (bits - 8));
@@ -128,6 +123,17 @@ bool ReadWithParser(const std::vector<uint8_t>& file, Image* image, std::string*
 #endif
 
 }  // namespace
+
+MaskField FieldOf(uint32_t mask) {
+    MaskField field;
+    if (mask == 0)
+        return field;
+    while (!(mask >> field.shift & 1))
+        ++field.shift;
+    while (field.shift + field.bits < 32 && (mask >> (field.shift + field.bits) & 1))
+        ++field.bits;
+    return field;
+}
 
 bool ReadBack(const std::vector<uint8_t>& file, Image* image, std::string* error) {
 #ifdef _WIN32

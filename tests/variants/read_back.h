@@ -23,6 +23,13 @@ struct Image {
     std::vector<uint32_t> rgb;  // 0xRRGGBB, displayed top row first
 };
 
+// Where a bit-field mask sits: its lowest bit and its width in bits (0 and 0 when empty).
+struct MaskField {
+    int shift = 0;
+    int bits = 0;
+};
+MaskField FieldOf(uint32_t mask);
+
 // False with a reason when the file is not readable as an image.
 bool ReadBack(const std::vector<uint8_t>& file, Image* image, std::string* error);
 

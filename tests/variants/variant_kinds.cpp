@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <utility>
 
 #include "platform/gdiplus_api.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_printers.h"
+#include "tests/variants/read_back.h"
 
 namespace variant_kinds {
 namespace {
@@ -100,12 +101,7 @@ Pattern Colour32(DWORD red, DWORD green, DWORD blue, DWORD alpha) {
     auto place = [](int value, DWORD mask) -> uint32_t {
         if (mask == 0)
             return 0;
-        int shift = 0;
-        while (!(mask >> shift & 1))
-            ++shift;
-        int width = 0;
-        while (shift + width < 32 && (mask >> (shift + width) & 1))
-            ++width;
+        const auto [shift, width] = FieldOf(mask);
         const uint32_t scaled =
             width >= 8 ? static_cast<uint32_t>(value) << (width - 8) | value >> (16 - width)
                        : static_cast<uint32_t>(value) >> (8 - width);
@@ -221,8 +217,8 @@ std::function<void(BitmapBuilder&)> WithPalette(std::vector<uint32_t> colours) {
 // Wine's decoder refuses these kinds with GenericError, which the engine reports as E_FAIL.
 constexpr Gdiplus::Status kRefusedByDecoder = Gdiplus::GenericError;
 const HRESULT kUndecodable = E_FAIL;
-
-const char* const kAwaitsGrey = "grey: biSize 40 and biPlanes 1 in the grey writer";
+// The engine refuses 32-bit bit fields other than the standard masks before decoding.
+const HRESULT kLayoutRefused = HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
 
 std::vector<VariantKind> BuildKinds() {
     const std::vector<uint32_t> four = {0xC81E28, 0x14B43C, 0x283CDC, 0xF0F0F0};
@@ -264,7 +260,6 @@ std::vector<VariantKind> BuildKinds() {
                                                   : "info" + std::to_string(bytes);
         const bool refused = bytes == 52 || bytes == 56;
         Kind grey(("grey8_" + suffix).c_str(), 8, GreyPattern(), Header(bytes));
-        grey.Awaits(kAwaitsGrey);
         if (refused)
             grey.DecoderRefuses(kRefusedByDecoder).Why("the grey path reads the pixels itself");
         else
@@ -290,7 +285,7 @@ std::vector<VariantKind> BuildKinds() {
     // Planes other than 1: decoders ignore them, but the output must say 1.
     {
         Kind grey("grey8_planes30000", 8, GreyPattern(), Planes(30000));
-        add(grey.Decodes(PixelFormat8bppIndexed).Awaits(kAwaitsGrey));
+        add(grey.Decodes(PixelFormat8bppIndexed));
         Kind rgb("rgb24_planes30000", 24, Colour24(), Planes(30000));
         add(rgb.Decodes(PixelFormat24bppRGB));
     }
@@ -355,27 +350,28 @@ std::vector<VariantKind> BuildKinds() {
         Kind fourMasks("rgb32_bitfields_bgra_info40", 32, bgra,
                        Masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000));
         add(fourMasks.Decodes(PixelFormat32bppRGB));
+        // Other 32-bit layouts are refused by the engine before the platform decodes them, in
+        // every build: bottom-up x-b-g-r rows take Wine's decoder down (a page fault in its
+        // codec), and the platform's decoder refuses the rest.
         Kind reversedTopDown("rgb32_bitfields_xbgr_topdown", 32, xbgr,
                              Masks(0xFF, 0xFF00, 0xFF0000, 0, 40, true));
-        add(reversedTopDown.Decodes(PixelFormat32bppRGB));
-        // Bottom-up x-b-g-r rows take Wine's decoder down (a page fault in its codec): the
-        // engine refuses the layouts the platform does not decode before it decodes.
+        add(reversedTopDown.Decodes(PixelFormat32bppRGB)
+                .Refused(kLayoutRefused)
+                .Why("the engine takes the standard masks only"));
         Kind reversed("rgb32_bitfields_xbgr", 32, xbgr, Masks(0xFF, 0xFF00, 0xFF0000));
         add(reversed.DecoderRefuses(kRefusedByDecoder)
-                .Refused(kUndecodable)
+                .Refused(kLayoutRefused)
                 .FaultsUnderWine()
-                .Why("Wine's codec faults on bottom-up x-b-g-r rows")
-                .Awaits("writer: 32-bit bit-field layouts the platform does not decode refused "
-                        "before decoding"));
+                .Why("Wine's codec faults on bottom-up x-b-g-r rows"));
         Kind shifted("rgb32_bitfields_rgbx", 32, Colour32(0xFF000000, 0xFF0000, 0xFF00, 0),
                      Masks(0xFF000000, 0xFF0000, 0xFF00));
         add(shifted.DecoderRefuses(kRefusedByDecoder)
-                .Refused(kUndecodable)
+                .Refused(kLayoutRefused)
                 .Why("the decoder refuses the order"));
         Kind tenBits("rgb32_bitfields_10bit", 32, Colour32(0x3FF00000, 0x000FFC00, 0x000003FF, 0),
                      Masks(0x3FF00000, 0x000FFC00, 0x000003FF));
         add(tenBits.DecoderRefuses(kRefusedByDecoder)
-                .Refused(kUndecodable)
+                .Refused(kLayoutRefused)
                 .Why("the decoder refuses masks off byte boundaries"));
     }
     return kinds;
@@ -442,11 +438,8 @@ const char* VerdictName(Verdict verdict) {
 
 void PrintTo(const VariantKind& kind, std::ostream* out) {
     *out << kind.name << " (" << VerdictName(kind.verdict);
-    if (kind.verdict == Verdict::kRefused) {
-        char code[24];
-        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(kind.refusal));
-        *out << " with " << code;
-    }
+    if (kind.verdict == Verdict::kRefused)
+        *out << " with " << test_printers::HResultText(kind.refusal);
     *out << ", " << kind.bytes.size() << " bytes)";
 }
 

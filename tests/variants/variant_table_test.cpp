@@ -5,7 +5,6 @@
 // to answer as the platform does.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -13,17 +12,12 @@
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 #include "tests/variants/read_back.h"
 #include "tests/variants/variant_kinds.h"
 
 namespace variant_kinds {
 namespace {
-
-std::string HexCode(HRESULT hr) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
 
 bool UnderWine() {
 #ifdef _WIN32
@@ -53,11 +47,11 @@ TEST_P(VariantTable, IsAdjustedRewrittenOrRefusedAndReadsBackAsTheImageItHolds) 
     const std::vector<uint8_t> written = StreamBytes(destination.get());
 
     if (kind.verdict == Verdict::kRefused) {
-        EXPECT_EQ(HexCode(hr), HexCode(kind.refusal)) << kind.why;
+        EXPECT_HR_EQ(hr, kind.refusal) << kind.why;
         EXPECT_EQ(written.size(), 0u) << "a refused source left bytes in the destination";
         return;
     }
-    ASSERT_EQ(HexCode(hr), HexCode(S_OK));
+    ASSERT_HR_EQ(hr, S_OK);
     EXPECT_EQ(size, written.size()) << "the reported size is not the file's";
     EXPECT_TRUE(HeadersDescribeTheFile(written));
     Image image;
@@ -84,13 +78,14 @@ TEST_P(VariantTable, DecoderGivesThePlatformsFormatOrRefuses) {
     const INT expected =
         !UnderWine() && kind.hostDecodedFormat != 0 ? kind.hostDecodedFormat : kind.decodedFormat;
     if (expected == 0) {
-        EXPECT_EQ(static_cast<int>(status), kind.decoderStatus) << "Status of the decoding";
+        EXPECT_EQ(status, static_cast<Status>(kind.decoderStatus)) << "Status of the decoding";
     } else {
-        EXPECT_EQ(static_cast<int>(status), 0) << "Status of the decoding";
+        EXPECT_EQ(status, Ok) << "Status of the decoding";
         PixelFormat format = 0;
         if (bitmap)
             GdipGetImagePixelFormat(bitmap, &format);
-        EXPECT_EQ(HexCode(format), HexCode(expected)) << "pixel format";
+        EXPECT_EQ(format, expected)
+            << "pixel format 0x" << std::hex << format << ", expected 0x" << expected;
     }
     if (bitmap)
         GdipDisposeImage(bitmap);
@@ -98,11 +93,8 @@ TEST_P(VariantTable, DecoderGivesThePlatformsFormatOrRefuses) {
     GdiplusShutdown(token);
 }
 
-std::string KindName(const ::testing::TestParamInfo<VariantKind>& info) {
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, VariantTable, ::testing::ValuesIn(VariantKinds()), KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, VariantTable, ::testing::ValuesIn(VariantKinds()),
+                         test_printers::CaseName());
 
 }  // namespace
 }  // namespace variant_kinds

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, DllDepthTest,
 TEST_F(DllAcquisitionTest, NeutralSettingsPassTheDriversBytesThrough) {
     const std::vector<uint8_t> file =
         BitmapBuilder(9, 5, 24).Fill([](LONG x, LONG y) { return uint32_t(x * 20 + y); }).Build();
-    EXPECT_EQ(Acquire(0, 0, file), file);
+    EXPECT_BYTES_EQ(Acquire(0, 0, file), file);
 }
 
 TEST_F(DllAcquisitionTest, TwoImagesInOneTransfer) {

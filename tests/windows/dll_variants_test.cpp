@@ -4,10 +4,10 @@
 // it should hold; a kind the engine refuses ends the transfer with that HRESULT.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
 #include "tests/variants/read_back.h"
 #include "tests/variants/variant_kinds.h"
 #include "tests/windows/dll_fixture.h"
@@ -16,12 +16,6 @@ using namespace dll_tests;
 using variant_kinds::VariantKind;
 
 namespace {
-
-std::string HexCode(HRESULT hr) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
 
 class DllVariantKindTest : public DllAcquisitionTest,
                            public ::testing::WithParamInterface<VariantKind> {};
@@ -38,7 +32,7 @@ TEST_P(DllVariantKindTest, ApplicationReceivesTheImageOrTheRefusal) {
         const DriverResult result =
             Transfer(variant_kinds::kBrightness, variant_kinds::kContrast, kind.bytes);
         ASSERT_TRUE(result.endOfStreamSent);
-        EXPECT_EQ(HexCode(result.endOfStreamAnswer), HexCode(kind.refusal)) << kind.why;
+        EXPECT_HR_EQ(result.endOfStreamAnswer, kind.refusal) << kind.why;
         return;
     }
     const std::vector<uint8_t> received =
@@ -54,8 +48,6 @@ TEST_P(DllVariantKindTest, ApplicationReceivesTheImageOrTheRefusal) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DllVariantKindTest,
                          ::testing::ValuesIn(variant_kinds::VariantKinds()),
-                         [](const ::testing::TestParamInfo<VariantKind>& info) {
-                             return info.param.name;
-                         });
+                         test_printers::CaseName());
 
 }  // namespace

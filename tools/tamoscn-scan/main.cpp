@@ -12,6 +12,8 @@
 #include "tools/common/little_endian.h"
 #include "tools/common/tool_text.h"
 #include "tools/common/whole_file.h"
+#include "tools/tamoscn-adjust/file_streams.h"
+#include "tools/tamoscn-adjust/file_system.h"
 #include "tools/tamoscn-scan/module_version.h"
 #include "tools/tamoscn-scan/options.h"
 #include "tools/tamoscn-scan/scan_app.h"
@@ -114,6 +116,42 @@ std::string SaveStream(const std::string& target, IStream* stream, uint64_t* sav
     return whole ? std::string() : error;
 }
 
+// Closes the application's stream on the output's temporary file and renames it into place:
+// what the filter wrote is the file, no copy is made.
+std::string CloseStreamFile(IStream* stream, const fs::path& temporary, const fs::path& target,
+                            uint64_t* saved) {
+    STATSTG stat = {};
+    HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
+    if (SUCCEEDED(hr))
+        hr = adjust_tool::CloseFileWriteStream(stream);
+    if (FAILED(hr))
+        return "cannot write " + temporary.string() + ": " + Hex(hr);
+    *saved = stat.cbSize.QuadPart;
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    return ec ? "cannot rename into " + target.string() : std::string();
+}
+
+// The input mapped read-only for the whole run, as a driver holds the page it sends: the
+// tool reads no copy of it into memory of its own.
+class MappedInput {
+  public:
+    MappedInput() = default;
+    ~MappedInput() {
+        if (view_.data)
+            adjust_tool::os::Unmap(view_);
+    }
+    MappedInput(const MappedInput&) = delete;
+    MappedInput& operator=(const MappedInput&) = delete;
+
+    HRESULT Open(const std::string& path) { return adjust_tool::os::MapFile(path, &view_); }
+    const uint8_t* data() const { return view_.data; }
+    size_t size() const { return static_cast<size_t>(view_.size); }
+
+  private:
+    adjust_tool::os::View view_;
+};
+
 fs::path DefaultModule(const char* argv0) {
 #ifdef _WIN32
     const char* name = "TAMOSCN_ImageFilter.dll";
@@ -153,11 +191,10 @@ int main(int argc, char** argv) {
     ShowModuleTrace();
 
     // ---- The input, checked before anything is loaded --------------------------------
-    // Mapped, as a driver holds the page it sends: the tool reads no copy of its own.
-    scan_system::MappedFile input;
-    std::string openError;
-    if (!input.Open(options.input, &openError))
-        return Fail("cannot read input file " + options.input + ": " + openError);
+    MappedInput input;
+    const HRESULT opened = input.Open(options.input);
+    if (FAILED(opened))
+        return Fail("cannot read input file " + options.input + ": " + Hex(opened));
     const std::string malformed = CheckBitmapFile(input.data(), input.size());
     if (!malformed.empty())
         return Fail(options.input + " is not a bitmap file: " + malformed);
@@ -233,7 +270,14 @@ int main(int argc, char** argv) {
         return Fail(modulePath.string() + " does not export DllGetClassObject and DllCanUnloadNow");
 
     ScanItem item;
-    ScanApp app(scan_system::StdoutIsTerminal());
+    // With --app-stream file the application's stream writes the output under a temporary
+    // name, renamed into place once the transfer succeeded and the file is closed whole.
+    fs::path streamFile;
+    if (options.appStreamOnFile) {
+        streamFile = options.output;
+        streamFile += ".partial";
+    }
+    ScanApp app(scan_system::StdoutIsTerminal(), streamFile.string());
     int status = 0;
     {
         ComPtr<IClassFactory> factory;
@@ -328,6 +372,14 @@ int main(int argc, char** argv) {
         uint64_t saved = 0;
         if (!app.LastStream()) {
             status = Fail("the application received no stream");
+        } else if (options.appStreamOnFile) {
+            const std::string saveError =
+                CloseStreamFile(app.LastStream(), streamFile, options.output, &saved);
+            if (!saveError.empty())
+                status = Fail(saveError);
+            else
+                std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
+                            static_cast<unsigned long long>(saved), app.MessageCount());
         } else {
             const std::string saveError = SaveStream(options.output, app.LastStream(), &saved);
             if (!saveError.empty())
@@ -336,6 +388,12 @@ int main(int argc, char** argv) {
                 std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
                             static_cast<unsigned long long>(saved), app.MessageCount());
         }
+    }
+    if (!streamFile.empty()) {  // a failed transfer leaves no partial file behind
+        if (status != 0 && app.LastStream())
+            adjust_tool::CloseFileWriteStream(app.LastStream());
+        std::error_code ignored;
+        fs::remove(streamFile, ignored);
     }
     const HRESULT unload = canUnloadNow();
     std::printf("DllCanUnloadNow: %s\n", unload == S_OK ? "S_OK" : Hex(unload).c_str());

@@ -21,6 +21,9 @@ const char kScanUsage[] =
     "  --format raw|bmp       item transfer format (default bmp)\n"
     "  --category image|finished-file|folder   item category (default image)\n"
     "  --chunk-size BYTES     the driver's write size (default 65536)\n"
+    "  --app-stream file|memory   the application's stream: one on OUTPUT itself, as an\n"
+    "                         application that saves straight to disk (default), or a memory\n"
+    "                         stream saved once the transfer ended\n"
     "  --preview              filter INPUT.bmp as a preview instead of a transfer\n"
     "  --extents L,T,R,B      the rectangle the preview covers (default: the whole image)\n"
     "  --scan-area X,Y,W,H    the item's selected area (default: the extents)\n"
@@ -81,7 +84,8 @@ bool ParseScanOptions(int argc, char** argv, ScanOptions* o, std::string* error)
         } else if (arg == "--preview") {
             o->preview = true;
         } else if (arg == "--module" || arg == "--clsid" || arg == "--write-config" ||
-                   arg == "--config-folder" || arg == "--format" || arg == "--category") {
+                   arg == "--config-folder" || arg == "--format" || arg == "--category" ||
+                   arg == "--app-stream") {
             if (!value(&v))
                 return false;
             if (arg == "--module")
@@ -100,6 +104,13 @@ bool ParseScanOptions(int argc, char** argv, ScanOptions* o, std::string* error)
                     return false;
                 }
                 o->raw = std::strcmp(v, "raw") == 0;
+            }
+            if (arg == "--app-stream") {
+                if (std::strcmp(v, "memory") && std::strcmp(v, "file")) {
+                    *error = "--app-stream takes memory or file";
+                    return false;
+                }
+                o->appStreamOnFile = std::strcmp(v, "file") == 0;
             }
             if (arg == "--category" && o->category != "image" && o->category != "finished-file" &&
                 o->category != "folder") {

@@ -17,6 +17,9 @@ struct ScanOptions {
     bool raw = false;
     std::string category = "image";
     size_t chunkSize = 64 * 1024;
+    // The application's stream is a stream on OUTPUT (--app-stream file, the default), or a
+    // memory stream saved at the end (--app-stream memory).
+    bool appStreamOnFile = true;
     bool preview = false;
     RECT extents = {0, 0, 0, 0};
     bool haveExtents = false;

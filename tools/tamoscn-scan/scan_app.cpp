@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/ref_counted.h"
+#include "tools/tamoscn-adjust/file_streams.h"
 
 HRESULT STDMETHODCALLTYPE ScanApp::QueryInterface(REFIID riid, void** ppv) {
     return AnswerQueryInterface(static_cast<IWiaTransferCallback*>(this), riid, ppv,
@@ -20,7 +21,9 @@ HRESULT STDMETHODCALLTYPE ScanApp::GetNextStream(LONG, BSTR, BSTR, IStream** des
         return E_POINTER;
     *destination = nullptr;
     ComPtr<IStream> stream;
-    const HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
+    const HRESULT hr = streamFile_.empty()
+                           ? CreateStreamOnHGlobal(nullptr, TRUE, stream.put())
+                           : adjust_tool::CreateFileWriteStream(streamFile_, stream.put());
     if (FAILED(hr))
         return hr;
     *destination = ComPtr<IStream>::copy(stream.get()).detach();

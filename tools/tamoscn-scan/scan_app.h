@@ -1,8 +1,11 @@
 // The simulated application: its IWiaTransferCallback hands out a memory stream for each
-// image, prints a line for every message it is told (and a progress bar on a terminal), and
-// keeps the streams so that the tool can save what arrived.
+// image (or a stream on the output file, for an application that saves straight to disk), prints a
+// line for every message it is told (and a progress bar on a terminal), and keeps the streams so
+// that the tool can save what arrived.
 #pragma once
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com_ptr.h"
@@ -10,7 +13,9 @@
 
 class ScanApp final : public IWiaTransferCallback {
   public:
-    explicit ScanApp(bool progressBar) : progressBar_(progressBar) {}
+    // With `streamFile`, every stream handed out writes into that file (created or emptied).
+    explicit ScanApp(bool progressBar, std::string streamFile = std::string())
+        : progressBar_(progressBar), streamFile_(std::move(streamFile)) {}
 
     IStream* LastStream() const { return streams_.empty() ? nullptr : streams_.back().get(); }
     size_t MessageCount() const { return messages_; }
@@ -28,6 +33,7 @@ class ScanApp final : public IWiaTransferCallback {
     void DrawBar(LONG percent);
 
     bool progressBar_;
+    std::string streamFile_;
     bool barShown_ = false;
     LONG volatile refs_ = 1;  // the tool's own
     size_t messages_ = 0;

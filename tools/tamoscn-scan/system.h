@@ -2,8 +2,6 @@
 // service does, the console, paths and text. system_windows.cpp / system_posix.cpp.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -25,28 +23,6 @@ class Module {
 
   private:
     void* handle_ = nullptr;
-};
-
-// A whole file mapped read-only, as a driver holds the page it sends: no copy of it is read
-// into memory of the tool's own. An empty file maps to no bytes.
-class MappedFile {
-  public:
-    MappedFile() = default;
-    ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    // False with a reason when the file cannot be opened or mapped.
-    bool Open(const std::string& path, std::string* error);
-    const uint8_t* data() const { return data_; }
-    size_t size() const { return size_; }
-
-  private:
-    void Close();
-
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    void* mapping_ = nullptr;  // Windows: the mapping object's handle
 };
 
 bool StdoutIsTerminal();

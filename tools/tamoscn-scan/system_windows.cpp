@@ -26,50 +26,6 @@ void Module::Unload() {
     handle_ = nullptr;
 }
 
-MappedFile::~MappedFile() {
-    Close();
-}
-
-bool MappedFile::Open(const std::string& path, std::string* error) {
-    Close();
-    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        *error = "CreateFileW failed, error " + std::to_string(GetLastError());
-        return false;
-    }
-    LARGE_INTEGER length;
-    if (!GetFileSizeEx(file, &length)) {
-        *error = "GetFileSizeEx failed, error " + std::to_string(GetLastError());
-        CloseHandle(file);
-        return false;
-    }
-    size_ = static_cast<size_t>(length.QuadPart);
-    if (size_ > 0) {
-        mapping_ = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        const void* view = mapping_ ? MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0) : nullptr;
-        if (!view) {
-            *error = "mapping the file failed, error " + std::to_string(GetLastError());
-            CloseHandle(file);
-            Close();
-            return false;
-        }
-        data_ = static_cast<const uint8_t*>(view);
-    }
-    CloseHandle(file);  // the mapping keeps the file
-    return true;
-}
-
-void MappedFile::Close() {
-    if (data_)
-        UnmapViewOfFile(data_);
-    if (mapping_)
-        CloseHandle(mapping_);
-    data_ = nullptr;
-    mapping_ = nullptr;
-    size_ = 0;
-}
-
 bool StdoutIsTerminal() {
     // Only a console answers GetConsoleMode: _isatty also says yes for the NUL device and, under
     // Wine, for /dev/null (character devices), and a progress bar redrawn there for every

@@ -130,7 +130,7 @@ TEST(AdjustFileStreams, ReadStreamSeeksReadsAndStatsLikeAStream) {
 
     std::vector<uint8_t> back;
     ASSERT_TRUE(ReadWholeFile(path, &back));
-    EXPECT_EQ(back, bytes);
+    EXPECT_BYTES_EQ(back, bytes);
     std::remove(path.c_str());
 }
 

@@ -129,7 +129,7 @@ TEST(AdjustTool, OutputAppearsWholeAndReplacesAnOldFile) {
     ASSERT_TRUE(tools_common::WriteFileWhole(path, std::vector<uint8_t>(3, 2), &error)) << error;
     std::vector<uint8_t> back;
     ASSERT_TRUE(ReadWholeFile(path, &back));
-    EXPECT_EQ(back, std::vector<uint8_t>(3, 2));
+    EXPECT_BYTES_EQ(back, std::vector<uint8_t>(3, 2));
     std::remove(path.c_str());
 }
 

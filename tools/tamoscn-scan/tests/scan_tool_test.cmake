@@ -86,6 +86,16 @@ if(NOT EXISTS "${WORK}/grey-adjusted.bmp" OR leftovers)
   message(SEND_ERROR "the adjusted image was not saved whole")
   math(EXPR failures "${failures} + 1")
 endif()
+# The application's stream on the output file (the default) or in memory: the same bytes.
+scan("memory application stream" 0 "saved" ${USB} --app-stream memory --brightness 300
+     --contrast 200 --chunk-size 100 grey6x4.bmp grey-adjusted-memory.bmp)
+expect_same("memory application stream" grey-adjusted.bmp grey-adjusted-memory.bmp)
+scan("colour, file stream" 0 "saved" ${USB} --brightness 300 --contrast 200 colour5x3.bmp
+     colour-file.bmp)
+scan("colour, memory stream" 0 "saved" ${USB} --app-stream memory --brightness 300
+     --contrast 200 colour5x3.bmp colour-memory.bmp)
+expect_same("colour, memory stream" colour-file.bmp colour-memory.bmp)
+scan("bad application stream" 2 "--app-stream takes" --app-stream disk grey6x4.bmp out.bmp)
 scan("a class id that does not match" 1 "CLASS_E_CLASSNOTAVAILABLE" ${USB} --clsid ${OTHER}
      grey6x4.bmp out.bmp)
 scan("network module reads the network file" 1 "network variant.*no class id configured"
@@ -105,6 +115,10 @@ scan("preview" 0 "FilterPreviewImage: 0x00000000.*saved" ${USB} --preview --brig
      grey6x4.bmp preview.bmp)
 scan("preview beyond the size limits" 1 "0x80070057" ${USB} --preview --resolution 100
      --size-limits 10,10,20,20 grey6x4.bmp preview2.bmp)
+if(EXISTS "${WORK}/preview2.bmp" OR EXISTS "${WORK}/preview2.bmp.partial")
+  message(SEND_ERROR "a failed preview left a file behind")
+  math(EXPR failures "${failures} + 1")
+endif()
 
 # --version: the tool's version, and the module's as its file says (the resource on Windows).
 if(WINDOWS)
