@@ -55,7 +55,14 @@ wine_server=""
 for candidate in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver /usr/bin/wineserver; do
     [ -x "$candidate" ] && { wine_server=$candidate; break; }
 done
-wine_server_hold() { [ -n "$wine_server" ] && "$wine_server" -p >/dev/null 2>&1; return 0; }
+# The first program also starts the prefix's services, which live as long as the server: it
+# runs here, away from CTest's output pipes, which a service would otherwise hold open.
+wine_server_hold() {
+    [ -n "$wine_server" ] || return 0
+    "$wine_server" -p >/dev/null 2>&1
+    cmake/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1
+    return 0
+}
 wine_server_release() { [ -n "$wine_server" ] && "$wine_server" -k >/dev/null 2>&1; return 0; }
 
 run_suite() { # run_suite PRESET

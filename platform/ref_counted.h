@@ -1,8 +1,9 @@
 // RefCounted: the one AddRef and Release of the project's COM objects that live on the heap.
 //
 // The rule for every such object: it starts with one reference, its creator's, and its Create
-// function hands that reference out in a ComPtr (ComPtr<T>::attach). The last Release deletes
-// the object. Counting is interlocked; nothing else is made thread-safe by it.
+// function hands that reference on, in a ComPtr (ComPtr<T>::attach) or through the out-pointer
+// of a platform-style function (CreateMemoryStream). The last Release deletes the object.
+// Counting is interlocked; nothing else is made thread-safe by it.
 //
 //     class Thing final : public RefCounted<IStream> { ... };
 //     ComPtr<Thing> Thing::Create() { return ComPtr<Thing>::attach(new (std::nothrow) Thing); }

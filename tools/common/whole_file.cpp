@@ -1,7 +1,9 @@
 #include "tools/common/whole_file.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace tools_common {
 
@@ -11,9 +13,13 @@ std::string TemporaryNameBeside(const std::string& path) {
 }
 
 bool RenameIntoPlace(const std::string& temporary, const std::string& path, std::string* error) {
-    if (std::rename(temporary.c_str(), path.c_str()) == 0)
+    // Replaces an existing file in one step, on Windows too (where the C library's rename
+    // refuses to).
+    std::error_code failed;
+    std::filesystem::rename(temporary, path, failed);
+    if (!failed)
         return true;
-    // Windows' rename does not replace an existing file.
+    // A run time that cannot replace: the old file goes first.
     std::remove(path.c_str());
     if (std::rename(temporary.c_str(), path.c_str()) == 0)
         return true;

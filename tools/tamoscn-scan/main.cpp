@@ -127,9 +127,10 @@ std::string CloseStreamFile(IStream* stream, const fs::path& temporary, const fs
     if (FAILED(hr))
         return "cannot write " + temporary.string() + ": " + Hex(hr);
     *saved = stat.cbSize.QuadPart;
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    return ec ? "cannot rename into " + target.string() : std::string();
+    std::string error;
+    return tools_common::RenameIntoPlace(temporary.string(), target.string(), &error)
+               ? std::string()
+               : error;
 }
 
 // The input mapped read-only for the whole run, as a driver holds the page it sends: the
@@ -273,10 +274,8 @@ int main(int argc, char** argv) {
     // With --app-stream file the application's stream writes the output under a temporary
     // name, renamed into place once the transfer succeeded and the file is closed whole.
     fs::path streamFile;
-    if (options.appStreamOnFile) {
-        streamFile = options.output;
-        streamFile += ".partial";
-    }
+    if (options.appStreamOnFile)
+        streamFile = tools_common::TemporaryNameBeside(options.output);
     ScanApp app(scan_system::StdoutIsTerminal(), streamFile.string());
     int status = 0;
     {

@@ -115,7 +115,8 @@ scan("preview" 0 "FilterPreviewImage: 0x00000000.*saved" ${USB} --preview --brig
      grey6x4.bmp preview.bmp)
 scan("preview beyond the size limits" 1 "0x80070057" ${USB} --preview --resolution 100
      --size-limits 10,10,20,20 grey6x4.bmp preview2.bmp)
-if(EXISTS "${WORK}/preview2.bmp" OR EXISTS "${WORK}/preview2.bmp.partial")
+file(GLOB leftovers "${WORK}/preview2.bmp.tmp*")
+if(EXISTS "${WORK}/preview2.bmp" OR leftovers)
   message(SEND_ERROR "a failed preview left a file behind")
   math(EXPR failures "${failures} + 1")
 endif()
