@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -79,6 +80,10 @@ struct ShapeCase {
     const char* name;
     load::Shape shape;
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+    *out << c.name << " (shape " << load::ShapeName(c.shape) << ")";
+}
 
 class LoadShapeTest : public LoadTest, public ::testing::WithParamInterface<ShapeCase> {};
 
