@@ -1,5 +1,5 @@
 // Host only: the filter's own live memory at its peak during a whole acquisition in adjusting
-// mode, counted by the host layer's accounting (buffer stream, the engine's pixel buffers, the
+// mode, counted by the host layer's accounting (buffer stream, the engine's working memory, the
 // GDI+ bitmaps and the application's destination). The grey path holds two copies of the
 // page (buffer, destination: it maps and writes through 64 KiB blocks), though the bound here
 // is still the three it held with a page-sized pixel buffer; the colour path four (buffer,
