@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Builds every preset that can be built here and runs every test suite:
+# Builds every preset that can be built here and runs every test suite, then the stages after
+# them, in this order:
 #   host        unit tests against the host stand-in platform
 #   host-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   windows     the mingw-w64 cross build, its tests run under Wine
-#   host-tsan   the load test and the filter tests under ThreadSanitizer (a stage)
+#   variants    what Pillow counted reading back each suite's variant outputs
+#   fuzz        the fuzz targets for a bounded time each (scripts/fuzz-run)
+#   valgrind    only with --valgrind (below)
+#   sweeps      the fault sweeps of the host-asan build
+#   host-tsan   the load test and the filter tests under ThreadSanitizer
 # Installs what is missing first (scripts/bootstrap). Every suite runs even when an earlier
 # one fails; the run ends with each suite's own summary and exits non-zero on any failure.
 #
 # Usage: ./test.sh [--quick] [--valgrind] [--help]
-#   --quick      the host suite only
+#   --quick      the host suite (and its variants line) only
 #   --valgrind   also run the host unit tests under valgrind's memcheck (scripts/valgrind-tests)
 # Fuzzing time per target: TAMOSCN_FUZZ_SECONDS (default 30).
 # Environment: JOBS (default: the number of cores). Logs go to build/test-logs/.

@@ -1,7 +1,7 @@
 // The filter's own live memory at its peak during one whole acquisition in adjusting mode
 // (the driver writes the page in 64 KiB chunks through the filter, which adjusts it at the
 // end of the stream into the application's stream), counted by the host platform layer's
-// allocation accounting: the memory buffer stream, the engine's pixel buffers, the GDI+
+// allocation accounting: the memory buffer stream, the engine's working memory, the GDI+
 // bitmaps and the application's destination stream. Reported as peak_x, a multiple of the
 // bitmap file's size; the application's stream is still held when the peak is read.
 //

@@ -165,7 +165,8 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     if (FAILED(hr))
         return hr;
 
-    // 1-bit images are rewritten as decoded: no crop and no colour matrix.
+    // 1-bit images are rewritten as decoded, without the colour matrix; the writer crops them
+    // to the region bit for bit.
     if (header.biBitCount == 1) {
         return WriteLockedBitmap(decoded.get(), destination, header, region, format, resolution,
                                  byteSize);

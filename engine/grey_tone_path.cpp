@@ -17,9 +17,9 @@ constexpr DWORD kInfoHeaderBytes = sizeof(BITMAPINFOHEADER);
 constexpr DWORD kPaletteBytes = kPaletteEntries * sizeof(RGBQUAD);
 constexpr DWORD kGreyPixelOffset = kFileHeaderBytes + kInfoHeaderBytes + kPaletteBytes;  // 1078
 
-// The output buffer's size is a LONG and the written file's size (buffer + 1078) a 32-bit
-// value: keeping the buffer at most this large keeps both, and the source's pixel count,
-// from overflowing.
+// The output's pixel bytes (biSizeImage, and the buffer ReadAdjustedGreyPixels returns) are
+// a LONG and the written file's size (those + 1078) a 32-bit value: keeping them at most this
+// large keeps both, and the source's pixel count, from overflowing.
 constexpr int64_t kMaxBufferBytes = INT32_MAX - static_cast<int64_t>(kGreyPixelOffset);
 
 HRESULT InvalidData() {

@@ -95,9 +95,10 @@ struct Finding {
 const Finding kFindings[] = {
     // The acquisition prefix of AcquisitionPrefix(200, -100, 2, 1, 17), then an 8-bit file of
     // 4 x 16,776,953 top-down rows: its 67,108,890 bytes are 26 more than an allocation may
-    // take under fuzz-run's 64 MiB cap, the pixel buffer's 67,107,812 are not. The growth of
-    // the application's stream failed, then a row write; the application was told the whole
-    // file's size for a stream 28 bytes short. Its bound skips it in fuzz_acquisition; the
+    // take under fuzz-run's 64 MiB cap, the grey path's pixel buffer of the time (67,107,812)
+    // was not. The growth of the application's stream failed, then a row write (the writers
+    // still wrote row by row); the application was told the whole file's size for a stream 28
+    // bytes short. Its bound skips it in fuzz_acquisition; the
     // _large target runs it.
     {"acquisition", "finding_told_size_after_failed_write",
      "c80000009cffffff02010000000000001100424d5e0440000000003300d8000000d80000"

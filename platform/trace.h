@@ -2,10 +2,11 @@
 // returns to its caller, written at the step where the failure arose and naming that step
 // and the HRESULT, and at most one line for each image that goes through.
 //
-// On Windows the lines go to OutputDebugStringW (a debugger, DebugView, or Wine with
-// WINEDEBUG=+debugstr shows them); no file is written inside the acquisition service. On the
-// host the stand-in writes them to standard error when TAMOSCN_HOST_TRACE is set. A line
-// holds the step, the mode and sizes, never image content or a path.
+// On Windows the lines go to OutputDebugStringW (a debugger or DebugView shows them; Wine 8
+// with WINEDEBUG=warn+seh, older Wine with +debugstr); no file is written inside the
+// acquisition service. On the host the stand-in writes them to standard error when
+// TAMOSCN_HOST_TRACE is set. A line holds the step, the mode and sizes, never image content or
+// a path.
 #pragma once
 
 #include "platform/com_api.h"

@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, LockedWriterFailedWrite,
                                            FailedWriteCase{"Last", 4}),
                          test_printers::CaseName());
 
-// 1-bit files: the black and white palette, the source's resolution fields.
+// 1-bit files: the bitmap's own palette (its colours and count), the source's resolution fields.
 class LockedWriterOneBit : public LockedWriter {
   protected:
     static std::vector<uint8_t> Checkerboard(LONG width, LONG height) {

@@ -1,8 +1,10 @@
 // Host only: the filter's own live memory at its peak during a whole acquisition in adjusting
-// mode, counted by the host layer's accounting (buffer stream, the engine's pixel buffers, the
-// GDI+ bitmaps and the application's destination). The grey path holds three copies of the
-// page at most (buffer, pixel buffer, destination), the colour path four (buffer, decoded
-// source, drawn bitmap, destination); spare capacity and extra copies must stay within 10 %.
+// mode, counted by the host layer's accounting (buffer stream, the engine's working memory, the
+// GDI+ bitmaps and the application's destination). The grey path holds two copies of the
+// page (buffer, destination: it maps and writes through 64 KiB blocks), though the bound here
+// is still the three it held with a page-sized pixel buffer; the colour path four (buffer,
+// decoded source, drawn bitmap, destination). Spare capacity and extra copies must stay
+// within 10 % of the bound.
 #include <gtest/gtest.h>
 
 #include <ostream>

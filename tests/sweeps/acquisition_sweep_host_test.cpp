@@ -3,10 +3,10 @@
 // every answer of the application made to fail in turn.
 //
 // For every fault point: the run reports a failure or delivers the whole correct image; the
-// application was told the size its stream holds (or, after a failed adjustment, at least
-// what it holds, which is then the start of the image); every reference on the item, the
-// application's callback and the streams is given back; g_moduleRefCount, the live memory and
-// the GDI+ objects are back to where they were. Under host-asan, LeakSanitizer checks too.
+// application was told the size its stream holds, also after a failed adjustment (what it
+// holds is then the start of the image); every reference on the item, the application's
+// callback and the streams is given back; g_moduleRefCount, the live memory and the GDI+
+// objects are back to where they were. Under host-asan, LeakSanitizer checks too.
 #include <cstdint>
 #include <memory>
 #include <ostream>

@@ -1,6 +1,6 @@
 // The testable part of tamoscn-adjust: its command line, the check that an input file holds
-// the bytes its headers declare, the names of the engine's failures (adjust_options.cpp, in
-// the tool's library, so that the engine's tests can use them too).
+// the bytes its headers declare, the names of the engine's failures, reading a whole file
+// (adjust_options.cpp, in the tool's library, so that the tool's tests in tests/ can use them).
 #pragma once
 
 #include <cstdint>
