@@ -1,9 +1,9 @@
 // Host only: the filter's own live memory at its peak during a whole acquisition in adjusting
 // mode, counted by the host layer's accounting (buffer stream, the engine's working memory, the
 // GDI+ bitmaps and the application's destination). The grey path holds two copies of the
-// page (buffer, destination: it maps and writes through 64 KiB blocks), though the bound here
-// is still the three it held with a page-sized pixel buffer; the colour path four (buffer,
-// decoded source, drawn bitmap, destination). Spare capacity and extra copies must stay
+// page (buffer, destination: it maps and writes through 64 KiB blocks, so a page-sized pixel
+// buffer beside them fails this); the colour path four (buffer, decoded source, drawn bitmap,
+// destination). Spare capacity and extra copies must stay
 // within 10 % of the bound.
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ TEST_P(MemoryPeakHostTest, WholeAcquisitionStaysWithinItsCopies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, MemoryPeakHostTest,
-                         ::testing::Values(PeakCase{"Grey", 2480, 1748, 8, 3},
-                                           PeakCase{"GreyOddWidth", 2481, 1500, 8, 3},
+                         ::testing::Values(PeakCase{"Grey", 2480, 1748, 8, 2},
+                                           PeakCase{"GreyOddWidth", 2481, 1500, 8, 2},
                                            PeakCase{"Colour24", 1240, 1100, 24, 4},
                                            PeakCase{"Colour32", 1100, 1000, 32, 4}),
                          test_printers::CaseName());
