@@ -1,24 +1,19 @@
 #include "engine/destination_growth.h"
 
-#include <cstring>
+#include "platform/stream_size.h"
 
 DestinationGrowth::DestinationGrowth(IStream* destination, ULONG64 fileBytes)
     : destination_(destination) {
     if (!destination_)
         return;
-    STATSTG stat;
-    std::memset(&stat, 0, sizeof(stat));
-    if (FAILED(destination_->Stat(&stat, STATFLAG_NONAME)))
-        return;
-    if (stat.pwcsName)  // asked for no name; a stream that gives one anyway still owns none
-        CoTaskMemFree(stat.pwcsName);
-    if (stat.cbSize.QuadPart >= fileBytes)
+    ULONG64 current = 0;
+    if (FAILED(StatStreamSize(destination_, &current)) || current >= fileBytes)
         return;
     ULARGE_INTEGER size;
     size.QuadPart = fileBytes;
     if (FAILED(destination_->SetSize(size)))
         return;
-    originalSize_ = stat.cbSize.QuadPart;
+    originalSize_ = current;
     grew_ = true;
 }
 

@@ -15,8 +15,6 @@ DestinationWriter::~DestinationWriter() {
     // Begun and neither finished nor failed: the caller gave up, and the file is not whole.
     if (begun_ && !finished_ && growth_)
         growth_->Undo(written_);
-    if (block_)
-        HeapFree(GetProcessHeap(), 0, block_);
 }
 
 HRESULT DestinationWriter::Begin(ULONG64 fileBytes) {
@@ -27,8 +25,7 @@ HRESULT DestinationWriter::Begin(ULONG64 fileBytes) {
     blockBytes_ = fileBytes < kBlockBytes ? static_cast<size_t>(fileBytes) : kBlockBytes;
     if (blockBytes_ == 0)
         blockBytes_ = 1;
-    block_ = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, blockBytes_));
-    if (!block_)
+    if (!block_.Allocate(blockBytes_))
         return result_ = E_OUTOFMEMORY;
     begun_ = true;
     growth_.emplace(destination_, fileBytes);
@@ -50,7 +47,7 @@ HRESULT DestinationWriter::Put(const void* bytes, size_t count) {
         } else {
             const size_t room = blockBytes_ - filled_;
             piece = count < room ? count : room;
-            std::memcpy(block_ + filled_, from, piece);
+            std::memcpy(block_.get() + filled_, from, piece);
             filled_ += piece;
             if (filled_ == blockBytes_)
                 Flush();
@@ -74,7 +71,7 @@ BYTE* DestinationWriter::Reserve(size_t count) {
     if (blockBytes_ - filled_ < count && FAILED(Flush()))
         return nullptr;
     reserved_ = count;
-    return block_ + filled_;
+    return block_.get() + filled_;
 }
 
 void DestinationWriter::Commit(size_t count) {
@@ -113,7 +110,7 @@ HRESULT DestinationWriter::Flush() {
         return result_;
     const size_t count = filled_;
     filled_ = 0;
-    return WriteOut(block_, count);
+    return WriteOut(block_.get(), count);
 }
 
 HRESULT DestinationWriter::Fail(HRESULT hr) {

@@ -32,6 +32,7 @@
 #include <optional>
 
 #include "engine/destination_growth.h"
+#include "engine/heap_buffer.h"
 #include "platform/com_api.h"
 
 class DestinationWriter {
@@ -85,7 +86,7 @@ class DestinationWriter {
 
     IStream* destination_;
     std::optional<DestinationGrowth> growth_;
-    BYTE* block_ = nullptr;
+    HeapBuffer block_;
     size_t blockBytes_ = 0;
     size_t filled_ = 0;    // bytes of the block committed, not yet written
     size_t reserved_ = 0;  // bytes handed out by the last Reserve

@@ -8,6 +8,7 @@
 
 #include "engine/destination_writer.h"
 #include "engine/grey_tone_table.h"
+#include "engine/heap_buffer.h"
 
 namespace {
 
@@ -25,29 +26,6 @@ constexpr int64_t kMaxBufferBytes = INT32_MAX - static_cast<int64_t>(kGreyPixelO
 HRESULT InvalidData() {
     return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 }
-
-// One block of the process heap, given back unless released to the caller.
-class HeapBuffer {
-  public:
-    HeapBuffer() = default;
-    ~HeapBuffer() {
-        if (bytes_)
-            HeapFree(GetProcessHeap(), 0, bytes_);
-    }
-    HeapBuffer(const HeapBuffer&) = delete;
-    HeapBuffer& operator=(const HeapBuffer&) = delete;
-
-    // Takes `bytes` (not zero-filled: every user writes what it reads); false if refused.
-    bool Allocate(size_t bytes) {
-        bytes_ = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes));
-        return bytes_ != nullptr;
-    }
-    BYTE* get() const { return bytes_; }
-    BYTE* release() { return std::exchange(bytes_, nullptr); }
-
-  private:
-    BYTE* bytes_ = nullptr;
-};
 
 HRESULT SeekFromStart(IStream* stream, ULONG64 offset) {
     LARGE_INTEGER move;
@@ -465,6 +443,19 @@ HRESULT PutGreyHeaders(DestinationWriter& out, const GreyFileHeaders& h) {
     return hr;
 }
 
+// What both entry points do first: the region checked (`width` and `height` from it), then
+// the source's headers read and its tone table built. E_INVALIDARG for a null source or a
+// bad region, else as ReadGreySource.
+HRESULT PrepareGreySource(IStream* source, LONG brightness, LONG contrast, RECT region, LONG* width,
+                          LONG* height, GreySource* grey) {
+    if (!source)
+        return E_INVALIDARG;
+    const HRESULT hr = CheckGreyRegion(region, width, height);
+    if (FAILED(hr))
+        return hr;
+    return ReadGreySource(source, brightness, contrast, *width, *height, grey);
+}
+
 }  // namespace
 
 HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout) {
@@ -526,15 +517,10 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     if (!pixels)
         return E_INVALIDARG;
     *pixels = nullptr;
-    if (!source)
-        return E_INVALIDARG;
     LONG width = 0;
     LONG height = 0;
-    HRESULT hr = CheckGreyRegion(region, &width, &height);
-    if (FAILED(hr))
-        return hr;
     GreySource grey;
-    hr = ReadGreySource(source, brightness, contrast, width, height, &grey);
+    HRESULT hr = PrepareGreySource(source, brightness, contrast, region, &width, &height, &grey);
     if (FAILED(hr))
         return hr;
 
@@ -559,47 +545,34 @@ BYTE* AdjustGreyPixels(IStream* source, LONG brightness, LONG contrast, RECT reg
 
 HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT region,
                          const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize) {
-    if (!source)
-        return E_INVALIDARG;
     LONG width = 0;
     LONG height = 0;
-    HRESULT hr = CheckGreyRegion(region, &width, &height);
-    if (FAILED(hr))
-        return hr;
     GreySource grey;
-    hr = ReadGreySource(source, brightness, contrast, width, height, &grey);
+    HRESULT hr = PrepareGreySource(source, brightness, contrast, region, &width, &height, &grey);
     if (FAILED(hr))
         return hr;
     if (!destination || !byteSize)
         return E_INVALIDARG;
 
     const GreyFileHeaders headers = MakeGreyHeaders(width, height, header);
+    DestinationWriter out(destination);
+    hr = out.Begin(headers.file.bfSize);
     // The size is told once the writing has begun, so that it stands also when a later call
     // fails (a write, or a read of the source while mapping); a failure before leaves it as
     // it was. A caller that tells an application about a failed image asks the destination
     // what it holds.
-    auto tell = [&] { *byteSize = static_cast<ULONG64>(headers.file.bfSize); };
-    DestinationWriter out(destination);
-    hr = out.Begin(headers.file.bfSize);
-    if (FAILED(hr)) {
-        if (out.Begun())
-            tell();
+    if (out.Begun())
+        *byteSize = static_cast<ULONG64>(headers.file.bfSize);
+    if (FAILED(hr))
         return hr;
-    }
     hr = PutGreyHeaders(out, headers);
-    if (FAILED(hr)) {
-        tell();
+    if (FAILED(hr))
         return hr;
-    }
     WriterSink sink(out);
     hr = MapGreyRegion(source, grey, region, width, height, sink);
-    if (FAILED(hr)) {
-        tell();
-        return hr;  // a source that failed: the writer gives back the growth as it goes
-    }
-    hr = out.Finish();
-    tell();
-    return hr;
+    if (FAILED(hr))
+        return hr;  // a source that failed: the writer, destroyed unfinished, gives back the growth
+    return out.Finish();
 }
 
 HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,

@@ -1,28 +1,13 @@
 // KBFilterStream (see kb_filter_stream.h).
 #include "filter/kb_filter_stream.h"
 
-#include <cstring>
 #include <new>
 #include <utility>
 
 #include "engine/adjust_bitmap_stream.h"
 #include "platform/memory_stream.h"
+#include "platform/stream_size.h"
 #include "platform/trace.h"
-
-namespace {
-
-// The stream's Stat size, 0 when Stat fails.
-HRESULT StatSize(IStream* stream, ULONG64* size) {
-    STATSTG stat;
-    std::memset(&stat, 0, sizeof(stat));
-    const HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
-    if (stat.pwcsName)  // asked for no name; one given anyway is still ours to free
-        CoTaskMemFree(stat.pwcsName);
-    *size = SUCCEEDED(hr) ? stat.cbSize.QuadPart : 0;
-    return hr;
-}
-
-}  // namespace
 
 ComPtr<KBFilterStream> KBFilterStream::Create() {
     return ComPtr<KBFilterStream>::attach(new (std::nothrow) KBFilterStream());
@@ -115,7 +100,7 @@ HRESULT KBFilterStream::RequireBuffer() const {
 // its own. A buffer that refuses is adjusted as it is.
 void KBFilterStream::TrimBuffer() {
     ULARGE_INTEGER size;
-    if (SUCCEEDED(StatSize(inner_.get(), &size.QuadPart)))
+    if (SUCCEEDED(StatStreamSize(inner_.get(), &size.QuadPart)))
         inner_->SetSize(size);
 }
 
@@ -133,7 +118,7 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     // it is what the destination holds (the start of the file), never more than was stored.
     if (FAILED(hr)) {
         ULONG64 held = 0;
-        StatSize(destination_.get(), &held);  // 0 when the stream cannot tell
+        StatStreamSize(destination_.get(), &held);  // 0 when the stream cannot tell
         if (held < adjustedSize_)
             adjustedSize_ = held;
     }
