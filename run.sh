@@ -42,6 +42,9 @@ PAGES=(grey colour)
 # The class id that the sample driver package names in its configuration file.
 CLASS_ID="5D1C2A9E-7B3F-4E60-9A1D-0C8E2F4B6A73"
 export WINEDEBUG=${WINEDEBUG:--all}
+TAMOSCN_ROOT=$ROOT
+. "$ROOT/cmake/wine-env.sh"
+tamoscn_wine_env
 
 failures=()
 step() { printf '\n== %s\n' "$*"; }
@@ -178,9 +181,10 @@ route_scan_windows() {
     local package="$OUT/package-windows/TamoScn_USB"
     mkdir -p "$package"
     cp "$module" "$package/"
-    # Under Wine the module reads the prefix's common application-data folder; the
-    # configuration file written there for this run is removed afterwards unless it was there.
-    local prefix="${WINEPREFIX:-$HOME/.wine}"
+    # Under Wine the module reads the common application-data folder of the tree's own prefix
+    # (build/wine-prefix); the configuration file written there for this run is removed
+    # afterwards unless it was there.
+    local prefix="$WINEPREFIX"
     local ini="$prefix/drive_c/ProgramData/Tamo/TamoScn_USB/TAMOSCN_ConfigMain.ini" had_ini=0
     [ -f "$ini" ] && had_ini=1
     scan_pages scan-windows cmake/wine-run.sh "$scan" --module "$package/TAMOSCN_ImageFilter.dll"

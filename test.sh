@@ -53,22 +53,11 @@ record() { # record NAME STATUS(0 = passed) TEXT
 banner() { printf '\n==== %s ====\n' "$*"; }
 
 # --- the test suites: configure, build, ctest, one preset each ----------------------------
-# The Windows suite starts many short Wine processes at once. Each would otherwise start the
-# prefix's wineserver or race its exit, and under load a process now and then fails to start;
-# one server held for the whole suite serves them all.
-wine_server=""
-for candidate in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver /usr/bin/wineserver; do
-    [ -x "$candidate" ] && { wine_server=$candidate; break; }
-done
-# The first program also starts the prefix's services, which live as long as the server: it
-# runs here, away from CTest's output pipes, which a service would otherwise hold open.
-wine_server_hold() {
-    [ -n "$wine_server" ] || return 0
-    "$wine_server" -p >/dev/null 2>&1
-    cmake/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1
-    return 0
-}
-wine_server_release() { [ -n "$wine_server" ] && "$wine_server" -k >/dev/null 2>&1; return 0; }
+# The Windows suite runs in this tree's own Wine prefix (build/wine-prefix), with one
+# wineserver held for the whole suite (cmake/wine-env.sh says why).
+TAMOSCN_ROOT=$ROOT
+. "$ROOT/cmake/wine-env.sh"
+tamoscn_wine_env
 
 run_suite() { # run_suite PRESET
     local preset=$1 dir="$ROOT/build/$1" log="$LOGS/$1.log"
@@ -84,10 +73,10 @@ run_suite() { # run_suite PRESET
         return
     fi
     banner "$preset: tests"
-    [ "$preset" = windows ] && wine_server_hold
+    [ "$preset" = windows ] && tamoscn_wine_hold
     ctest --test-dir "$dir" -j "$JOBS" --output-on-failure 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
-    [ "$preset" = windows ] && wine_server_release
+    [ "$preset" = windows ] && tamoscn_wine_release
     local line
     line=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
     if [ -z "$line" ]; then

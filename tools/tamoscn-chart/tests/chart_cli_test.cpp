@@ -28,12 +28,14 @@ ToolRun Chart(const std::vector<std::string>& args) {
     return {code, out.str(), err.str()};
 }
 
-// A folder of this test's own, so that tests running in parallel never share files.
+// A folder of this test's own, so that tests running in parallel never share files. It lies
+// in the working folder (CTest's: the build tree), not in the machine's temporary folder,
+// which other build trees and other clones share.
 class ChartCli : public testing::Test {
   protected:
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
+        dir_ = fs::current_path() /
                (std::string("tamoscn-chart-") + info->test_suite_name() + "-" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);

@@ -82,7 +82,8 @@ namespace {
 // The whole command, from two chart files to the PNG on disk.
 TEST(CompareCommand, WritesTheBeforeAndAfterPicture) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "tamoscn-chart-CompareCommand";
+    // In the working folder (the build tree), which no other build or clone shares.
+    const fs::path dir = fs::current_path() / "tamoscn-chart-CompareCommand";
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string before = (dir / "before.bmp").string(), after = (dir / "after.bmp").string(),
