@@ -5,6 +5,8 @@
 
 #include "engine/colour_matrix_path.h"
 #include "engine/grey_tone_path.h"
+#include "engine/source_extent.h"
+#include "engine/source_kind.h"
 
 namespace {
 
@@ -12,29 +14,6 @@ constexpr LONG kInfoHeaderOffset = sizeof(BITMAPFILEHEADER);  // 14
 
 bool FitsLong(int64_t value) {
     return value >= INT32_MIN && value <= INT32_MAX;
-}
-
-// S_OK when the file header's bfOffBits lies inside the stream; leaves the position at the
-// end of the file header.
-HRESULT CheckPixelsInside(IStream* source) {
-    LARGE_INTEGER move;
-    move.QuadPart = 0;
-    ULARGE_INTEGER end;
-    end.QuadPart = 0;
-    HRESULT hr = source->Seek(move, STREAM_SEEK_END, &end);
-    if (FAILED(hr))
-        return hr;
-    BITMAPFILEHEADER file;
-    std::memset(&file, 0, sizeof(file));
-    move.QuadPart = 0;
-    hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
-    if (FAILED(hr))
-        return hr;
-    ULONG read = 0;
-    hr = source->Read(&file, sizeof(file), &read);
-    if (FAILED(hr))
-        return hr;
-    return file.bfOffBits < end.QuadPart ? S_OK : HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 }
 
 }  // namespace
@@ -92,14 +71,18 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     if (read < sizeof(header))
         return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
+    // Only a bitmap file of a kind the engine adjusts, whose declared page is within the cap
+    // and has arrived, goes further: nothing is decoded, allocated or written before.
+    hr = CheckSourceKind(source, header);
+    if (FAILED(hr))
+        return hr;
+
     if (header.biBitCount != 8) {
-        RECT region;
-        hr = ComputeRegion(header, cropLeft, cropTop, cropWidth, cropHeight, &region);
+        hr = CheckSourceExtent(source, header);
         if (FAILED(hr))
             return hr;
-        // Pixels said to start at or past the stream's end are refused before the platform's
-        // decoder reads there: not every memory stream bounds a read past its end.
-        hr = CheckPixelsInside(source);
+        RECT region;
+        hr = ComputeRegion(header, cropLeft, cropTop, cropWidth, cropHeight, &region);
         if (FAILED(hr))
             return hr;
         return AdjustColourBitmap(brightness, contrast, source, destination, byteSize, region,
@@ -109,6 +92,9 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     // Every 8-bit image is grey, whatever its palette. Its header is checked before anything
     // is allocated, so that a malformed one is told as such.
     hr = CheckGreyHeader(header);
+    if (FAILED(hr))
+        return hr;
+    hr = CheckSourceExtent(source, header);
     if (FAILED(hr))
         return hr;
     RECT region;

@@ -5,12 +5,13 @@
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
-// Returns S_OK or the first failing step's HRESULT. `byteSize` receives the whole file's size
-// once the writer has it (only the writers set it) and keeps it when a later write fails, so
-// after a failure it may exceed what `destination` holds: a caller that reports a size for a
-// failed image asks the destination (KBFilterStream::ApplyAdjustments does). A failure before
-// the writing leaves it as it was, but for the locked-pixel writer's own refusals, which set it
-// to 0 (see WriteLockedBitmap). A crop width or height of 0 means the whole image.
+// Returns S_OK or the first failing step's HRESULT. Before either path runs, the source must
+// be a bitmap file of a kind the engine adjusts (CheckSourceKind), within the page cap and
+// with its declared pixel data arrived (CheckSourceExtent). `byteSize` receives the whole
+// file's size on success; after a failure once the writing has begun, the bytes of this file
+// that `destination` took (a Write that stores less than asked is a failure,
+// STG_E_MEDIUMFULL); a failure before the writing leaves it as the caller had it. Only the
+// writers set it. A crop width or height of 0 means the whole image.
 // 8-bit images take the grey tone path, every other depth the colour-matrix path.
 HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStream* destination,
                            ULONG64* byteSize, LONG cropLeft, LONG cropTop, LONG cropWidth,

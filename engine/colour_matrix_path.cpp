@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/decoded_page.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/gdiplus_status.h"
 #include "engine/locked_bitmap_writer.h"
@@ -62,42 +63,6 @@ HRESULT DrawThroughMatrix(Gdiplus::Bitmap* source, Gdiplus::Bitmap* target, UINT
         Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
 }
 
-// 32-bit bit fields other than the standard red 0x00FF0000, green 0x0000FF00, blue 0x000000FF
-// are refused before the platform's decoder sees them: decoders refuse most other layouts,
-// and one (for a bottom-up x-b-g-r file) reads outside the file and takes the process down.
-// The masks lie at offset 54 whatever the info header's size: after a 40-byte header, or in
-// the header's own mask fields. An alpha mask is not examined (decoders ignore it). The
-// stream's position is left where it was.
-HRESULT CheckThirtyTwoBitMasks(IStream* source, const BITMAPINFOHEADER& header) {
-    if (header.biBitCount != 32 || header.biCompression != BI_BITFIELDS)
-        return S_OK;
-    LARGE_INTEGER move;
-    move.QuadPart = 0;
-    ULARGE_INTEGER position;
-    position.QuadPart = 0;
-    HRESULT hr = source->Seek(move, STREAM_SEEK_CUR, &position);
-    if (FAILED(hr))
-        return hr;
-    move.QuadPart = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-    hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
-    if (FAILED(hr))
-        return hr;
-    DWORD masks[3] = {};
-    ULONG read = 0;
-    hr = source->Read(masks, sizeof(masks), &read);
-    if (FAILED(hr))
-        return hr;
-    move.QuadPart = static_cast<LONGLONG>(position.QuadPart);
-    hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
-    if (FAILED(hr))
-        return hr;
-    if (read < sizeof(masks))
-        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);  // the masks are cut off
-    if (masks[0] != 0x00FF0000 || masks[1] != 0x0000FF00 || masks[2] != 0x000000FF)
-        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
-    return S_OK;
-}
-
 }  // namespace
 
 ColourMatrixTerms ColourMatrixTermsFor(LONG brightness, LONG contrast) {
@@ -135,20 +100,10 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
                            ULONG64* byteSize, RECT region, BITMAPINFOHEADER header) {
     using namespace Gdiplus::DllExports;
 
-    // 2- and 4-bit images (run-length 4-bit ones too) are refused before anything is decoded,
-    // with the answer the platform gives where it decodes them as they are: it has no drawing
-    // surface for an indexed destination. Decoders differ here (one turns 2-bit and
-    // run-length files into 32-bit bitmaps, another keeps 4 bits and draws into them badly),
-    // and this keeps one verdict on every platform, decided by the file alone, instead of an
-    // image in another depth on some and a failure or a wrong picture on others.
-    if (header.biBitCount == 2 || header.biBitCount == 4)
-        return GdiplusStatusToHresult(Gdiplus::OutOfMemory);
-    HRESULT hr = CheckThirtyTwoBitMasks(source, header);
-    if (FAILED(hr))
-        return hr;
-
+    // Which kinds reach this point, and how much of their data has arrived, is decided before
+    // (CheckSourceKind, CheckSourceExtent).
     GdiplusSession session;
-    hr = session.Start();
+    HRESULT hr = session.Start();
     if (FAILED(hr))
         return hr;
 
@@ -164,6 +119,11 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     const double resolution = decoded->GetHorizontalResolution();
     if (FAILED(hr))
         return hr;
+    UINT sourceWidth = 0;
+    UINT sourceHeight = 0;
+    hr = CheckDecodedSize(decoded.get(), header, &sourceWidth, &sourceHeight);
+    if (FAILED(hr))
+        return hr;
 
     // 1-bit images are rewritten as decoded, without the colour matrix; the writer crops them
     // to the region bit for bit.
@@ -175,17 +135,6 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     const INT width = static_cast<INT>(static_cast<int64_t>(region.right) - region.left);
     const INT height = static_cast<INT>(static_cast<int64_t>(region.bottom) - region.top);
     hr = drawn.Create(width, height, format);
-    if (FAILED(hr))
-        return hr;
-
-    // The source's size is examined: a failed read would draw nothing and pass an empty
-    // image off as the adjusted one.
-    UINT sourceWidth = 0;
-    UINT sourceHeight = 0;
-    hr = GdiplusStatusToHresult(GdipGetImageWidth(NativeImage(decoded.get()), &sourceWidth));
-    if (FAILED(hr))
-        return hr;
-    hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(decoded.get()), &sourceHeight));
     if (FAILED(hr))
         return hr;
 

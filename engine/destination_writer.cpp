@@ -22,6 +22,10 @@ HRESULT DestinationWriter::Begin(ULONG64 fileBytes) {
         return result_ = E_UNEXPECTED;
     if (!destination_)
         return result_ = E_INVALIDARG;
+    // A bitmap file's size fields are 32 bits: a file they cannot state is not begun, and the
+    // destination is not touched.
+    if (fileBytes >= (ULONG64{1} << 32))
+        return result_ = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
     blockBytes_ = fileBytes < kBlockBytes ? static_cast<size_t>(fileBytes) : kBlockBytes;
     if (blockBytes_ == 0)
         blockBytes_ = 1;
@@ -96,12 +100,13 @@ HRESULT DestinationWriter::Finish() {
 HRESULT DestinationWriter::WriteOut(const BYTE* bytes, size_t count) {
     ULONG done = 0;
     const HRESULT hr = destination_->Write(bytes, static_cast<ULONG>(count), &done);
-    if (FAILED(hr)) {
-        // What a failing stream says it took is still part of the start of the file.
-        written_ += done < count ? done : count;
+    // What the stream says it took is the start of the file, whatever the outcome.
+    written_ += done < count ? done : count;
+    if (FAILED(hr))
         return Fail(hr);
-    }
-    written_ += count;  // a short count with success is not examined, as before
+    // A success that stored less is a full medium: the file is not whole.
+    if (done < count)
+        return Fail(STG_E_MEDIUMFULL);
     return S_OK;
 }
 

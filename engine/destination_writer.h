@@ -17,7 +17,8 @@
 //                                                        // keeps every Write a whole block
 //     if (SUCCEEDED(hr)) hr = out.Finish();     // the last block
 //
-// Failure: the first failing Seek or Write ends the writing; every later call returns that
+// Failure: the first failing Seek or Write ends the writing (a Write that succeeds but stores
+// fewer bytes than asked is STG_E_MEDIUMFULL); every later call returns that
 // HRESULT and writes nothing. At that failure, and when a writer begun is destroyed without a
 // Finish (its caller gave up for a reason of its own), the writer gives back what the growth
 // added beyond the bytes written, so that the destination holds only the start of the file,
@@ -46,6 +47,7 @@ class DestinationWriter {
     DestinationWriter(const DestinationWriter&) = delete;
     DestinationWriter& operator=(const DestinationWriter&) = delete;
 
+    // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more, nothing touched.
     // Takes the block (E_OUTOFMEMORY, nothing touched), grows the destination once to
     // `fileBytes` (a refusal is not a failure: the file is then written into the stream as it
     // grows itself) and seeks it to 0 (its HRESULT). E_INVALIDARG for a null destination.
@@ -71,7 +73,8 @@ class DestinationWriter {
     bool Begun() const { return begun_; }
     // The first failure so far, or S_OK.
     HRESULT Result() const { return result_; }
-    // Bytes the destination took (a failed Write counts what it reports as written).
+    // Bytes the destination took: what every Write reported as written (a failed one too),
+    // never more than it was asked to write.
     ULONG64 Written() const { return written_; }
     size_t BlockBytes() const { return blockBytes_; }
     // Bytes the block takes before it is written: a Reserve of at most this many fills it

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/bitmap_file_size.h"
 #include "engine/destination_writer.h"
 #include "engine/grey_tone_table.h"
 #include "engine/heap_buffer.h"
@@ -404,9 +405,15 @@ struct GreyFileHeaders {
     BITMAPINFOHEADER info;
 };
 
-GreyFileHeaders MakeGreyHeaders(LONG width, LONG height, BITMAPINFOHEADER header) {
+// In 64 bits, and HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more
+// (CheckGreyRegion keeps a region's file well below).
+HRESULT MakeGreyHeaders(LONG width, LONG height, BITMAPINFOHEADER header, GreyFileHeaders* h) {
     const LONG outStride = GreyOutputStride(width);
-    GreyFileHeaders h;
+    BitmapFileSize size{};
+    const HRESULT hr = ComputeBitmapFileSize(kGreyPixelOffset, static_cast<uint64_t>(outStride),
+                                             height > 0 ? static_cast<uint64_t>(height) : 0, &size);
+    if (FAILED(hr))
+        return hr;
     // The header describes what is written: a 40-byte info header (readers find the palette
     // at 14 + biSize), one plane, 8 uncompressed bits. Resolution and biClrImportant are the
     // source's.
@@ -417,15 +424,24 @@ GreyFileHeaders MakeGreyHeaders(LONG width, LONG height, BITMAPINFOHEADER header
     header.biWidth = width;
     header.biHeight = -height;  // rows stored top row first
     header.biClrUsed = kPaletteEntries;
-    header.biSizeImage = static_cast<DWORD>(height * outStride);  // checked to fit
-    h.info = header;
-    std::memset(&h.file, 0, sizeof(h.file));
-    h.file.bfType = 0x4D42;  // "BM"
-    h.file.bfSize = header.biSizeImage + kGreyPixelOffset;
-    h.file.bfReserved1 = 0;
-    h.file.bfReserved2 = 0;
-    h.file.bfOffBits = kGreyPixelOffset;
-    return h;
+    header.biSizeImage = size.imageBytes;
+    h->info = header;
+    std::memset(&h->file, 0, sizeof(h->file));
+    h->file.bfType = 0x4D42;  // "BM"
+    h->file.bfSize = size.fileBytes;
+    h->file.bfReserved1 = 0;
+    h->file.bfReserved2 = 0;
+    h->file.bfOffBits = kGreyPixelOffset;
+    return S_OK;
+}
+
+// What a writer tells of the file it wrote into `out`: its size once whole, after a failure
+// the bytes the destination took; a failure before the writing began leaves `byteSize` as it
+// was.
+void TellWritten(const DestinationWriter& out, HRESULT hr, const GreyFileHeaders& h,
+                 ULONG64* byteSize) {
+    if (out.Begun())
+        *byteSize = SUCCEEDED(hr) ? static_cast<ULONG64>(h.file.bfSize) : out.Written();
 }
 
 // The file header, the info header and the identity grey palette.
@@ -454,6 +470,23 @@ HRESULT PrepareGreySource(IStream* source, LONG brightness, LONG contrast, RECT 
     if (FAILED(hr))
         return hr;
     return ReadGreySource(source, brightness, contrast, *width, *height, grey);
+}
+
+// The headers, then the region mapped straight into the writer's blocks. A source that fails
+// leaves the writer unfinished, and it gives back the growth.
+HRESULT WriteMappedGreyFile(DestinationWriter& out, IStream* source, const GreySource& grey,
+                            RECT region, LONG width, LONG height, const GreyFileHeaders& headers) {
+    HRESULT hr = out.Begin(headers.file.bfSize);
+    if (FAILED(hr))
+        return hr;
+    hr = PutGreyHeaders(out, headers);
+    if (FAILED(hr))
+        return hr;
+    WriterSink sink(out);
+    hr = MapGreyRegion(source, grey, region, width, height, sink);
+    if (FAILED(hr))
+        return hr;
+    return out.Finish();
 }
 
 }  // namespace
@@ -554,25 +587,14 @@ HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT r
     if (!destination || !byteSize)
         return E_INVALIDARG;
 
-    const GreyFileHeaders headers = MakeGreyHeaders(width, height, header);
+    GreyFileHeaders headers;
+    hr = MakeGreyHeaders(width, height, header, &headers);
+    if (FAILED(hr))
+        return hr;
     DestinationWriter out(destination);
-    hr = out.Begin(headers.file.bfSize);
-    // The size is told once the writing has begun, so that it stands also when a later call
-    // fails (a write, or a read of the source while mapping); a failure before leaves it as
-    // it was. A caller that tells an application about a failed image asks the destination
-    // what it holds.
-    if (out.Begun())
-        *byteSize = static_cast<ULONG64>(headers.file.bfSize);
-    if (FAILED(hr))
-        return hr;
-    hr = PutGreyHeaders(out, headers);
-    if (FAILED(hr))
-        return hr;
-    WriterSink sink(out);
-    hr = MapGreyRegion(source, grey, region, width, height, sink);
-    if (FAILED(hr))
-        return hr;  // a source that failed: the writer, destroyed unfinished, gives back the growth
-    return out.Finish();
+    hr = WriteMappedGreyFile(out, source, grey, region, width, height, headers);
+    TellWritten(out, hr, headers, byteSize);
+    return hr;
 }
 
 HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
@@ -588,14 +610,18 @@ HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
     if (!pixels && height > 0 && outStride > 0)
         return E_INVALIDARG;
 
-    const GreyFileHeaders headers = MakeGreyHeaders(width, height, header);
-    // Told before anything is written, so it stands also when a write fails.
-    *byteSize = static_cast<ULONG64>(headers.file.bfSize);
+    GreyFileHeaders headers;
+    hr = MakeGreyHeaders(width, height, header, &headers);
+    if (FAILED(hr))
+        return hr;
     DestinationWriter out(destination);
     hr = out.Begin(headers.file.bfSize);
     if (SUCCEEDED(hr))
         hr = PutGreyHeaders(out, headers);
     for (LONG r = height - 1; SUCCEEDED(hr) && r >= 0; --r)
         hr = out.Put(pixels + static_cast<size_t>(r) * outStride, outStride);
-    return SUCCEEDED(hr) ? out.Finish() : hr;
+    if (SUCCEEDED(hr))
+        hr = out.Finish();
+    TellWritten(out, hr, headers, byteSize);
+    return hr;
 }

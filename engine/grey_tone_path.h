@@ -35,10 +35,11 @@ inline LONG GreyOutputStride(LONG width) {
 // while it maps the region, through the destination writer's blocks, without a page-sized
 // buffer. The file is the one WriteGreyBitmap writes from AdjustGreyPixels' buffer.
 // Results: what ReadAdjustedGreyPixels gives for the source, E_INVALIDARG for a null source,
-// destination or byte size, E_OUTOFMEMORY, or the first failing destination call's HRESULT.
-// `byteSize` receives the file's size once the writing has begun, also when a later write or
-// source read fails, and is left as it was by a failure before (nothing is then written);
-// after any failure the destination holds only the start of the file.
+// destination or byte size, E_OUTOFMEMORY, or the first failing destination call's HRESULT
+// (a Write that stores less than asked is STG_E_MEDIUMFULL). `byteSize` receives the file's
+// size on success; after a failure once the writing has begun, the bytes the destination
+// took (a later write or source read failing); a failure before leaves it as it was (nothing
+// is then written). After any failure the destination holds only the start of the file.
 HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT region,
                          const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize);
 
@@ -56,9 +57,9 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
 BYTE* AdjustGreyPixels(IStream* source, LONG brightness, LONG contrast, RECT region);
 
 // Writes the buffer as a complete bitmap file from position 0 of `destination`, its last row
-// first under a negative biHeight. `byteSize` receives the file's size before anything is
-// written. E_INVALIDARG for a null destination, byte size or (with rows) pixel buffer, or a
-// region CheckGreyRegion refuses; E_OUTOFMEMORY; otherwise the first failing stream call's
-// HRESULT, with only the start of the file in the destination.
+// first under a negative biHeight. `byteSize` is told as by AdjustGreyBitmap. E_INVALIDARG for a
+// null destination, byte size or (with rows) pixel buffer, or a region CheckGreyRegion refuses;
+// E_OUTOFMEMORY; otherwise the first failing stream call's HRESULT, with only the start of the file
+// in the destination.
 HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
                         BITMAPINFOHEADER header, ULONG64* byteSize);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/bitmap_file_size.h"
 #include "engine/destination_writer.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/gdiplus_status.h"
@@ -252,7 +253,8 @@ struct FilePlan {
 };
 
 // The headers and row layout of the file for `data`, locked in `plan->format` with `colours`
-// palette entries. E_INVALIDARG for a bitmap of more than 1 bit whose size is not the region's.
+// palette entries. E_INVALIDARG for a bitmap of more than 1 bit whose size is not the region's;
+// HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more.
 HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution, DWORD colours,
                  const Gdiplus::BitmapData& data, FilePlan* plan) {
     plan->region = region;
@@ -274,15 +276,22 @@ HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution,
     } else {
         plan->rowBytes = static_cast<size_t>(data.Stride);
     }
-    const DWORD imageBytes = static_cast<DWORD>(Wrap32(static_cast<int64_t>(plan->rowBytes) * h));
-
-    plan->info = InfoHeaderFor(header, plan->format, w, h, colours, imageBytes, resolution);
-    plan->file.bfType = 0x4D42;
-    plan->file.bfOffBits =
+    const DWORD offBits =
         kHeadersBytes +
         (plan->format.compression == BI_BITFIELDS ? sizeof(plan->format.masks) : 0) +
         sizeof(RGBQUAD) * colours;
-    plan->file.bfSize = plan->file.bfOffBits + plan->info.biSizeImage;
+    // In 64 bits, and refused at 4 GiB: the header's 32-bit fields would wrap and tell a few
+    // bytes for gigabytes written.
+    const uint64_t rows = h > 0 ? static_cast<uint64_t>(h) : 0;
+    BitmapFileSize size{};
+    const HRESULT hr = ComputeBitmapFileSize(offBits, plan->rowBytes, rows, &size);
+    if (FAILED(hr))
+        return hr;
+
+    plan->info = InfoHeaderFor(header, plan->format, w, h, colours, size.imageBytes, resolution);
+    plan->file.bfType = 0x4D42;
+    plan->file.bfOffBits = offBits;
+    plan->file.bfSize = size.fileBytes;
     return S_OK;
 }
 
@@ -318,12 +327,6 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
                           double horizontalResolution, ULONG64* byteSize) {
     if (!bitmap || !destination)
         return E_INVALIDARG;
-    // From here on every failure before the first write reports 0 bytes.
-    auto fail = [byteSize](HRESULT hr) {
-        if (byteSize)
-            *byteSize = 0;
-        return hr;
-    };
 
     const UINT height = bitmap->GetHeight();
     const UINT width = bitmap->GetWidth();
@@ -337,7 +340,7 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
     if (describable && plan.format.indexed) {
         const HRESULT hr = ReadPalette(bitmap, plan.format.bits, plan.palette, &colours);
         if (FAILED(hr))
-            return fail(hr);
+            return hr;
     }
 
     BitmapLock lock;
@@ -345,15 +348,35 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
         lock.Lock(bitmap, Gdiplus::Rect(0, 0, static_cast<INT>(width), static_cast<INT>(height)),
                   Gdiplus::ImageLockModeRead, pixelFormat);
     if (FAILED(hr))
-        return fail(hr);
+        return hr;
     if (!describable)
-        return fail(HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
+        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
     hr = PlanFile(header, region, horizontalResolution, colours, lock.data(), &plan);
     if (FAILED(hr))
-        return fail(hr);
-    if (byteSize)
-        *byteSize = plan.file.bfSize;
+        return hr;
 
     DestinationWriter out(destination);
-    return WriteFile(out, plan, lock.data());
+    hr = WriteFile(out, plan, lock.data());
+    // The size told is the file's once it is whole, and after a failure what the destination
+    // took of it; a refusal before the writing began leaves it as the caller had it.
+    if (byteSize && out.Begun())
+        *byteSize = SUCCEEDED(hr) ? static_cast<ULONG64>(plan.file.bfSize) : out.Written();
+    return hr;
+}
+
+HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
+                             Gdiplus::PixelFormat pixelFormat, DWORD colours,
+                             const Gdiplus::BitmapData& data, ULONG64* fileBytes) {
+    if (!fileBytes)
+        return E_INVALIDARG;
+    FilePlan plan;
+    if (!DescribeLockedFormat(pixelFormat, header, &plan.format))
+        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
+    if (colours > kMostPaletteEntries || (!plan.format.indexed && colours != 0))
+        return E_INVALIDARG;
+    const HRESULT hr = PlanFile(header, region, 0.0, colours, data, &plan);
+    if (FAILED(hr))
+        return hr;
+    *fileBytes = plan.file.bfSize;
+    return S_OK;
 }

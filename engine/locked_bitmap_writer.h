@@ -16,18 +16,28 @@
 // 64 KiB blocks. Of `header` only the resolution (1 bit; more bits take
 // `horizontalResolution`) and biClrImportant (0 when beyond the palette) are kept.
 //
-// Returns E_INVALIDARG for a null bitmap or destination (nothing written, `byteSize`
-// untouched). Nothing is written and `byteSize` (may be null) becomes 0 when a palette query
-// or the lock fails (its mapped Status; E_INVALIDARG for a palette of more than 256 entries,
-// asked only of indexed formats), for a locked format no bitmap file holds
-// (ERROR_INVALID_PIXEL_FORMAT), and for a bitmap of more than 1 bit whose size is not the
-// region's (E_INVALIDARG). Otherwise `byteSize` receives the file's size, and the result is
-// the first failing stream call's HRESULT or that of the last call. A 1-bit bitmap whose
-// region is not the whole image at (0, 0) is written cropped to the region, bit for bit,
-// with pixels outside the image 0.
+// Returns E_INVALIDARG for a null bitmap or destination. Nothing is written, and `byteSize`
+// (may be null) is left as the caller had it, when a palette query or the lock fails (its
+// mapped Status; E_INVALIDARG for a palette of more than 256 entries, asked only of indexed
+// formats), for a locked format no bitmap file holds (ERROR_INVALID_PIXEL_FORMAT), for a
+// bitmap of more than 1 bit whose size is not the region's (E_INVALIDARG), and for a file of
+// 4 GiB or more (ERROR_FILE_TOO_LARGE: a bitmap file's size fields are 32 bits). Otherwise
+// the result is the first failing stream call's HRESULT (a Write that stores less than asked
+// is STG_E_MEDIUMFULL) or S_OK, and `byteSize` receives the file's size on success, or after
+// a failure the bytes the destination took. A 1-bit bitmap whose region is not the whole
+// image at (0, 0) is written cropped to the region, bit for bit, with pixels outside the
+// image 0.
 HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPINFOHEADER header,
                           RECT region, Gdiplus::PixelFormat pixelFormat,
                           double horizontalResolution, ULONG64* byteSize);
+
+// The size of the file WriteLockedBitmap writes for pixels locked as `data` in `pixelFormat`
+// with `colours` palette entries, worked out as the writer does before its first write: S_OK
+// with `*fileBytes`, or the writer's refusal (ERROR_FILE_TOO_LARGE at 4 GiB or more,
+// E_INVALIDARG, ERROR_INVALID_PIXEL_FORMAT). Only the sizes and stride of `data` are read.
+HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
+                             Gdiplus::PixelFormat pixelFormat, DWORD colours,
+                             const Gdiplus::BitmapData& data, ULONG64* fileBytes);
 
 // Pels per metre for dots per inch, to the nearest whole number (0 for what no 32-bit value
 // holds).

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "engine/adjust_bitmap_stream.h"
 #include "engine/colour_matrix_path.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
@@ -81,11 +82,10 @@ TEST_F(ColourPathHost, CallsGdiplusInOrderAndReleasesSourceBeforeDestination) {
     ASSERT_HR_EQ(Run(file, Region(1, 1, 3, 2)), S_OK);
     const std::vector<std::string> expected = {
         "GdiplusStartup", "GdipAlloc", "GdipCreateBitmapFromStreamICM", "GdipGetImagePixelFormat",
-        "GdipGetImageHorizontalResolution", "GdipAlloc", "GdipCreateBitmapFromScan0",
-        "GdipGetImageWidth", "GdipGetImageHeight", "GdipGetImageGraphicsContext",
-        "GdipCreateImageAttributes", "GdipTranslateWorldTransform",
-        "GdipSetImageAttributesColorMatrix", "GdipDrawImageRectRectI", "GdipDisposeImageAttributes",
-        "GdipDeleteGraphics",
+        "GdipGetImageHorizontalResolution", "GdipGetImageWidth", "GdipGetImageHeight", "GdipAlloc",
+        "GdipCreateBitmapFromScan0", "GdipGetImageGraphicsContext", "GdipCreateImageAttributes",
+        "GdipTranslateWorldTransform", "GdipSetImageAttributesColorMatrix",
+        "GdipDrawImageRectRectI", "GdipDisposeImageAttributes", "GdipDeleteGraphics",
         // the writer
         "GdipGetImageHeight", "GdipGetImageWidth", "GdipBitmapLockBits", "GdipBitmapUnlockBits",
         // the source, then the destination, then the shutdown
@@ -103,7 +103,7 @@ const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
         {"GdipGetImagePixelFormat", E_INVALIDARG},  // format 0: no destination bitmap
         {"GdipGetImageHorizontalResolution", S_OK},
         {"GdipCreateBitmapFromScan0", E_ABORT},
-        {"GdipGetImageWidth", E_ABORT},   // the source's size: examined before drawing
+        {"GdipGetImageWidth", E_ABORT},   // the decoded size: examined before anything else
         {"GdipGetImageHeight", E_ABORT},  // likewise; the writer's reads: see the test
         {"GdipGetImageGraphicsContext", E_ABORT},
         {"GdipCreateImageAttributes", E_INVALIDARG},  // reported by the matrix step
@@ -117,8 +117,8 @@ const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
         {"GdipCreateBitmapFromStreamICM", E_ABORT},
         {"GdipGetImagePixelFormat", E_NOTIMPL},  // locked in format 0: refused
         {"GdipGetImageHorizontalResolution", S_OK},
-        {"GdipGetImageWidth", E_INVALIDARG},  // an empty lock rectangle
-        {"GdipGetImageHeight", E_INVALIDARG},
+        {"GdipGetImageWidth", E_ABORT},  // the decoded size; the writer's reads: see the test
+        {"GdipGetImageHeight", E_ABORT},
         {"GdipGetImagePaletteSize", E_ABORT},
         {"GdipGetImagePalette", E_ABORT},
         {"GdipBitmapLockBits", E_ABORT},
@@ -149,10 +149,13 @@ TEST_P(ColourPathEachCallFailing, MapsTheStatusAndCleansUpInFull) {
             call != "GdipBitmapUnlockBits" && call != "GdiplusShutdown")
             failable.push_back(call);
     ASSERT_FALSE(failable.empty());
-    // The calls from this position on are the writer's (a failed pixel format read shows
-    // only at the 1-bit writer's lock).
-    const auto draw = std::find(failable.begin(), failable.end(), "GdipDrawImageRectRectI");
-    const size_t writerFrom = bits == 1 ? 2 : static_cast<size_t>(draw - failable.begin()) + 1;
+    // The decoded size is read first, right after decoding; the second reading of the height
+    // and everything after it are the writer's.
+    const auto firstHeight = std::find(failable.begin(), failable.end(), "GdipGetImageHeight");
+    ASSERT_NE(firstHeight, failable.end());
+    const auto writerHeight = std::find(firstHeight + 1, failable.end(), "GdipGetImageHeight");
+    ASSERT_NE(writerHeight, failable.end());
+    const size_t writerFrom = static_cast<size_t>(writerHeight - failable.begin()) + 1;
 
     for (size_t k = 1; k <= failable.size(); ++k) {
         const std::string& call = failable[k - 1];
@@ -163,14 +166,13 @@ TEST_P(ColourPathEachCallFailing, MapsTheStatusAndCleansUpInFull) {
         const auto& table = ExpectedWhenFailing(bits == 1);
         const auto expected = table.find(call);
         ASSERT_NE(expected, table.end()) << where;
-        // A failed width or height read before the drawing fails the path; in the writer
-        // it empties the lock rectangle. The writer reports 0 bytes on a failed
-        // lock; before it, the byte size is not touched.
-        const bool writerRan = k > writerFrom;
+        // A failed width or height read in the writer empties the lock rectangle. Every
+        // failure here comes before the writing, so the byte size is not touched.
+        const bool writerRan = k >= writerFrom;
         const bool sizeRead = call == "GdipGetImageWidth" || call == "GdipGetImageHeight";
         EXPECT_HR_EQ(hr, writerRan && sizeRead ? E_INVALIDARG : expected->second) << where;
         if (FAILED(hr)) {
-            EXPECT_EQ(size_, writerRan ? 0u : 0xABCDu) << where;
+            EXPECT_EQ(size_, 0xABCDu) << where;
             EXPECT_EQ(StreamSize(out_.get()), 0u) << where;
         }
         ExpectNothingAlive(where);
@@ -209,17 +211,39 @@ TEST_F(ColourPathHost, Win32ErrorWithoutALastErrorIsAFailure) {
     SetLastError(0);
 }
 
-// 2- and 4-bit images are refused as the platform refuses a drawing surface for them, before
-// GDI+ is started or the file decoded.
-TEST_F(ColourPathHost, TwoAndFourBitImagesAreRefusedBeforeDecoding) {
-    const std::vector<uint8_t> file =
-        BitmapBuilder(5, 3, 4).Fill([](LONG x, LONG y) { return (x + y) % 16u; }).Build();
-    host_gdiplus::StartCallLog();
-    EXPECT_HR_EQ(Run(file, Region(0, 0, 5, 3)), E_OUTOFMEMORY);
-    EXPECT_TRUE(host_gdiplus::TakeCallLog().empty());
-    EXPECT_EQ(size_, 0xABCDu);
-    EXPECT_EQ(StreamSize(out_.get()), 0u);
-    ExpectNothingAlive("4-bit");
+// Kinds the engine does not adjust are refused before GDI+ is started or the file decoded,
+// and nothing is written or told.
+TEST_F(ColourPathHost, RefusedKindsNeverReachTheDecoder) {
+    struct Case {
+        const char* name;
+        int bits;
+        DWORD compression;
+    };
+    const Case cases[] = {{"4-bit", 4, BI_RGB},
+                          {"2-bit", 2, BI_RGB},
+                          {"1-bit run-length", 1, BI_RLE8},
+                          {"24-bit unknown compression", 24, 0x1234}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file =
+            BitmapBuilder(5, 3, c.bits)
+                .Fill([](LONG x, LONG y) { return (x + y) % 2u; })
+                .EditHeaders([&](BITMAPFILEHEADER&, BITMAPINFOHEADER& info) {
+                    info.biCompression = c.compression;
+                })
+                .Build();
+        ComPtr<IStream> in = StreamWithBytes(file);
+        out_ = EmptyStream();
+        size_ = 0xABCD;
+        host_gdiplus::StartCallLog();
+        EXPECT_HR_EQ(AdjustBitmapStream(100, 200, in.get(), out_.get(), &size_, 0, 0, 0, 0),
+                     HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
+        EXPECT_TRUE(host_gdiplus::TakeCallLog().empty());
+        EXPECT_EQ(size_, 0xABCDu);
+        EXPECT_EQ(StreamSize(out_.get()), 0u);
+        in.reset();
+        ExpectNothingAlive(c.name);
+    }
 }
 
 TEST_F(ColourPathHost, ThirtyTwoBitsAndSixteenBitsDrawExactly) {

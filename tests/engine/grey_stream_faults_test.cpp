@@ -35,8 +35,10 @@ const Page kTall{"Tall", 301, 500};
 const Page kTopDown{"TopDown", 301, -500};
 
 std::vector<uint8_t> Source(const Page& page) {
+    // A negative row count is a top-down page of that many rows, every pixel present.
     return test_bitmaps::GreyBitmap(
-        page.width, page.rows, [](LONG x, LONG y) { return static_cast<uint8_t>(x * 3 + y * 7); });
+        page.width, page.rows < 0 ? -page.rows : page.rows,
+        [](LONG x, LONG y) { return static_cast<uint8_t>(x * 3 + y * 7); }, page.rows < 0);
 }
 
 ULONG64 FileSize(const Page& page) {
@@ -73,11 +75,13 @@ TEST(GreyStreamFaults, CleanRunMakesTheExpectedCalls) {
     ULONG64 size = kSentinelSize;
     ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
     EXPECT_EQ(size, FileSize(kSmall));
-    // Source: seek 14 and read 40 (driver); seek 0, read 14 and 40, then twice seek the end
-    // (the size), seek bfOffBits and read the pixels, for the mean and for the map (grey
-    // path). Destination: the growth (Stat, SetSize), seek 0, and the whole file in one Write.
-    EXPECT_EQ(s.source->Calls(StreamOp::Seek), 6);
-    EXPECT_EQ(s.source->Calls(StreamOp::Read), 5);
+    // Source: seek 14 and read 40 (driver); seek 0 and read the signature (the kind); seek
+    // the end (the length), seek 10 and read bfOffBits (the extent); seek 0, read 14 and 40,
+    // then twice seek the end (the size), seek bfOffBits and read the pixels, for the mean and
+    // for the map (grey path). Destination: the growth (Stat, SetSize), seek 0, and the whole
+    // file in one Write.
+    EXPECT_EQ(s.source->Calls(StreamOp::Seek), 9);
+    EXPECT_EQ(s.source->Calls(StreamOp::Read), 7);
     EXPECT_EQ(s.source->Calls(StreamOp::Write), 0);
     EXPECT_EQ(s.destination->Calls(StreamOp::Seek), 1);
     EXPECT_EQ(s.destination->Calls(StreamOp::Write), 1);
@@ -132,13 +136,14 @@ TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
         ULONG64 size = kSentinelSize;
         EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
         EXPECT_EQ((c.onSource ? s.source : s.destination)->Failures(), 1);
-        // The file's size is told once the writing began (the destination touched), whatever
-        // fails after; a source failing before that tells nothing and writes nothing.
+        // Once the writing began (the destination touched), the size told is what the
+        // destination took of this file, whatever fails after; a source failing before that
+        // tells nothing and writes nothing.
+        const std::vector<uint8_t> held = StreamBytes(s.destination->inner());
         const bool begun = s.destination->Calls(StreamOp::Any) > 0;
         EXPECT_TRUE(begun || c.onSource);
-        EXPECT_EQ(size, begun ? FileSize(*c.page) : kSentinelSize);
+        EXPECT_EQ(size, begun ? static_cast<ULONG64>(held.size()) : kSentinelSize);
         // Only the start of the file, and nothing of the growth beyond it.
-        const std::vector<uint8_t> held = StreamBytes(s.destination->inner());
         EXPECT_LT(held.size(), whole.size());
         EXPECT_TRUE(held.size() <= whole.size() &&
                     std::equal(held.begin(), held.end(), whole.begin()))
@@ -170,7 +175,7 @@ TEST(GreyStreamFaults, AFailedWriteKeepsTheWholeBlocksBefore) {
         s.destination->FailNth(StreamOp::Write, k, kFault);
         ULONG64 size = kSentinelSize;
         EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
-        EXPECT_EQ(size, FileSize(kTall));
+        EXPECT_EQ(size, static_cast<ULONG64>((k - 1) * 65536));  // the whole blocks delivered
         EXPECT_BYTES_EQ(StreamBytes(s.destination->inner()),
                         std::vector<uint8_t>(whole.begin(), whole.begin() + (k - 1) * 65536));
         EXPECT_EQ(s.destination->Calls(StreamOp::SetSize), 2);  // grown, then given back

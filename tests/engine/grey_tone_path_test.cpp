@@ -282,6 +282,8 @@ TEST(GreyTonePath, ShortSourceIsPaddedWithZeros) {
 struct BadHeaderCase {
     const char* name;
     std::function<void(BITMAPINFOHEADER&)> edit;
+    // What the engine answers; the grey path itself refuses every case.
+    HRESULT engine = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 };
 
 void PrintTo(const BadHeaderCase& c, std::ostream* out) {
@@ -299,8 +301,11 @@ std::vector<BadHeaderCase> BadHeaderCases() {
              h.biWidth = 8;
              h.biSizeImage = 23;  // S = 7 < 8
          }},
-        {"RunLengthCompressed", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE8; }},
-        {"BitFields", [](BITMAPINFOHEADER& h) { h.biCompression = BI_BITFIELDS; }},
+        // Not a kind the engine adjusts: refused before the grey path reads the header.
+        {"RunLengthCompressed", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE8; },
+         HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)},
+        {"BitFields", [](BITMAPINFOHEADER& h) { h.biCompression = BI_BITFIELDS; },
+         HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)},
         {"MostNegativeHeight", [](BITMAPINFOHEADER& h) { h.biHeight = INT32_MIN; }},
         {"PixelCountLeaves32Bits",
          [](BITMAPINFOHEADER& h) {
@@ -319,7 +324,7 @@ std::vector<BadHeaderCase> BadHeaderCases() {
 
 class GreyBadHeader : public ::testing::TestWithParam<BadHeaderCase> {};
 
-TEST_P(GreyBadHeader, IsRefusedAsInvalidDataWithNothingWritten) {
+TEST_P(GreyBadHeader, IsRefusedWithNothingWritten) {
     const BadHeaderCase& c = GetParam();
     const std::vector<uint8_t> source =
         BitmapBuilder(5, 3, 8)
@@ -327,7 +332,7 @@ TEST_P(GreyBadHeader, IsRefusedAsInvalidDataWithNothingWritten) {
             .Build();
     for (Crop crop : {Crop{}, Crop{1, 1, 2, 2}}) {
         const Result r = Adjust(source, 100, 100, crop);
-        EXPECT_HR_EQ(r.hr, kInvalidData);
+        EXPECT_HR_EQ(r.hr, c.engine);
         EXPECT_EQ(r.size, kSentinelSize);
         EXPECT_TRUE(r.file.empty());
     }

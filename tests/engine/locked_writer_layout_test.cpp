@@ -117,7 +117,7 @@ TEST_F(LockedWriter, BitmapOfAnotherSizeThanTheRegionIsRefused) {
         EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), region,
                                        PixelFormat24bppRGB, 96, &size),
                      E_INVALIDARG);
-        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(size, 777u);  // refused before the writing: the size is left alone
         EXPECT_EQ(StreamSize(out.get()), 0u);
     }
     // An offset region of the bitmap's size is fine: the drawing was already shifted.
@@ -216,7 +216,7 @@ void PrintTo(const FailedWriteCase& c, std::ostream* os) {
 class LockedWriterFailedWrite : public LockedWriter,
                                 public ::testing::WithParamInterface<FailedWriteCase> {};
 
-// A failing Write ends the file there: its HRESULT, the full size reported, nothing written
+// A failing Write ends the file there: its HRESULT, the bytes delivered reported, nothing written
 // after it, the destination holding only the blocks before it, and the bitmap unlocked.
 TEST_P(LockedWriterFailedWrite, LeavesOnlyTheStartOfTheFile) {
     const FailedWriteCase c = GetParam();
@@ -235,7 +235,8 @@ TEST_P(LockedWriterFailedWrite, LeavesOnlyTheStartOfTheFile) {
                                    PixelFormat24bppRGB, 96, &size),
                  STG_E_MEDIUMFULL)
         << c.name;
-    EXPECT_EQ(size, kBlockedFileBytes) << c.name;
+    // The size told is what the destination took: the whole blocks before the failing one.
+    EXPECT_EQ(size, static_cast<ULONG64>((c.failingWrite - 1) * kBlock)) << c.name;
     EXPECT_EQ(out->Calls(StreamOp::Write), c.failingWrite) << c.name;
     const std::vector<uint8_t> held = StreamBytes(out->inner());
     EXPECT_EQ(held.size(), (c.failingWrite - 1) * kBlock) << c.name;  // the growth given back

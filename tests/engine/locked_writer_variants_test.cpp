@@ -197,11 +197,13 @@ std::string Hex(uint32_t value) {
 }
 
 enum class Verdict {
-    Adjusted,          // drawn through the matrix: within a few levels of the expected colour
-    Rewritten,         // 1 bit: the source's colours exactly
-    MayBeRefused,      // a platform's decoder may refuse the file; else adjusted
-    RefusedAsIndexed,  // 2 and 4 bits: E_OUTOFMEMORY everywhere
-    RefusedMasks       // 32-bit bit fields but the standard ones: ERROR_INVALID_PIXEL_FORMAT
+    Adjusted,      // drawn through the matrix: within a few levels of the expected colour
+    Rewritten,     // 1 bit: the source's colours exactly
+    MayBeRefused,  // a platform's decoder may refuse the file; else adjusted
+    RefusedKind,   // 2 and 4 bits, run lengths: ERROR_INVALID_PIXEL_FORMAT everywhere, before
+                   // decoding
+    RefusedMasks   // 32-bit bit fields but the standard ones: the same, and no decoder is
+                   // handed them here either (one faults on them)
 };
 
 struct VariantCase {
@@ -278,14 +280,14 @@ std::vector<VariantCase> VariantCases() {
                  .Fill([](LONG x, LONG y) { return Mix(x, y) & 15; })
                  .Build();
          },
-         40, Verdict::RefusedAsIndexed, nullptr},
+         40, Verdict::RefusedKind, nullptr},
         {"TwoBit",
          [] {
              return BitmapBuilder(16, 7, 4)
                  .Fill([](LONG x, LONG y) { return Mix(x, y) & 3; })
                  .Build();
          },
-         40, Verdict::RefusedAsIndexed,
+         40, Verdict::RefusedKind,
          // The 4-bit rows hold 2-bit rows of twice the width; four palette entries.
          [](std::vector<uint8_t>& f) {
              f[28] = 2;
@@ -305,7 +307,7 @@ std::vector<VariantCase> VariantCases() {
              WriteLe32(f, 34, 8);
              return f;
          },
-         40, Verdict::RefusedAsIndexed, nullptr},
+         40, Verdict::RefusedKind, nullptr},
     };
 }
 
@@ -332,13 +334,8 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
     ULONG64 size = 0xABCD;
     const HRESULT hr =
         AdjustBitmapStream(brightness, contrast, in.get(), out.get(), &size, 0, 0, 0, 0);
-    if (c.verdict == Verdict::RefusedMasks) {
+    if (c.verdict == Verdict::RefusedKind || c.verdict == Verdict::RefusedMasks) {
         EXPECT_HR_EQ(hr, HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)) << c.name;
-        EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;
-        return;
-    }
-    if (c.verdict == Verdict::RefusedAsIndexed) {
-        EXPECT_HR_EQ(hr, E_OUTOFMEMORY) << c.name;
         EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;
         return;
     }

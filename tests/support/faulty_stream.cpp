@@ -66,6 +66,8 @@ HRESULT FaultyStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
             *pcbWritten = 0;
         return hr;
     }
+    if (shortAt_ != 0 && ++shortWrites_ == shortAt_ && shortKeep_ < cb)
+        cb = shortKeep_;
     return inner_->Write(pv, cb, pcbWritten);
 }
 

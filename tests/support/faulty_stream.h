@@ -52,6 +52,15 @@ class FaultyStream final : public RefCounted<IStream> {
     void FailNth(StreamOp op, int k, HRESULT hr, bool sticky = false);
     void Disarm() { FailNth(StreamOp::Any, 0, S_OK); }
 
+    // The k-th Write (1-based, counted from now) stores only its first `keep` bytes and still
+    // answers S_OK, with that count as written: a medium that filled up. k = 0 disarms.
+    // Independent of FailNth (a Write that the arming fails stores nothing).
+    void ShortWriteNth(int k, ULONG keep) {
+        shortAt_ = k;
+        shortKeep_ = keep;
+        shortWrites_ = 0;
+    }
+
     // Calls of `op` since creation or ResetCounts (failed ones included).
     int Calls(StreamOp op) const { return calls_[static_cast<size_t>(op)]; }
     // Calls that the arming made fail so far.
@@ -96,4 +105,7 @@ class FaultyStream final : public RefCounted<IStream> {
     HRESULT armedCode_ = S_OK;
     bool sticky_ = false;
     int failures_ = 0;
+    int shortAt_ = 0;
+    ULONG shortKeep_ = 0;
+    int shortWrites_ = 0;
 };

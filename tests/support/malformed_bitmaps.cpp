@@ -1,5 +1,9 @@
 #include "tests/support/malformed_bitmaps.h"
 
+#include <utility>
+
+#include "tests/support/hostile_bitmaps.h"
+
 namespace malformed_bitmaps {
 
 void Put16(Bytes& b, size_t at, uint32_t v) {
@@ -126,34 +130,36 @@ std::vector<Named> MalformedFiles() {
         edit("size_image_huge_" + d, "any", shape,
              [](Bytes& b) { Put32(b, kBiSizeImage, 0xFFFFFFF0u); });
         edit("size_image_short_" + d, "any", shape, [](Bytes& b) { Put32(b, kBiSizeImage, 3); });
-        edit("bad_magic_" + d, "any", shape, [](Bytes& b) { b[0] = 'X'; });
+        edit("bad_magic_" + d, "error", shape, [](Bytes& b) { b[0] = 'X'; });
         edit("info_size_huge_" + d, "any", shape, [](Bytes& b) { Put32(b, kBiSize, 0xFFFFFFF0u); });
         edit("pixels_truncated_" + d, "any", shape, [](Bytes& b) { b.resize(b.size() - 20); });
     }
     edit("clr_used_huge_8bit", "any", {7, 5, 8},
          [](Bytes& b) { Put32(b, kBiClrUsed, 0xFFFFFFFFu); });
-    edit("clr_used_huge_4bit", "any", {7, 5, 4},
+    edit("clr_used_huge_4bit", "error", {7, 5, 4},
          [](Bytes& b) { Put32(b, kBiClrUsed, 0x40000000u); });
     edit("clr_used_huge_1bit", "any", {7, 5, 1},
          [](Bytes& b) { Put32(b, kBiClrUsed, 0x7FFFFFFFu); });
     edit("compressed_rle8", "error", {7, 5, 8}, [](Bytes& b) { Put32(b, kBiCompression, 1); });
-    edit("compressed_rle4", "any", {7, 5, 4}, [](Bytes& b) { Put32(b, kBiCompression, 2); });
-    edit("compressed_unknown_24bit", "any", {7, 5, 24},
+    edit("compressed_rle4", "error", {7, 5, 4}, [](Bytes& b) { Put32(b, kBiCompression, 2); });
+    edit("compressed_unknown_24bit", "error", {7, 5, 24},
          [](Bytes& b) { Put32(b, kBiCompression, 0x1234); });
     // BI_BITFIELDS declared but no masks follow the header (the palette-less pixels start at 54).
-    edit("bitfields_masks_missing_16bit", "any", {6, 4, 16},
+    edit("bitfields_masks_missing_16bit", "error", {6, 4, 16},
          [](Bytes& b) { Put32(b, kBiCompression, 3); });
-    edit("bitfields_masks_missing_32bit", "any", {6, 4, 32},
+    edit("bitfields_masks_missing_32bit", "error", {6, 4, 32},
          [](Bytes& b) { Put32(b, kBiCompression, 3); });
-    edit("bitfields_masks_zero_16bit", "any", {6, 4, 16, false, true}, [](Bytes& b) {
+    edit("bitfields_masks_zero_16bit", "error", {6, 4, 16, false, true}, [](Bytes& b) {
         Put32(b, kHeaders, 0);
         Put32(b, kHeaders + 4, 0);
         Put32(b, kHeaders + 8, 0);
     });
-    edit("bit_count_7", "any", {7, 5, 8}, [](Bytes& b) { Put16(b, kBiBitCount, 7); });
-    edit("bit_count_0", "any", {7, 5, 24}, [](Bytes& b) { Put16(b, kBiBitCount, 0); });
-    edit("bit_count_huge", "any", {7, 5, 24}, [](Bytes& b) { Put16(b, kBiBitCount, 0xFFFF); });
+    edit("bit_count_7", "error", {7, 5, 8}, [](Bytes& b) { Put16(b, kBiBitCount, 7); });
+    edit("bit_count_0", "error", {7, 5, 24}, [](Bytes& b) { Put16(b, kBiBitCount, 0); });
+    edit("bit_count_huge", "error", {7, 5, 24}, [](Bytes& b) { Put16(b, kBiBitCount, 0xFFFF); });
     edit("planes_zero_24bit", "any", {7, 5, 24}, [](Bytes& b) { Put16(b, kBiPlanes, 0); });
+    for (Named& row : hostile_bitmaps::HostileFiles())
+        out.push_back(std::move(row));
     return out;
 }
 

@@ -35,9 +35,13 @@ struct Named {
     // "valid", "error" (every build must refuse it) or "any" (a decoder may accept it; never
     // a crash).
     const char* expectation;
+    // For "error": the HRESULT (as its 32 bits) every build refuses it with, or 0 where any
+    // error will do.
+    uint32_t refusal = 0;
 };
 
-// Each malformed kind, on the depths where it means something.
+// Each malformed kind, on the depths where it means something, then the hostile files
+// (hostile_bitmaps.h).
 std::vector<Named> MalformedFiles();
 
 }  // namespace malformed_bitmaps

@@ -8,8 +8,22 @@
 ::testing::AssertionResult AllowedOutcome(const malformed_bitmaps::Named& row, HRESULT answer,
                                           const std::vector<uint8_t>& received) {
     const std::string code = test_printers::HResultText(answer);
-    if (FAILED(answer))
+    // Nothing written may be larger than its input justifies: a 16-bit page widened to 32
+    // bits doubles, and headers and a palette add a fixed amount.
+    const size_t bound = 3 * row.bytes.size() + 4096;
+    if (received.size() > bound)
+        return ::testing::AssertionFailure()
+               << row.name << ": answered " << code << " with " << received.size()
+               << " bytes written for " << row.bytes.size() << " received (at most " << bound
+               << ")";
+    if (FAILED(answer)) {
+        const HRESULT expected = static_cast<HRESULT>(row.refusal);
+        if (row.refusal != 0 && answer != expected)
+            return ::testing::AssertionFailure()
+                   << row.name << ": refused with " << code << " instead of "
+                   << test_printers::HResultText(expected);
         return ::testing::AssertionSuccess() << row.name << ": refused with " << code;
+    }
     if (std::string(row.expectation) == "error")
         return ::testing::AssertionFailure()
                << row.name << ": a file every build must refuse was answered " << code;

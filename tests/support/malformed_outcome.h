@@ -1,5 +1,6 @@
 // What a filter may make of a file of the malformed-bitmap table: an error HRESULT for every
-// row, or, for the rows a decoder may accept ("any"), S_OK with a whole bitmap file.
+// row (the row's own refusal where it names one), or, for the rows a decoder may accept
+// ("any"), S_OK with a whole bitmap file; never more than 3 x the input + 4 KiB written.
 #pragma once
 
 #include <gtest/gtest.h>

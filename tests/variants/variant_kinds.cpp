@@ -217,7 +217,7 @@ std::function<void(BitmapBuilder&)> WithPalette(std::vector<uint32_t> colours) {
 // Wine's decoder refuses these kinds with GenericError, which the engine reports as E_FAIL.
 constexpr Gdiplus::Status kRefusedByDecoder = Gdiplus::GenericError;
 const HRESULT kUndecodable = E_FAIL;
-// The engine refuses 32-bit bit fields other than the standard masks before decoding.
+// The engine refuses every (bit count, compression, masks) it does not adjust before decoding.
 const HRESULT kLayoutRefused = HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
 
 std::vector<VariantKind> BuildKinds() {
@@ -303,27 +303,27 @@ std::vector<VariantKind> BuildKinds() {
         add(sixV5.Decodes(PixelFormat32bppRGB).OnTheHostDecodes(PixelFormat16bppRGB565));
         Kind odd("rgb16_444_bitfields", 16, Colour16(false), Masks(0x0F00, 0x00F0, 0x000F));
         add(odd.DecoderRefuses(kRefusedByDecoder)
-                .Refused(kUndecodable)
-                .Why("the decoder refuses the masks"));
+                .Refused(kLayoutRefused)
+                .Why("the engine takes 5-5-5 and 5-6-5 masks only"));
     }
-    // Indexed sources of fewer than 8 bits: the platform gives no drawing surface for an
-    // indexed format, so these are refused on every platform with the error Windows gives,
-    // before anything is decoded (Wine would decode 2-bit and run-length files into 32 bits,
-    // and draw into a 4-bit bitmap with a palette of its own).
+    // Indexed sources of 2 and 4 bits, and run-length data, are refused by the engine before
+    // anything is decoded, in every build: Windows refuses 2 bits and draws 4 bits into a
+    // halftone palette (a wrong picture), Wine decodes 2-bit and run-length files into 32 bits,
+    // and run-length codes leave skipped pixels as whatever memory held.
     {
         Kind two("indexed2", 2, IndexedPattern(four, twoBitIndex), WithPalette(four));
         add(two.Decodes(PixelFormat32bppRGB)
-                .Refused(E_OUTOFMEMORY)
-                .Why("no drawing surface for indexed formats"));
+                .Refused(kLayoutRefused)
+                .Why("the engine does not adjust 2-bit files"));
         Kind fourBits("indexed4", 4, IndexedPattern(sixteen, fourBitIndex), WithPalette(sixteen));
         add(fourBits.Decodes(PixelFormat4bppIndexed)
-                .Refused(E_OUTOFMEMORY)
-                .Why("no drawing surface for indexed formats"));
+                .Refused(kLayoutRefused)
+                .Why("the engine does not adjust 4-bit files"));
         Kind runs("indexed4_rle4", 4, IndexedPattern(sixteen, runIndex),
                   [&](BitmapBuilder& b) { b.Palette(Quads(sixteen)).RunLength(); });
         add(runs.Decodes(PixelFormat32bppRGB)
-                .Refused(E_OUTOFMEMORY)
-                .Why("no drawing surface for indexed formats"));
+                .Refused(kLayoutRefused)
+                .Why("run-length data reaches no decoder"));
     }
     // 1 bit: rewritten, showing what the source's palette shows.
     {

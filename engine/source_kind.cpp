@@ -1,0 +1,117 @@
+#include "engine/source_kind.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr WORD kBitmapSignature = 0x4D42;  // "BM", little-endian
+// Bit-field masks lie at offset 54 whatever the info header's size: right after a 40-byte
+// header, or in the mask fields of a longer one.
+constexpr LONGLONG kMasksOffset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+
+HRESULT InvalidData() {
+    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+}
+
+HRESULT NotAdjustable() {
+    return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
+}
+
+// Exactly `count` bytes at `offset`; ERROR_INVALID_DATA when the stream ends first.
+HRESULT ReadAt(IStream* source, LONGLONG offset, void* bytes, ULONG count) {
+    LARGE_INTEGER move;
+    move.QuadPart = offset;
+    HRESULT hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        return hr;
+    ULONG read = 0;
+    hr = source->Read(bytes, count, &read);
+    if (FAILED(hr))
+        return hr;
+    return read == count ? S_OK : InvalidData();
+}
+
+struct Masks {
+    DWORD red, green, blue;
+};
+
+HRESULT ReadMasks(IStream* source, Masks* masks) {
+    DWORD fields[3] = {};
+    const HRESULT hr = ReadAt(source, kMasksOffset, fields, sizeof(fields));
+    if (FAILED(hr))
+        return hr;
+    *masks = {fields[0], fields[1], fields[2]};
+    return S_OK;
+}
+
+bool Is(const Masks& m, DWORD red, DWORD green, DWORD blue) {
+    return m.red == red && m.green == green && m.blue == blue;
+}
+
+}  // namespace
+
+HRESULT CheckSourceKind(IStream* source, const BITMAPINFOHEADER& header) {
+    if (!source)
+        return E_INVALIDARG;
+    // The platform's decoder chooses its codec from the bytes' own signature: without this, a
+    // TIFF, JPEG or PNG would run another codec inside the service, and the bytes at the
+    // place of the info header would set the size of what is drawn.
+    WORD signature = 0;
+    HRESULT hr = ReadAt(source, 0, &signature, sizeof(signature));
+    if (FAILED(hr))
+        return hr;
+    if (signature != kBitmapSignature)
+        return InvalidData();
+
+    const DWORD compression = header.biCompression;
+    switch (header.biBitCount) {
+        case 1:
+        case 8:
+        case 24:
+            // Run-length data never reaches a decoder: decoders leave the pixels that its
+            // codes skip as whatever memory held (process memory, or an earlier user's image,
+            // in the output), and a few bytes of codes can declare a page of gigabytes.
+            // BI_JPEG, BI_PNG and unknown compressions are nothing these paths adjust. 24-bit
+            // bit fields are no layout a scanner delivers.
+            return compression == BI_RGB ? S_OK : NotAdjustable();
+        case 16: {
+            if (compression == BI_RGB)
+                return S_OK;  // 5-5-5
+            if (compression != BI_BITFIELDS)
+                return NotAdjustable();
+            // Other 16-bit masks: one decoder loads some of them as 32-bit pixels whose
+            // colours are not decoded by the masks, another refuses them.
+            Masks masks{};
+            hr = ReadMasks(source, &masks);
+            if (FAILED(hr))
+                return hr;
+            const bool rgb555 = Is(masks, 0x7C00, 0x03E0, 0x001F);
+            const bool rgb565 = Is(masks, 0xF800, 0x07E0, 0x001F);
+            return rgb555 || rgb565 ? S_OK : NotAdjustable();
+        }
+        case 32: {
+            if (compression == BI_RGB)
+                return S_OK;
+            if (compression != BI_BITFIELDS)
+                return NotAdjustable();
+            // Only blue-green-red in whole bytes (what scanners deliver). Some decoders place
+            // other orders right, others refuse them, and one reads outside a bottom-up
+            // x-b-g-r file and takes the process down: one verdict for every platform, and no
+            // decoder is handed a file it faults on. An alpha mask is not examined: decoders
+            // ignore it.
+            Masks masks{};
+            hr = ReadMasks(source, &masks);
+            if (FAILED(hr))
+                return hr;
+            return Is(masks, 0x00FF0000, 0x0000FF00, 0x000000FF) ? S_OK : NotAdjustable();
+        }
+        default:
+            // 2 bits: one decoder refuses them (as out of memory), another turns them into
+            // 32 bits; the engine refuses them with a code that names the cause.
+            // 4 bits, plain or run-length: drawn into the 16-colour halftone palette of a
+            // 4-bit destination on one platform (a quantised, wrong picture), black on another,
+            // and written at 24 bits it would be an output six times its input.
+            // Any other count is no bitmap depth.
+            return NotAdjustable();
+    }
+}

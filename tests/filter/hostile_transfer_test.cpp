@@ -1,0 +1,102 @@
+// Hostile driver streams through the filter, as whole acquisitions (the driver double writes
+// them) and as previews, in both builds: each ends in its refusal with nothing written into
+// the application's stream and 0 bytes told, and no output carries memory or an earlier
+// image.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/doubles/fake_driver.h"
+#include "tests/filter/filter_fixture.h"
+#include "tests/support/hostile_bitmaps.h"
+#include "tests/support/malformed_outcome.h"
+#include "tests/support/memory_marker.h"
+#include "tests/support/test_printers.h"
+
+namespace {
+
+using malformed_bitmaps::Named;
+
+ComPtr<FakeItem> PreviewChild(const RECT& area) {
+    ComPtr<FakeItem> child = FakeItem::Create();
+    child->SetScanItem(100, 0);
+    const std::pair<PROPID, LONG> limits[] = {{WIA_IPS_XRES, 100},
+                                              {WIA_IPS_YRES, 100},
+                                              {WIA_IPS_MIN_HORIZONTAL_SIZE, 10},
+                                              {WIA_IPS_MAX_HORIZONTAL_SIZE, 8500},
+                                              {WIA_IPS_MIN_VERTICAL_SIZE, 10},
+                                              {WIA_IPS_MAX_VERTICAL_SIZE, 11000},
+                                              {WIA_IPS_XPOS, area.left},
+                                              {WIA_IPS_YPOS, area.top},
+                                              {WIA_IPS_XEXTENT, area.right - area.left},
+                                              {WIA_IPS_YEXTENT, area.bottom - area.top}};
+    for (const auto& [id, value] : limits)
+        child->SetLong(id, value);
+    return child;
+}
+
+class HostileTransfer : public AcquisitionTest, public ::testing::WithParamInterface<Named> {
+  protected:
+    // One acquisition of `file` with brightness 100; what the application's stream received.
+    std::vector<uint8_t> Acquire(const std::vector<uint8_t>& file, HRESULT* endOfStream) {
+        DriverOptions options;
+        options.chunkBytes = 100;
+        const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), file, options);
+        EXPECT_HR_EQ(run.getNextStream, S_OK);
+        EXPECT_TRUE(run.endOfStreamSent);
+        *endOfStream = run.endOfStreamAnswer;
+        if (!app->LastStream())
+            return {};
+        return StreamBytes(app->LastStream());
+    }
+};
+
+TEST_P(HostileTransfer, AcquisitionIsRefusedWithNothingWritten) {
+    const Named& row = GetParam();
+    Initialise(100, 0);
+    memory_marker::SpreadMarker();
+    HRESULT earlier = E_FAIL;
+    Acquire(memory_marker::MarkerImage(24, 200, 100), &earlier);
+    ASSERT_HR_EQ(earlier, S_OK);
+
+    HRESULT answer = S_OK;
+    const std::vector<uint8_t> received = Acquire(row.bytes, &answer);
+    EXPECT_HR_EQ(answer, static_cast<HRESULT>(row.refusal)) << row.name;
+    EXPECT_TRUE(received.empty()) << row.name << ": " << received.size() << " bytes written";
+    EXPECT_FALSE(memory_marker::HoldsMarker(received)) << row.name;
+    ASSERT_FALSE(app->Messages().empty());
+    const ReceivedMessage& last = app->Messages().back();
+    EXPECT_EQ(last.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+    EXPECT_EQ(last.params.ulTransferredBytes, received.size()) << row.name;
+}
+
+TEST_P(HostileTransfer, PreviewIsRefusedWithNothingWritten) {
+    const Named& row = GetParam();
+    Initialise(100, 0);
+    memory_marker::SpreadMarker();
+    ComPtr<FakeItem> child = PreviewChild({1, 1, 5, 4});
+    {
+        ComPtr<IStream> earlier = StreamWithBytes(memory_marker::MarkerImage(8, 64, 48));
+        ASSERT_HR_EQ(filter->FilterPreviewImage(0, child.get(), {0, 0, 64, 48}, earlier.get()),
+                     S_OK);
+    }
+    ComPtr<IStream> input = StreamWithBytes(row.bytes);
+    ASSERT_TRUE(input);
+    const HRESULT hr = filter->FilterPreviewImage(0, child.get(), {0, 0, 7, 5}, input.get());
+    EXPECT_HR_EQ(hr, static_cast<HRESULT>(row.refusal)) << row.name;
+    ASSERT_NE(app->LastStream(), nullptr);
+    const std::vector<uint8_t> received = StreamBytes(app->LastStream());
+    EXPECT_TRUE(received.empty()) << row.name << ": " << received.size() << " bytes written";
+    EXPECT_FALSE(memory_marker::HoldsMarker(received)) << row.name;
+    input.reset();
+    filter.reset();
+    EXPECT_EQ(child->References(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileTransfer,
+                         ::testing::ValuesIn(hostile_bitmaps::HostileFiles()),
+                         malformed_bitmaps::RowName);
+
+}  // namespace
