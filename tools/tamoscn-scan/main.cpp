@@ -9,11 +9,11 @@
 #include "platform/shell_api.h"
 #include "platform/wia_api.h"
 #include "server/class_id_text.h"
+#include "tools/common/file_streams.h"
+#include "tools/common/file_system.h"
 #include "tools/common/little_endian.h"
 #include "tools/common/tool_text.h"
 #include "tools/common/whole_file.h"
-#include "tools/tamoscn-adjust/file_streams.h"
-#include "tools/tamoscn-adjust/file_system.h"
 #include "tools/tamoscn-scan/module_version.h"
 #include "tools/tamoscn-scan/options.h"
 #include "tools/tamoscn-scan/scan_app.h"
@@ -123,7 +123,7 @@ std::string CloseStreamFile(IStream* stream, const fs::path& temporary, const fs
     STATSTG stat = {};
     HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
     if (SUCCEEDED(hr))
-        hr = adjust_tool::CloseFileWriteStream(stream);
+        hr = tool_files::CloseFileWriteStream(stream);
     if (FAILED(hr))
         return "cannot write " + temporary.string() + ": " + Hex(hr);
     *saved = stat.cbSize.QuadPart;
@@ -140,17 +140,17 @@ class MappedInput {
     MappedInput() = default;
     ~MappedInput() {
         if (view_.data)
-            adjust_tool::os::Unmap(view_);
+            tool_files::os::Unmap(view_);
     }
     MappedInput(const MappedInput&) = delete;
     MappedInput& operator=(const MappedInput&) = delete;
 
-    HRESULT Open(const std::string& path) { return adjust_tool::os::MapFile(path, &view_); }
+    HRESULT Open(const std::string& path) { return tool_files::os::MapFile(path, &view_); }
     const uint8_t* data() const { return view_.data; }
     size_t size() const { return static_cast<size_t>(view_.size); }
 
   private:
-    adjust_tool::os::View view_;
+    tool_files::os::View view_;
 };
 
 fs::path DefaultModule(const char* argv0) {
@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
     }
     if (!streamFile.empty()) {  // a failed transfer leaves no partial file behind
         if (status != 0 && app.LastStream())
-            adjust_tool::CloseFileWriteStream(app.LastStream());
+            tool_files::CloseFileWriteStream(app.LastStream());
         std::error_code ignored;
         fs::remove(streamFile, ignored);
     }
