@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
+#include "platform/little_endian.h"
 #include "platform/shell_api.h"
 #include "platform/wia_api.h"
 #include "server/class_id_text.h"
 #include "tools/common/file_streams.h"
 #include "tools/common/file_system.h"
-#include "tools/common/little_endian.h"
 #include "tools/common/tool_text.h"
 #include "tools/common/whole_file.h"
 #include "tools/tamoscn-scan/module_version.h"
@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using little_endian::Read32;
 using tools_common::GuidText;
 using tools_common::Hex;
-using tools_common::Le32;
 
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
 using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
@@ -68,10 +68,10 @@ std::string CheckBitmapFile(const uint8_t* file, size_t size) {
         return "shorter than a bitmap file's headers (54 bytes)";
     if (file[0] != 'B' || file[1] != 'M')
         return "does not start with \"BM\"";
-    const uint32_t infoSize = Le32(file + 14);
+    const uint32_t infoSize = Read32(file + 14);
     if (infoSize < 40)
         return "info header shorter than 40 bytes";
-    const uint32_t offBits = Le32(file + 10);
+    const uint32_t offBits = Read32(file + 10);
     if (offBits > size)
         return "pixel offset lies past the end of the file";
     return std::string();
@@ -329,8 +329,8 @@ int PreviewExtents(const ScanOptions& options, const uint8_t* head, RECT* extent
         *extents = options.extents;
         return 0;
     }
-    const LONG width = static_cast<LONG>(Le32(head + 18));
-    const LONG height = static_cast<LONG>(Le32(head + 22));
+    const LONG width = static_cast<LONG>(Read32(head + 18));
+    const LONG height = static_cast<LONG>(Read32(head + 22));
     if (height == INT32_MIN)
         return Fail(options.input + ": a height of -2147483648 gives no preview extents" +
                     " (give them with --extents)");
