@@ -9,6 +9,7 @@
 
 #include "engine/gdiplus_status.h"
 #include "platform/gdiplus_api.h"
+#include "platform/unique_any.h"
 
 // Holds GDI+ started; shuts it down at the end when the start-up gave a token.
 class GdiplusSession {
@@ -72,50 +73,21 @@ class BitmapHolder {
     Gdiplus::Bitmap* bitmap_ = nullptr;
 };
 
-// Owns a graphics context (GdipDeleteGraphics).
-class GraphicsHolder {
-  public:
-    GraphicsHolder() = default;
-    ~GraphicsHolder() { reset(); }
-    GraphicsHolder(const GraphicsHolder&) = delete;
-    GraphicsHolder& operator=(const GraphicsHolder&) = delete;
-
-    Gdiplus::GpGraphics* get() const { return graphics_; }
-    // Releases what is held before handing out the address for an out-parameter.
-    Gdiplus::GpGraphics** put() {
-        reset();
-        return &graphics_;
+// Owns a graphics context (GdipDeleteGraphics) and an image-attributes object
+// (GdipDisposeImageAttributes); put() gives the out-parameter of their creation.
+struct GdiplusGraphicsKind {
+    static void Close(Gdiplus::GpGraphics* graphics) {
+        Gdiplus::DllExports::GdipDeleteGraphics(graphics);
     }
-    void reset() {
-        if (Gdiplus::GpGraphics* graphics = std::exchange(graphics_, nullptr))
-            Gdiplus::DllExports::GdipDeleteGraphics(graphics);
-    }
-
-  private:
-    Gdiplus::GpGraphics* graphics_ = nullptr;
 };
+using GraphicsHolder = UniqueAny<Gdiplus::GpGraphics*, GdiplusGraphicsKind>;
 
-// Owns an image-attributes object (GdipDisposeImageAttributes).
-class ImageAttributesHolder {
-  public:
-    ImageAttributesHolder() = default;
-    ~ImageAttributesHolder() { reset(); }
-    ImageAttributesHolder(const ImageAttributesHolder&) = delete;
-    ImageAttributesHolder& operator=(const ImageAttributesHolder&) = delete;
-
-    Gdiplus::GpImageAttributes* get() const { return attributes_; }
-    Gdiplus::GpImageAttributes** put() {
-        reset();
-        return &attributes_;
+struct GdiplusImageAttributesKind {
+    static void Close(Gdiplus::GpImageAttributes* attributes) {
+        Gdiplus::DllExports::GdipDisposeImageAttributes(attributes);
     }
-    void reset() {
-        if (Gdiplus::GpImageAttributes* attributes = std::exchange(attributes_, nullptr))
-            Gdiplus::DllExports::GdipDisposeImageAttributes(attributes);
-    }
-
-  private:
-    Gdiplus::GpImageAttributes* attributes_ = nullptr;
 };
+using ImageAttributesHolder = UniqueAny<Gdiplus::GpImageAttributes*, GdiplusImageAttributesKind>;
 
 // Holds a bitmap's pixels locked (GdipBitmapLockBits) and unlocks them when it goes.
 class BitmapLock {

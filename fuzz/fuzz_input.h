@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/com_api.h"
+#include "platform/little_endian.h"
 
 class FuzzInput {
   public:
@@ -22,13 +23,12 @@ class FuzzInput {
     uint16_t U16() {
         uint8_t b[2] = {};
         Take(b, 2);
-        return static_cast<uint16_t>(b[0] | b[1] << 8);
+        return little_endian::Read16(b);
     }
     LONG Long() {
         uint8_t b[4] = {};
         Take(b, 4);
-        const uint32_t u = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+        const uint32_t u = little_endian::Read32(b);
         LONG value;
         std::memcpy(&value, &u, sizeof value);
         return value;

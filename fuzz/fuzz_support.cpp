@@ -5,6 +5,7 @@
 
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
+#include "platform/little_endian.h"
 
 void FuzzCheckFailed(const char* file, int line, const char* condition) {
     std::fprintf(stderr, "%s:%d: invariant failed: %s\n", file, line, condition);
@@ -34,11 +35,6 @@ constexpr bool kBoundImages = false;
 constexpr bool kBoundImages = true;
 #endif
 
-uint32_t Le32At(const std::vector<uint8_t>& bytes, size_t at) {
-    return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
 int64_t Magnitude(uint32_t bits) {
     const int64_t value = static_cast<int32_t>(bits);
     return value < 0 ? -value : value;
@@ -53,12 +49,12 @@ bool FuzzImageWithinBound(const std::vector<uint8_t>& file) {
     // biSizeImage at 34. A shorter file declares no image.
     if (file.size() < 38)
         return true;
-    const int64_t width = Magnitude(Le32At(file, 18));
-    const int64_t rows = Magnitude(Le32At(file, 22));
-    const int64_t declaredBits = file[28] | file[29] << 8;
+    const int64_t width = Magnitude(little_endian::Read32(file.data() + 18));
+    const int64_t rows = Magnitude(little_endian::Read32(file.data() + 22));
+    const int64_t declaredBits = little_endian::Read16(file.data() + 28);
     const int64_t bits = declaredBits > 8 ? declaredBits : 8;
     const int64_t stride = (width * bits + 31) / 32 * 4;  // at most 2^31 x 2^16: no overflow
-    const uint64_t sizeImage = Le32At(file, 34);
+    const uint64_t sizeImage = little_endian::Read32(file.data() + 34);
     // rows x stride may not fit in 64 bits: divide instead.
     const bool rowsFit = stride == 0 || rows <= static_cast<int64_t>(kFuzzPixelBytes) / stride;
     return rowsFit && sizeImage <= kFuzzPixelBytes;
@@ -101,8 +97,8 @@ void FuzzCheckWrittenBitmap(IStream* destination, ULONG64 reportedSize) {
     FUZZ_CHECK(reportedSize == file.size());
     FUZZ_CHECK(file.size() >= 54);
     FUZZ_CHECK(file[0] == 'B' && file[1] == 'M');
-    const uint32_t bfSize = Le32At(file, 2);
-    const uint32_t bfOffBits = Le32At(file, 10);
+    const uint32_t bfSize = little_endian::Read32(file.data() + 2);
+    const uint32_t bfOffBits = little_endian::Read32(file.data() + 10);
     FUZZ_CHECK(bfSize == file.size());
     FUZZ_CHECK(bfOffBits >= 54 && bfOffBits <= file.size());
 }

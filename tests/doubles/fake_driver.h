@@ -1,14 +1,13 @@
-// The scanner driver's side of one image transfer, for tests: asks the filter (or any
-// IWiaTransferCallback) for a stream, writes a bitmap file through it in chunks with a
-// progress message after each (WIA_TRANSFER_MSG_STATUS, percent, bytes so far), sends the
-// end-of-stream message last and releases the stream, recording what every call answered.
+// The scanner driver's side of one image transfer, for tests: the simulated driver's transfer
+// (tools/common/simulated_driver.h) with the item names and the breaks a test chooses. After a
+// failing Write it still sends the end-of-stream message, with that failure as its status.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/wia_api.h"
+#include "tools/common/simulated_driver.h"
 
 struct DriverOptions {
     size_t chunkBytes = 64 * 1024;
@@ -21,14 +20,8 @@ struct DriverOptions {
     bool skipEndOfStream = false;
 };
 
-struct DriverResult {
-    HRESULT getNextStream = E_FAIL;  // what the callback's GetNextStream answered
-    bool gotStream = false;
-    HRESULT writeFailure = S_OK;  // the first failing Write, if any
-    std::vector<HRESULT> statusAnswers;
-    bool endOfStreamSent = false;
-    HRESULT endOfStreamAnswer = E_FAIL;
-};
+// What every call answered (see tools/common/simulated_driver.h).
+using DriverResult = simulated::TransferRecord;
 
 DriverResult RunDriverTransfer(IWiaTransferCallback* callback, const std::vector<uint8_t>& file,
                                const DriverOptions& options = DriverOptions());

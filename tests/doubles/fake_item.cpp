@@ -11,54 +11,44 @@ ComPtr<FakeItem> FakeItem::Create() {
 }
 
 void FakeItem::SetLong(PROPID id, LONG value) {
-    Property property;
-    property.kind = Kind::Long;
-    property.longValue = value;
-    properties_[id] = property;
+    oddities_.erase(id);
+    properties_.SetLong(id, value);
 }
 
 void FakeItem::SetGuid(PROPID id, const GUID& value) {
-    Property property;
-    property.kind = Kind::Guid;
-    property.guidValue = value;
-    properties_[id] = property;
+    oddities_.erase(id);
+    properties_.SetGuid(id, value);
 }
 
 void FakeItem::SetString(PROPID id, const std::wstring& value) {
-    Property property;
-    property.kind = Kind::String;
-    property.stringValue = value;
-    properties_[id] = property;
+    oddities_.erase(id);
+    properties_.SetString(id, value);
+}
+
+void FakeItem::SetOdd(PROPID id, const OddAnswer& answer) {
+    properties_.Remove(id);
+    oddities_[id] = answer;
 }
 
 void FakeItem::SetNullString(PROPID id) {
-    Property property;
-    property.kind = Kind::NullString;
-    properties_[id] = property;
+    SetOdd(id, {Oddity::NullString});
 }
 
 void FakeItem::SetNullGuid(PROPID id) {
-    Property property;
-    property.kind = Kind::NullGuid;
-    properties_[id] = property;
+    SetOdd(id, {Oddity::NullGuid});
 }
 
 void FakeItem::SetValueOfType(PROPID id, VARTYPE type) {
-    Property property;
-    property.kind = Kind::OtherType;
-    property.otherType = type;
-    properties_[id] = property;
+    SetOdd(id, {Oddity::OtherType, type});
 }
 
 void FakeItem::FailProperty(PROPID id, HRESULT code) {
-    Property property;
-    property.kind = Kind::Failure;
-    property.failure = code;
-    properties_[id] = property;
+    SetOdd(id, {Oddity::Failure, VT_EMPTY, code});
 }
 
 void FakeItem::RemoveProperty(PROPID id) {
-    properties_.erase(id);
+    properties_.Remove(id);
+    oddities_.erase(id);
 }
 
 void FakeItem::SetScanItem(LONG brightness, LONG contrast) {
@@ -173,45 +163,24 @@ HRESULT FakeItem::Diagnostic(ULONG, BYTE*) {
 
 // ---- IWiaPropertyStorage ----------------------------------------------------------------
 
-// Values are allocated the platform's way (SysAllocString, CoTaskMemAlloc) so that its
-// PropVariantClear frees them.
-HRESULT FakeItem::Fill(const Property& property, PROPVARIANT* value) {
-    switch (property.kind) {
-        case Kind::Long:
-            value->vt = VT_I4;
-            value->lVal = property.longValue;
-            return S_OK;
-        case Kind::Guid: {
-            auto* guid = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-            if (!guid)
-                return E_OUTOFMEMORY;
-            *guid = property.guidValue;
-            value->vt = VT_CLSID;
-            value->puuid = guid;
-            return S_OK;
-        }
-        case Kind::String: {
-            BSTR text = SysAllocString(property.stringValue.c_str());
-            if (!text)
-                return E_OUTOFMEMORY;
-            value->vt = VT_BSTR;
-            value->bstrVal = text;
-            return S_OK;
-        }
-        case Kind::NullString:
+// The table's values, or the odd answer set in place of one.
+HRESULT FakeItem::Fill(PROPID id, PROPVARIANT* value) {
+    reads_.push_back(id);
+    const auto odd = oddities_.find(id);
+    if (odd == oddities_.end())
+        return simulated::FillFrom(properties_)(id, value);
+    simulated::PropertyValue other;
+    switch (odd->second.kind) {
+        case Oddity::NullString:
             value->vt = VT_BSTR;
             value->bstrVal = nullptr;
             return S_OK;
-        case Kind::NullGuid:
+        case Oddity::NullGuid:
             value->vt = VT_CLSID;
             value->puuid = nullptr;
             return S_OK;
-        case Kind::OtherType:
-            switch (property.otherType) {
-                case VT_I4:
-                    value->vt = VT_I4;
-                    value->lVal = 7;
-                    return S_OK;
+        case Oddity::OtherType:
+            switch (odd->second.otherType) {
                 case VT_UI4:
                     value->vt = VT_UI4;
                     value->ulVal = 7;
@@ -220,23 +189,24 @@ HRESULT FakeItem::Fill(const Property& property, PROPVARIANT* value) {
                     value->vt = VT_R8;
                     value->dblVal = 1.5;
                     return S_OK;
-                case VT_BSTR: {
-                    Property text;
-                    text.kind = Kind::String;
-                    text.stringValue = L"x";
-                    return Fill(text, value);
-                }
-                case VT_CLSID: {
-                    Property guid;
-                    guid.kind = Kind::Guid;
-                    guid.guidValue = WiaImgFmt_BMP;
-                    return Fill(guid, value);
-                }
+                case VT_I4:
+                    other.type = VT_I4;
+                    other.number = 7;
+                    break;
+                case VT_BSTR:
+                    other.type = VT_BSTR;
+                    other.text = L"x";
+                    break;
+                case VT_CLSID:
+                    other.type = VT_CLSID;
+                    other.guid = WiaImgFmt_BMP;
+                    break;
                 default:
                     return E_INVALIDARG;
             }
-        case Kind::Failure:
-            return property.failure;
+            return simulated::FillPropertyValue(other, value);
+        case Oddity::Failure:
+            return odd->second.failure;
     }
     return E_FAIL;
 }
@@ -247,25 +217,9 @@ HRESULT FakeItem::ReadMultiple(ULONG cpspec, const PROPSPEC rgpspec[], PROPVARIA
         return E_INVALIDARG;
     if (FAILED(failAllReads_))
         return failAllReads_;
-    bool anyFound = false;
-    for (ULONG i = 0; i < cpspec; ++i) {
-        if (rgpspec[i].ulKind != PRSPEC_PROPID)
-            return E_INVALIDARG;
-        reads_.push_back(rgpspec[i].propid);
-        std::memset(&rgpropvar[i], 0, sizeof(rgpropvar[i]));
-        auto found = properties_.find(rgpspec[i].propid);
-        if (found == properties_.end())
-            continue;
-        const HRESULT hr = Fill(found->second, &rgpropvar[i]);
-        if (FAILED(hr)) {
-            for (ULONG j = 0; j < i; ++j)
-                PropVariantClear(&rgpropvar[j]);
-            return hr;
-        }
-        anyFound = true;
-    }
-    // As the platform's storages do: S_FALSE when none of the properties exists.
-    return anyFound ? S_OK : S_FALSE;
+    return simulated::AnswerReadMultiple(
+        cpspec, rgpspec, rgpropvar,
+        [this](PROPID id, PROPVARIANT* value) { return Fill(id, value); });
 }
 
 HRESULT FakeItem::WriteMultiple(ULONG, const PROPSPEC[], const PROPVARIANT[], PROPID) {
@@ -308,7 +262,7 @@ HRESULT FakeItem::GetCount(ULONG* pulNumProps) {
     lastCall_ = "GetCount";
     if (!pulNumProps)
         return E_INVALIDARG;
-    *pulNumProps = static_cast<ULONG>(properties_.size());
+    *pulNumProps = static_cast<ULONG>(properties_.Count() + oddities_.size());
     return S_OK;
 }
 HRESULT FakeItem::GetPropertyStream(GUID*, IStream**) {

@@ -1,9 +1,10 @@
 // FakeItem: a WIA item for tests, an IWiaItem2 that is also its own IWiaPropertyStorage.
 //
-// Properties live in a table and answer ReadMultiple with the VARTYPE their kind has
-// (VT_I4, VT_CLSID, VT_BSTR), allocated the platform's way so that the platform's
-// PropVariantClear frees them; a property not in the table answers S_FALSE with VT_EMPTY; a
-// property can be made to fail or to answer a value of another type. GetItemCategory answers
+// Properties live in the simulated item's table (tools/common/simulated_item.h) and answer
+// ReadMultiple with the VARTYPE their kind has (VT_I4, VT_CLSID, VT_BSTR), allocated the
+// platform's way so that the platform's PropVariantClear frees them; a property not in the
+// table answers S_FALSE with VT_EMPTY; on top of that, a property can be made to fail or to
+// answer a null pointer or a value of another type. GetItemCategory answers
 // a chosen category or failure; FindItemByName answers a chosen child (itself by default) or
 // failure. Every IWiaItem2 method records its name in LastCall(); the ones the filter never
 // uses answer E_NOTIMPL. References are counted (interlocked) so that a test can check that
@@ -22,6 +23,7 @@
 #include "platform/com_ptr.h"
 #include "platform/ref_counted.h"
 #include "platform/wia_api.h"
+#include "tools/common/simulated_item.h"
 
 class FakeItem final : public RefCounted<IWiaItem2, IWiaPropertyStorage> {
   public:
@@ -126,22 +128,22 @@ class FakeItem final : public RefCounted<IWiaItem2, IWiaPropertyStorage> {
     HRESULT STDMETHODCALLTYPE SetPropertyStream(GUID* pCompatibilityId, IStream* pIStream) override;
 
   private:
-    enum class Kind { Long, Guid, String, NullString, NullGuid, OtherType, Failure };
-    struct Property {
-        Kind kind = Kind::Long;
-        LONG longValue = 0;
-        GUID guidValue = {};
-        std::wstring stringValue;
+    // The answers a well-formed table never gives, each in place of the property's value.
+    enum class Oddity { NullString, NullGuid, OtherType, Failure };
+    struct OddAnswer {
+        Oddity kind = Oddity::Failure;
         VARTYPE otherType = VT_EMPTY;
         HRESULT failure = S_OK;
     };
 
     FakeItem() = default;
     ~FakeItem() override = default;
-    HRESULT Fill(const Property& property, PROPVARIANT* value);
+    void SetOdd(PROPID id, const OddAnswer& answer);
+    HRESULT Fill(PROPID id, PROPVARIANT* value);
     HRESULT Record(const char* name);
 
-    std::map<PROPID, Property> properties_;
+    simulated::PropertyTable properties_;   // the well-formed values
+    std::map<PROPID, OddAnswer> oddities_;  // never the same id as a value
     HRESULT failAllReads_ = S_OK;
     GUID category_ = {};
     HRESULT categoryFailure_ = S_OK;

@@ -480,7 +480,7 @@ TEST(GreyTonePath, TheBufferAndTheStreamedFileAgree) {
             EXPECT_HR_EQ(WriteGreyBitmap(pixels, out.get(), region, header, &size), S_OK);
             HeapFree(GetProcessHeap(), 0, pixels);
             EXPECT_EQ(size, streamed.size);
-            EXPECT_TRUE(StreamBytes(out.get()) == streamed.file) << "the files differ";
+            EXPECT_BYTES_EQ(StreamBytes(out.get()), streamed.file);
         }
     }
 }

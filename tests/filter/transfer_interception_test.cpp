@@ -91,19 +91,19 @@ TEST_F(TransferTest, GreyImageIsAdjustedAtTheEndOfStream) {
 TEST_F(TransferTest, ColourImageGoesTheEnginesWay) {
     Initialise(0, 250);
     const std::vector<uint8_t> image = SmallColour();
-    // Compared with the engine run directly, whatever the colour path's state.
+    // The colour path adjusts this image in every build: the engine run directly is the
+    // reference, and the filter must give the application exactly that.
     ComPtr<IStream> source = StreamWithBytes(image);
     ComPtr<IStream> direct = EmptyStream();
     ULONG64 directSize = 0;
-    const HRESULT engine =
-        AdjustBitmapStream(0, 250, source.get(), direct.get(), &directSize, 0, 0, 0, 0);
+    ASSERT_HR_EQ(AdjustBitmapStream(0, 250, source.get(), direct.get(), &directSize, 0, 0, 0, 0),
+                 S_OK);
+    ASSERT_GT(directSize, 0u);
 
     DriverResult run = RunDriverTransfer(Filter(), image, SmallChunks());
-    EXPECT_HR_EQ(run.endOfStreamAnswer, engine);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     ExpectBufferedMessages(0, app->Messages().size(), directSize);
-    if (SUCCEEDED(engine)) {
-        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
-    }
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
 }
 
 TEST_F(TransferTest, PassThroughKeepsDataAndTheDriversCounts) {

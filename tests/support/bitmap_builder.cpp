@@ -1,7 +1,10 @@
 #include "tests/support/bitmap_builder.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
+
+#include "platform/little_endian.h"
 
 namespace test_bitmaps {
 
@@ -380,23 +383,29 @@ bool ReadBitmap(const std::vector<uint8_t>& file, ParsedBitmap* out, std::string
     return true;
 }
 
+// Bytes past the end read as 0 and are not written.
+namespace {
+std::array<uint8_t, 4> FieldAt(const std::vector<uint8_t>& bytes, size_t offset) {
+    std::array<uint8_t, 4> field = {};
+    for (size_t i = 0; i < field.size() && offset + i < bytes.size(); ++i)
+        field[i] = bytes[offset + i];
+    return field;
+}
+}  // namespace
+
 uint32_t ReadLe32(const std::vector<uint8_t>& bytes, size_t offset) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4 && offset + i < bytes.size(); ++i)
-        value |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
-    return value;
+    return little_endian::Read32(FieldAt(bytes, offset).data());
 }
 
 uint16_t ReadLe16(const std::vector<uint8_t>& bytes, size_t offset) {
-    uint16_t value = 0;
-    for (size_t i = 0; i < 2 && offset + i < bytes.size(); ++i)
-        value = static_cast<uint16_t>(value | bytes[offset + i] << (8 * i));
-    return value;
+    return little_endian::Read16(FieldAt(bytes, offset).data());
 }
 
 void WriteLe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
-    for (size_t i = 0; i < 4 && offset + i < bytes.size(); ++i)
-        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    std::array<uint8_t, 4> field;
+    little_endian::Write32(field.data(), value);
+    for (size_t i = 0; i < field.size() && offset + i < bytes.size(); ++i)
+        bytes[offset + i] = field[i];
 }
 
 }  // namespace test_bitmaps

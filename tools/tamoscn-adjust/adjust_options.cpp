@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "tools/common/little_endian.h"
+#include "platform/little_endian.h"
 #include "tools/common/tool_text.h"
 
 namespace adjust_tool {
@@ -109,13 +109,13 @@ HRESULT CheckInputLength(const uint8_t* head, size_t headBytes, uint64_t fileByt
     const HRESULT invalid = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     if (headBytes < 54 || fileBytes < 54)
         return invalid;
-    using tools_common::Le16;
-    using tools_common::Le32;
-    const uint64_t offBits = Le32(head + 10);
-    const int64_t width = static_cast<int32_t>(Le32(head + 18));
-    const int64_t height = static_cast<int32_t>(Le32(head + 22));
-    const int64_t bitCount = Le16(head + 28);
-    const uint64_t sizeImage = Le32(head + 34);
+    using little_endian::Read16;
+    using little_endian::Read32;
+    const uint64_t offBits = Read32(head + 10);
+    const int64_t width = static_cast<int32_t>(Read32(head + 18));
+    const int64_t height = static_cast<int32_t>(Read32(head + 22));
+    const int64_t bitCount = Read16(head + 28);
+    const uint64_t sizeImage = Read32(head + 34);
     uint64_t pixelBytes = sizeImage;
     if (pixelBytes == 0 && width > 0) {
         const uint64_t row = static_cast<uint64_t>((width * bitCount + 31) / 32 * 4);

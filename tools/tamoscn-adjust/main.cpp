@@ -11,8 +11,8 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
+#include "tools/common/file_streams.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
-#include "tools/tamoscn-adjust/file_streams.h"
 #include "tools/tool_version.h"
 
 namespace {
@@ -39,6 +39,7 @@ HRESULT ReadHead(IStream* stream, std::vector<uint8_t>* head) {
 
 int main(int argc, char** argv) {
     using namespace adjust_tool;
+    using namespace tool_files;
     if (VersionRequested(argc, argv))
         return std::fputs(VersionLine("tamoscn-adjust").c_str(), stdout) < 0;
     Options options;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tools/common/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace chart {
 namespace {
@@ -12,8 +12,8 @@ constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kRgb = 0;        // no compression
 constexpr uint32_t kBitFields = 3;  // plain pixels described by channel masks
 
-using tools_common::Le16;
-using tools_common::Le32;
+using little_endian::Read16;
+using little_endian::Read32;
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
@@ -135,21 +135,21 @@ bool DecodeBmp(const uint8_t* data, size_t size, Raster* image, BmpInfo* info, s
     }
     if (data[0] != 'B' || data[1] != 'M')
         return Fail(error, "not a bitmap file (no 'BM' mark)");
-    const uint32_t offBits = Le32(data + 10);
+    const uint32_t offBits = Read32(data + 10);
     const uint8_t* h = data + kFileHeaderSize;
-    const uint32_t headerSize = Le32(h);
+    const uint32_t headerSize = Read32(h);
     // 40 is the plain info header; 52 to 124 are its longer versions, which begin the same.
     if (headerSize < kInfoHeaderSize || headerSize > 124) {
         return Fail(error, "unsupported info header size " + std::to_string(headerSize));
     }
     if (kFileHeaderSize + headerSize > size)
         return Fail(error, "info header cut short");
-    const int32_t width = int32_t(Le32(h + 4));
-    const int32_t heightField = int32_t(Le32(h + 8));
-    const uint16_t planes = Le16(h + 12);
-    const uint16_t bits = Le16(h + 14);
-    const uint32_t compression = Le32(h + 16);
-    const uint32_t coloursUsed = Le32(h + 32);
+    const int32_t width = int32_t(Read32(h + 4));
+    const int32_t heightField = int32_t(Read32(h + 8));
+    const uint16_t planes = Read16(h + 12);
+    const uint16_t bits = Read16(h + 14);
+    const uint32_t compression = Read32(h + 16);
+    const uint32_t coloursUsed = Read32(h + 32);
 
     // The magnitude is taken in 64 bits: -2^31 has no 32-bit positive counterpart.
     const int64_t height = heightField < 0 ? -int64_t(heightField) : int64_t(heightField);
@@ -173,7 +173,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Raster* image, BmpInfo* info, s
             paletteStart += 12;
         }
         for (int i = 0; i < 3; ++i)
-            masks[i] = Le32(m + 4 * i);
+            masks[i] = Read32(m + 4 * i);
     } else if (compression != kRgb) {
         return Fail(error, "compressed bitmaps are not supported (compression " +
                                std::to_string(compression) + ")");
@@ -245,7 +245,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Raster* image, BmpInfo* info, s
                 dst[1] = p[1];
                 dst[2] = p[0];
             } else {
-                const uint32_t pixel = Le32(src + size_t(x) * 4);
+                const uint32_t pixel = Read32(src + size_t(x) * 4);
                 for (int c = 0; c < 3; ++c)
                     dst[c] = channels[c].Extract(pixel, masks[c]);
             }

@@ -1,19 +1,20 @@
 // tamoscn-scan: the acquisition service, the scanner's driver and the application around the
 // filter module, so that the filter can be exercised without a scanner.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "platform/com_ptr.h"
+#include "platform/little_endian.h"
 #include "platform/shell_api.h"
 #include "platform/wia_api.h"
 #include "server/class_id_text.h"
-#include "tools/common/little_endian.h"
+#include "tools/common/file_streams.h"
+#include "tools/common/file_system.h"
 #include "tools/common/tool_text.h"
 #include "tools/common/whole_file.h"
-#include "tools/tamoscn-adjust/file_streams.h"
-#include "tools/tamoscn-adjust/file_system.h"
 #include "tools/tamoscn-scan/module_version.h"
 #include "tools/tamoscn-scan/options.h"
 #include "tools/tamoscn-scan/scan_app.h"
@@ -26,9 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using little_endian::Read32;
 using tools_common::GuidText;
 using tools_common::Hex;
-using tools_common::Le32;
 
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
 using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
@@ -67,10 +68,10 @@ std::string CheckBitmapFile(const uint8_t* file, size_t size) {
         return "shorter than a bitmap file's headers (54 bytes)";
     if (file[0] != 'B' || file[1] != 'M')
         return "does not start with \"BM\"";
-    const uint32_t infoSize = Le32(file + 14);
+    const uint32_t infoSize = Read32(file + 14);
     if (infoSize < 40)
         return "info header shorter than 40 bytes";
-    const uint32_t offBits = Le32(file + 10);
+    const uint32_t offBits = Read32(file + 10);
     if (offBits > size)
         return "pixel offset lies past the end of the file";
     return std::string();
@@ -123,7 +124,7 @@ std::string CloseStreamFile(IStream* stream, const fs::path& temporary, const fs
     STATSTG stat = {};
     HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
     if (SUCCEEDED(hr))
-        hr = adjust_tool::CloseFileWriteStream(stream);
+        hr = tool_files::CloseFileWriteStream(stream);
     if (FAILED(hr))
         return "cannot write " + temporary.string() + ": " + Hex(hr);
     *saved = stat.cbSize.QuadPart;
@@ -140,17 +141,17 @@ class MappedInput {
     MappedInput() = default;
     ~MappedInput() {
         if (view_.data)
-            adjust_tool::os::Unmap(view_);
+            tool_files::os::Unmap(view_);
     }
     MappedInput(const MappedInput&) = delete;
     MappedInput& operator=(const MappedInput&) = delete;
 
-    HRESULT Open(const std::string& path) { return adjust_tool::os::MapFile(path, &view_); }
+    HRESULT Open(const std::string& path) { return tool_files::os::MapFile(path, &view_); }
     const uint8_t* data() const { return view_.data; }
     size_t size() const { return static_cast<size_t>(view_.size); }
 
   private:
-    adjust_tool::os::View view_;
+    tool_files::os::View view_;
 };
 
 fs::path DefaultModule(const char* argv0) {
@@ -162,6 +163,282 @@ fs::path DefaultModule(const char* argv0) {
     std::error_code ec;
     fs::path self = fs::absolute(argv0, ec);
     return self.parent_path() / name;
+}
+
+// ---- The steps of a run ---------------------------------------------------------------
+
+// Where the module reads its class id from: its package variant's configuration file.
+struct Configuration {
+    fs::path modulePath;
+    PackageVariant variant = PackageVariant::Network;
+    std::wstring file;
+    std::string fileText;  // for messages
+};
+
+// The loaded module and the two entry points the service calls.
+struct LoadedModule {
+    scan_system::Module module;
+    GetClassObjectFn getClassObject = nullptr;
+    CanUnloadNowFn canUnloadNow = nullptr;
+};
+
+// The input, checked before anything is loaded.
+int OpenInput(const ScanOptions& options, MappedInput* input) {
+    const HRESULT opened = input->Open(options.input);
+    if (FAILED(opened))
+        return Fail("cannot read input file " + options.input + ": " + Hex(opened));
+    const std::string malformed = CheckBitmapFile(input->data(), input->size());
+    if (!malformed.empty())
+        return Fail(options.input + " is not a bitmap file: " + malformed);
+    return 0;
+}
+
+// The common application-data folder the module reads (or the one the options name).
+int ConfigurationFolder(const ScanOptions& options, std::wstring* folder) {
+    if (!options.configFolder.empty()) {
+        *folder = scan_system::Widen(options.configFolder);
+        if (!scan_system::RedirectCommonAppData(options.configFolder))
+            std::fprintf(stderr,
+                         "tamoscn-scan: note: the module reads the platform's common "
+                         "application-data folder, not %s\n",
+                         options.configFolder.c_str());
+        return 0;
+    }
+    WCHAR platformFolder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                platformFolder)))
+        return Fail("the common application-data folder cannot be found");
+    *folder = platformFolder;
+    return 0;
+}
+
+// Writes the class id of --write-config into the configuration file.
+int WriteConfiguration(const std::string& classId, const Configuration& config) {
+    GUID ignored;
+    if (!ParseClassIdOption(classId, &ignored))
+        return Fail("--write-config needs a class id like A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6");
+    std::string text = classId;
+    if (text.front() == '{')
+        text = text.substr(1, 36);
+    std::error_code ec;
+    fs::create_directories(scan_system::FileSystemPath(config.file).parent_path(), ec);
+    if (!WritePrivateProfileStringW(L"General", L"CLSIDImageFilter",
+                                    scan_system::Widen(text).c_str(), config.file.c_str()))
+        return Fail("cannot write the configuration file " + config.fileText);
+    return 0;
+}
+
+// The module, its package variant and its configuration file (written first when asked).
+int ResolveConfiguration(const ScanOptions& options, const char* argv0, Configuration* config) {
+    std::error_code ec;
+    config->modulePath =
+        options.module.empty() ? DefaultModule(argv0) : fs::absolute(options.module, ec);
+    if (!fs::is_regular_file(config->modulePath, ec))
+        return Fail("module not found: " + config->modulePath.string());
+    const std::wstring moduleText = config->modulePath.wstring();
+    config->variant = ChooseVariant(moduleText.c_str(), moduleText.size());
+
+    std::wstring folder;
+    if (const int status = ConfigurationFolder(options, &folder))
+        return status;
+    config->file = folder + ConfigFileSuffix(config->variant);
+    config->fileText = scan_system::Narrow(config->file);
+    std::printf("module  %s (%s variant)\nversion %s\nconfig  %s\n",
+                config->modulePath.string().c_str(),
+                config->variant == PackageVariant::Usb ? "USB" : "network",
+                ModuleVersionText(config->modulePath).c_str(), config->fileText.c_str());
+    return options.writeConfig.empty() ? 0 : WriteConfiguration(options.writeConfig, *config);
+}
+
+// The class id to request: the option's, or the one configured.
+int ResolveClassId(const ScanOptions& options, const Configuration& config, GUID* clsid) {
+    if (!options.clsid.empty()) {
+        if (!ParseClassIdOption(options.clsid, clsid))
+            return Fail("--clsid needs a class id like A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6");
+    } else {
+        WCHAR value[MAX_PATH] = {};
+        GetPrivateProfileStringW(L"General", L"CLSIDImageFilter", L"", value, MAX_PATH,
+                                 config.file.c_str());
+        if (!value[0])
+            return Fail("no class id configured: " + config.fileText +
+                        " lacks [General] CLSIDImageFilter (write one with --write-config ID)");
+        *clsid = ParseClassIdText(value);
+    }
+    std::printf("class   %s\n", GuidText(*clsid).c_str());
+    return 0;
+}
+
+// Loads the module as the service does.
+int LoadModule(const fs::path& modulePath, LoadedModule* loaded) {
+    std::string loadError;
+    if (!loaded->module.Load(modulePath, &loadError))
+        return Fail("cannot load module " + modulePath.string() + ": " + loadError);
+    loaded->getClassObject =
+        reinterpret_cast<GetClassObjectFn>(loaded->module.Symbol("DllGetClassObject"));
+    loaded->canUnloadNow =
+        reinterpret_cast<CanUnloadNowFn>(loaded->module.Symbol("DllCanUnloadNow"));
+    if (!loaded->getClassObject || !loaded->canUnloadNow)
+        return Fail(modulePath.string() + " does not export DllGetClassObject and DllCanUnloadNow");
+    return 0;
+}
+
+// A filter from the module's class factory, as the service makes one.
+int CreateFilter(const LoadedModule& loaded, const GUID& clsid, const Configuration& config,
+                 ComPtr<IWiaImageFilter>* filter) {
+    ComPtr<IClassFactory> factory;
+    HRESULT hr = loaded.getClassObject(clsid, IID_IClassFactory, factory.put_void());
+    if (hr == E_FAIL)
+        return Fail("DllGetClassObject: E_FAIL: the module found no class id in " +
+                    config.fileText + " (missing file, section [General] or key CLSIDImageFilter)");
+    if (hr == CLASS_E_CLASSNOTAVAILABLE)
+        return Fail("DllGetClassObject: CLASS_E_CLASSNOTAVAILABLE: " + GuidText(clsid) +
+                    " is not the class id configured in " + config.fileText);
+    if (FAILED(hr))
+        return Fail("DllGetClassObject failed: " + Hex(hr));
+    hr = factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter->put_void());
+    if (FAILED(hr))
+        return Fail("CreateInstance failed: " + Hex(hr));
+    return 0;
+}
+
+// The item's properties, from the options.
+void SetUpItem(const ScanOptions& options, ScanItem* item) {
+    const GUID category = options.category == "finished-file" ? WIA_CATEGORY_FINISHED_FILE
+                          : options.category == "folder"      ? WIA_CATEGORY_FOLDER
+                                                              : kFlatbedCategory;
+    item->SetCategory(category);
+    item->SetGuid(WIA_IPA_ITEM_CATEGORY, category);
+    item->SetGuid(WIA_IPA_FORMAT, options.raw ? WiaImgFmt_RAW : WiaImgFmt_BMP);
+    item->SetLong(WIA_IPS_BRIGHTNESS, options.brightness);
+    item->SetLong(WIA_IPS_CONTRAST, options.contrast);
+    item->SetString(WIA_IPA_ITEM_NAME, L"Flatbed");
+    item->SetString(WIA_IPA_FULL_ITEM_NAME, L"0000\\Root\\Flatbed");
+    item->SetLong(WIA_IPS_XRES, options.resolution);
+    item->SetLong(WIA_IPS_YRES, options.resolution);
+    item->SetLong(WIA_IPS_MIN_HORIZONTAL_SIZE, options.sizeLimits[0]);
+    item->SetLong(WIA_IPS_MIN_VERTICAL_SIZE, options.sizeLimits[1]);
+    item->SetLong(WIA_IPS_MAX_HORIZONTAL_SIZE, options.sizeLimits[2]);
+    item->SetLong(WIA_IPS_MAX_VERTICAL_SIZE, options.sizeLimits[3]);
+}
+
+// The rectangle a preview covers: the option's, or the whole image. The height's sign only
+// gives the row order; the most negative height has no magnitude a RECT can hold, and such a
+// file is refused here rather than negated into an overflow.
+int PreviewExtents(const ScanOptions& options, const uint8_t* head, RECT* extents) {
+    if (options.haveExtents) {
+        *extents = options.extents;
+        return 0;
+    }
+    const LONG width = static_cast<LONG>(Read32(head + 18));
+    const LONG height = static_cast<LONG>(Read32(head + 22));
+    if (height == INT32_MIN)
+        return Fail(options.input + ": a height of -2147483648 gives no preview extents" +
+                    " (give them with --extents)");
+    *extents = RECT{0, 0, width, height < 0 ? -height : height};
+    return 0;
+}
+
+// Filters the input as a preview: the item's selected area, then FilterPreviewImage on a
+// memory stream holding the file. `sent` tells whether the filter was called.
+int RunPreview(const ScanOptions& options, const MappedInput& input, IWiaImageFilter* filter,
+               ScanItem* item, bool* sent) {
+    RECT extents;
+    if (const int status = PreviewExtents(options, input.data(), &extents))
+        return status;
+    const LONG* area = options.scanArea;
+    item->SetLong(WIA_IPS_XPOS, options.haveScanArea ? area[0] : extents.left);
+    item->SetLong(WIA_IPS_YPOS, options.haveScanArea ? area[1] : extents.top);
+    item->SetLong(WIA_IPS_XEXTENT, options.haveScanArea ? area[2] : extents.right - extents.left);
+    item->SetLong(WIA_IPS_YEXTENT, options.haveScanArea ? area[3] : extents.bottom - extents.top);
+    ComPtr<IStream> source;
+    HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, source.put());
+    if (SUCCEEDED(hr))
+        hr = source->Write(input.data(), static_cast<ULONG>(input.size()), nullptr);
+    if (FAILED(hr))
+        return Fail("cannot make the preview stream: " + Hex(hr));
+    *sent = true;
+    hr = filter->FilterPreviewImage(0, item, extents, source.get());
+    std::printf("FilterPreviewImage: %s\n", Hex(hr).c_str());
+    if (FAILED(hr))
+        return Fail("FilterPreviewImage failed: " + Hex(hr));
+    return 0;
+}
+
+// Sends the input through as the driver does: to the filter's transfer callback when the
+// filter takes part, else straight to the application. `sent` tells whether the driver ran.
+int RunAcquisition(const ScanOptions& options, const MappedInput& input, IWiaImageFilter* filter,
+                   bool filtered, ScanApp* app, bool* sent) {
+    ComPtr<IWiaTransferCallback> driverSide;
+    if (filtered) {
+        const HRESULT hr = filter->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void());
+        if (FAILED(hr))
+            return Fail("the filter offers no IWiaTransferCallback: " + Hex(hr));
+    } else {
+        driverSide = ComPtr<IWiaTransferCallback>::copy(app);
+    }
+    *sent = true;
+    const DriverRun run = RunScanDriver(driverSide.get(), input.data(), input.size(),
+                                        options.chunkSize, L"Flatbed", L"0000\\Root\\Flatbed");
+    app->EndProgressLine();
+    if (run.skipped)
+        return Fail("the application skipped the item");
+    if (FAILED(run.hr))
+        return Fail(run.failedStep + " failed: " + Hex(run.hr));
+    return 0;
+}
+
+// One filter from the module, initialised with the item and the application, then a preview
+// or an acquisition through it. `sent` tells whether the image went to the filter or the
+// driver: a run that failed before that ends at once, without the unload checks.
+int RunThroughFilter(const ScanOptions& options, const MappedInput& input,
+                     const LoadedModule& loaded, const GUID& clsid, const Configuration& config,
+                     ScanItem* item, ScanApp* app, bool* sent) {
+    ComPtr<IWiaImageFilter> filter;
+    if (const int status = CreateFilter(loaded, clsid, config, &filter))
+        return status;
+    SetUpItem(options, item);
+    const HRESULT hr = filter->InitializeFilter(item, app);
+    std::printf("InitializeFilter: %s\n", Hex(hr).c_str());
+    const bool filtered = SUCCEEDED(hr);
+    if (!filtered && options.preview)
+        return Fail("InitializeFilter failed (" + Hex(hr) + "): no preview can be filtered");
+    if (!filtered)
+        std::printf("the filter takes no part: the driver writes to the application\n");
+    return options.preview ? RunPreview(options, input, filter.get(), item, sent)
+                           : RunAcquisition(options, input, filter.get(), filtered, app, sent);
+}
+
+// Saves what the application received as OUTPUT: its file stream closed and renamed into
+// place, or its memory stream written out.
+int SaveOutput(const ScanOptions& options, const fs::path& streamFile, const ScanApp& app) {
+    if (!app.LastStream())
+        return Fail("the application received no stream");
+    uint64_t saved = 0;
+    const std::string saveError =
+        options.appStreamOnFile
+            ? CloseStreamFile(app.LastStream(), streamFile, options.output, &saved)
+            : SaveStream(options.output, app.LastStream(), &saved);
+    if (!saveError.empty())
+        return Fail(saveError);
+    std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
+                static_cast<unsigned long long>(saved), app.MessageCount());
+    return 0;
+}
+
+// --help and --version; true when one of them was the whole job.
+bool AnswerInformation(const ScanOptions& options, const char* argv0) {
+    if (options.help) {
+        std::fputs(kScanUsage, stdout);
+        return true;
+    }
+    if (options.version) {
+        std::fputs(VersionLine("tamoscn-scan").c_str(), stdout);
+        const fs::path module =
+            options.module.empty() ? DefaultModule(argv0) : fs::path(options.module);
+        std::printf("module  %s: %s\n", module.string().c_str(), ModuleVersionText(module).c_str());
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -178,97 +455,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tamoscn-scan: %s\n\n%s", usageError.c_str(), kScanUsage);
         return 2;
     }
-    if (options.help) {
-        std::fputs(kScanUsage, stdout);
+    if (AnswerInformation(options, argv[0]))
         return 0;
-    }
-    if (options.version) {
-        std::fputs(VersionLine("tamoscn-scan").c_str(), stdout);
-        const fs::path module =
-            options.module.empty() ? DefaultModule(argv[0]) : fs::path(options.module);
-        std::printf("module  %s: %s\n", module.string().c_str(), ModuleVersionText(module).c_str());
-        return 0;
-    }
     ShowModuleTrace();
 
-    // ---- The input, checked before anything is loaded --------------------------------
     MappedInput input;
-    const HRESULT opened = input.Open(options.input);
-    if (FAILED(opened))
-        return Fail("cannot read input file " + options.input + ": " + Hex(opened));
-    const std::string malformed = CheckBitmapFile(input.data(), input.size());
-    if (!malformed.empty())
-        return Fail(options.input + " is not a bitmap file: " + malformed);
-
-    // ---- The module and its package variant -----------------------------------------
-    std::error_code ec;
-    const fs::path modulePath =
-        options.module.empty() ? DefaultModule(argv[0]) : fs::absolute(options.module, ec);
-    if (!fs::is_regular_file(modulePath, ec))
-        return Fail("module not found: " + modulePath.string());
-    const std::wstring moduleText = modulePath.wstring();
-    const PackageVariant variant = ChooseVariant(moduleText.c_str(), moduleText.size());
-
-    // ---- The configuration file the module reads ------------------------------------
-    std::wstring folder;
-    if (!options.configFolder.empty()) {
-        folder = scan_system::Widen(options.configFolder);
-        if (!scan_system::RedirectCommonAppData(options.configFolder))
-            std::fprintf(stderr,
-                         "tamoscn-scan: note: the module reads the platform's common "
-                         "application-data folder, not %s\n",
-                         options.configFolder.c_str());
-    } else {
-        WCHAR platformFolder[MAX_PATH] = {};
-        if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
-                                    platformFolder)))
-            return Fail("the common application-data folder cannot be found");
-        folder = platformFolder;
-    }
-    const std::wstring configFile = folder + ConfigFileSuffix(variant);
-    const std::string configText = scan_system::Narrow(configFile);
-    std::printf("module  %s (%s variant)\nversion %s\nconfig  %s\n", modulePath.string().c_str(),
-                variant == PackageVariant::Usb ? "USB" : "network",
-                ModuleVersionText(modulePath).c_str(), configText.c_str());
-
-    if (!options.writeConfig.empty()) {
-        GUID ignored;
-        if (!ParseClassIdOption(options.writeConfig, &ignored))
-            return Fail(
-                "--write-config needs a class id like A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6");
-        std::string text = options.writeConfig;
-        if (text.front() == '{')
-            text = text.substr(1, 36);
-        fs::create_directories(scan_system::FileSystemPath(configFile).parent_path(), ec);
-        if (!WritePrivateProfileStringW(L"General", L"CLSIDImageFilter",
-                                        scan_system::Widen(text).c_str(), configFile.c_str()))
-            return Fail("cannot write the configuration file " + configText);
-    }
-
+    Configuration config;
     GUID clsid = {};
-    if (!options.clsid.empty()) {
-        if (!ParseClassIdOption(options.clsid, &clsid))
-            return Fail("--clsid needs a class id like A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6");
-    } else {
-        WCHAR value[MAX_PATH] = {};
-        GetPrivateProfileStringW(L"General", L"CLSIDImageFilter", L"", value, MAX_PATH,
-                                 configFile.c_str());
-        if (!value[0])
-            return Fail("no class id configured: " + configText +
-                        " lacks [General] CLSIDImageFilter (write one with --write-config ID)");
-        clsid = ParseClassIdText(value);
-    }
-    std::printf("class   %s\n", GuidText(clsid).c_str());
-
-    // ---- Load the module as the service does ----------------------------------------
-    scan_system::Module module;
-    std::string loadError;
-    if (!module.Load(modulePath, &loadError))
-        return Fail("cannot load module " + modulePath.string() + ": " + loadError);
-    auto getClassObject = reinterpret_cast<GetClassObjectFn>(module.Symbol("DllGetClassObject"));
-    auto canUnloadNow = reinterpret_cast<CanUnloadNowFn>(module.Symbol("DllCanUnloadNow"));
-    if (!getClassObject || !canUnloadNow)
-        return Fail(modulePath.string() + " does not export DllGetClassObject and DllCanUnloadNow");
+    LoadedModule loaded;
+    if (const int status = OpenInput(options, &input))
+        return status;
+    if (const int status = ResolveConfiguration(options, argv[0], &config))
+        return status;
+    if (const int status = ResolveClassId(options, config, &clsid))
+        return status;
+    if (const int status = LoadModule(config.modulePath, &loaded))
+        return status;
 
     ScanItem item;
     // With --app-stream file the application's stream writes the output under a temporary
@@ -277,124 +479,19 @@ int main(int argc, char** argv) {
     if (options.appStreamOnFile)
         streamFile = tools_common::TemporaryNameBeside(options.output);
     ScanApp app(scan_system::StdoutIsTerminal(), streamFile.string());
-    int status = 0;
-    {
-        ComPtr<IClassFactory> factory;
-        HRESULT hr = getClassObject(clsid, IID_IClassFactory, factory.put_void());
-        if (hr == E_FAIL)
-            return Fail("DllGetClassObject: E_FAIL: the module found no class id in " + configText +
-                        " (missing file, section [General] or key CLSIDImageFilter)");
-        if (hr == CLASS_E_CLASSNOTAVAILABLE)
-            return Fail("DllGetClassObject: CLASS_E_CLASSNOTAVAILABLE: " + GuidText(clsid) +
-                        " is not the class id configured in " + configText);
-        if (FAILED(hr))
-            return Fail("DllGetClassObject failed: " + Hex(hr));
-
-        ComPtr<IWiaImageFilter> filter;
-        hr = factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter.put_void());
-        if (FAILED(hr))
-            return Fail("CreateInstance failed: " + Hex(hr));
-        factory.reset();
-
-        // ---- The item, from the options ----------------------------------------------
-        const GUID category = options.category == "finished-file" ? WIA_CATEGORY_FINISHED_FILE
-                              : options.category == "folder"      ? WIA_CATEGORY_FOLDER
-                                                                  : kFlatbedCategory;
-        item.SetCategory(category);
-        item.SetGuid(WIA_IPA_ITEM_CATEGORY, category);
-        item.SetGuid(WIA_IPA_FORMAT, options.raw ? WiaImgFmt_RAW : WiaImgFmt_BMP);
-        item.SetLong(WIA_IPS_BRIGHTNESS, options.brightness);
-        item.SetLong(WIA_IPS_CONTRAST, options.contrast);
-        item.SetString(WIA_IPA_ITEM_NAME, L"Flatbed");
-        item.SetString(WIA_IPA_FULL_ITEM_NAME, L"0000\\Root\\Flatbed");
-        item.SetLong(WIA_IPS_XRES, options.resolution);
-        item.SetLong(WIA_IPS_YRES, options.resolution);
-        item.SetLong(WIA_IPS_MIN_HORIZONTAL_SIZE, options.sizeLimits[0]);
-        item.SetLong(WIA_IPS_MIN_VERTICAL_SIZE, options.sizeLimits[1]);
-        item.SetLong(WIA_IPS_MAX_HORIZONTAL_SIZE, options.sizeLimits[2]);
-        item.SetLong(WIA_IPS_MAX_VERTICAL_SIZE, options.sizeLimits[3]);
-
-        hr = filter->InitializeFilter(&item, &app);
-        std::printf("InitializeFilter: %s\n", Hex(hr).c_str());
-        const bool filtered = SUCCEEDED(hr);
-        if (!filtered && options.preview)
-            return Fail("InitializeFilter failed (" + Hex(hr) + "): no preview can be filtered");
-        if (!filtered)
-            std::printf("the filter takes no part: the driver writes to the application\n");
-
-        if (options.preview) {
-            const uint8_t* head = input.data();
-            const LONG width = static_cast<LONG>(Le32(head + 18));
-            LONG height = static_cast<LONG>(Le32(head + 22));
-            if (height < 0)
-                height = -height;
-            const RECT extents = options.haveExtents ? options.extents : RECT{0, 0, width, height};
-            const LONG* area = options.scanArea;
-            item.SetLong(WIA_IPS_XPOS, options.haveScanArea ? area[0] : extents.left);
-            item.SetLong(WIA_IPS_YPOS, options.haveScanArea ? area[1] : extents.top);
-            item.SetLong(WIA_IPS_XEXTENT,
-                         options.haveScanArea ? area[2] : extents.right - extents.left);
-            item.SetLong(WIA_IPS_YEXTENT,
-                         options.haveScanArea ? area[3] : extents.bottom - extents.top);
-            ComPtr<IStream> source;
-            hr = CreateStreamOnHGlobal(nullptr, TRUE, source.put());
-            if (SUCCEEDED(hr))
-                hr = source->Write(input.data(), static_cast<ULONG>(input.size()), nullptr);
-            if (FAILED(hr))
-                return Fail("cannot make the preview stream: " + Hex(hr));
-            hr = filter->FilterPreviewImage(0, &item, extents, source.get());
-            std::printf("FilterPreviewImage: %s\n", Hex(hr).c_str());
-            if (FAILED(hr))
-                status = Fail("FilterPreviewImage failed: " + Hex(hr));
-        } else {
-            ComPtr<IWiaTransferCallback> driverSide;
-            if (filtered) {
-                hr = filter->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void());
-                if (FAILED(hr))
-                    return Fail("the filter offers no IWiaTransferCallback: " + Hex(hr));
-            } else {
-                driverSide = ComPtr<IWiaTransferCallback>::copy(&app);
-            }
-            const DriverRun run =
-                RunScanDriver(driverSide.get(), input.data(), input.size(), options.chunkSize,
-                              L"Flatbed", L"0000\\Root\\Flatbed");
-            app.EndProgressLine();
-            if (run.skipped)
-                status = Fail("the application skipped the item");
-            else if (FAILED(run.hr))
-                status = Fail(run.failedStep + " failed: " + Hex(run.hr));
-        }
-        filter.reset();
-    }
-
-    if (status == 0) {
-        uint64_t saved = 0;
-        if (!app.LastStream()) {
-            status = Fail("the application received no stream");
-        } else if (options.appStreamOnFile) {
-            const std::string saveError =
-                CloseStreamFile(app.LastStream(), streamFile, options.output, &saved);
-            if (!saveError.empty())
-                status = Fail(saveError);
-            else
-                std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
-                            static_cast<unsigned long long>(saved), app.MessageCount());
-        } else {
-            const std::string saveError = SaveStream(options.output, app.LastStream(), &saved);
-            if (!saveError.empty())
-                status = Fail(saveError);
-            else
-                std::printf("saved   %s (%llu bytes, %zu messages)\n", options.output.c_str(),
-                            static_cast<unsigned long long>(saved), app.MessageCount());
-        }
-    }
+    bool sent = false;
+    int status = RunThroughFilter(options, input, loaded, clsid, config, &item, &app, &sent);
+    if (status != 0 && !sent)
+        return status;
+    if (status == 0)
+        status = SaveOutput(options, streamFile, app);
     if (!streamFile.empty()) {  // a failed transfer leaves no partial file behind
         if (status != 0 && app.LastStream())
-            adjust_tool::CloseFileWriteStream(app.LastStream());
+            tool_files::CloseFileWriteStream(app.LastStream());
         std::error_code ignored;
         fs::remove(streamFile, ignored);
     }
-    const HRESULT unload = canUnloadNow();
+    const HRESULT unload = loaded.canUnloadNow();
     std::printf("DllCanUnloadNow: %s\n", unload == S_OK ? "S_OK" : Hex(unload).c_str());
     if (item.References() != 1 || app.References() != 1)
         status = Fail("the filter still holds references on the item or the application");

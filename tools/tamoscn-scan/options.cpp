@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 const char kScanUsage[] =
     "Usage: tamoscn-scan [options] INPUT.bmp OUTPUT\n"
@@ -60,117 +61,149 @@ bool ParseList(const char* text, LONG* values, int count) {
     return true;
 }
 
-}  // namespace
-
-bool ParseScanOptions(int argc, char** argv, ScanOptions* o, std::string* error) {
-    std::string positional[2];
-    int positionals = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](const char** out) {
-            if (i + 1 >= argc) {
-                *error = arg + " needs a value";
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        const char* v = nullptr;
-        if (arg == "--help" || arg == "-h") {
-            o->help = true;
-            return true;
-        } else if (arg == "--version") {
-            o->version = true;
-        } else if (arg == "--preview") {
-            o->preview = true;
-        } else if (arg == "--module" || arg == "--clsid" || arg == "--write-config" ||
-                   arg == "--config-folder" || arg == "--format" || arg == "--category" ||
-                   arg == "--app-stream") {
-            if (!value(&v))
-                return false;
-            if (arg == "--module")
-                o->module = v;
-            if (arg == "--clsid")
-                o->clsid = v;
-            if (arg == "--write-config")
-                o->writeConfig = v;
-            if (arg == "--config-folder")
-                o->configFolder = v;
-            if (arg == "--category")
-                o->category = v;
-            if (arg == "--format") {
-                if (std::strcmp(v, "raw") && std::strcmp(v, "bmp")) {
-                    *error = "--format takes raw or bmp";
-                    return false;
-                }
-                o->raw = std::strcmp(v, "raw") == 0;
-            }
-            if (arg == "--app-stream") {
-                if (std::strcmp(v, "memory") && std::strcmp(v, "file")) {
-                    *error = "--app-stream takes memory or file";
-                    return false;
-                }
-                o->appStreamOnFile = std::strcmp(v, "file") == 0;
-            }
-            if (arg == "--category" && o->category != "image" && o->category != "finished-file" &&
-                o->category != "folder") {
-                *error = "--category takes image, finished-file or folder";
-                return false;
-            }
-        } else if (arg == "--brightness" || arg == "--contrast" || arg == "--resolution" ||
-                   arg == "--chunk-size") {
-            LONG number = 0;
-            if (!value(&v) || !ParseLong(v, &number)) {
-                if (error->empty())
-                    *error = arg + " takes a number";
-                return false;
-            }
-            if (arg == "--brightness")
-                o->brightness = number;
-            if (arg == "--contrast")
-                o->contrast = number;
-            if (arg == "--resolution")
-                o->resolution = number;
-            if (arg == "--chunk-size") {
-                if (number <= 0) {
-                    *error = "--chunk-size must be positive";
-                    return false;
-                }
-                o->chunkSize = static_cast<size_t>(number);
-            }
-        } else if (arg == "--extents" || arg == "--scan-area" || arg == "--size-limits") {
-            LONG values[4];
-            if (!value(&v) || !ParseList(v, values, 4)) {
-                if (error->empty())
-                    *error = arg + " takes four comma-separated numbers";
-                return false;
-            }
-            if (arg == "--extents") {
-                o->extents = {values[0], values[1], values[2], values[3]};
-                o->haveExtents = true;
-            } else {
-                LONG* target = arg == "--scan-area" ? o->scanArea : o->sizeLimits;
-                for (int k = 0; k < 4; ++k)
-                    target[k] = values[k];
-                o->haveScanArea = o->haveScanArea || arg == "--scan-area";
-            }
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            *error = "unknown option " + arg;
+// The options that take a text: the module, class ids, folders and the named choices.
+bool TakeText(const std::string& arg, const char* v, ScanOptions* o, std::string* error) {
+    if (arg == "--module") {
+        o->module = v;
+    } else if (arg == "--clsid") {
+        o->clsid = v;
+    } else if (arg == "--write-config") {
+        o->writeConfig = v;
+    } else if (arg == "--config-folder") {
+        o->configFolder = v;
+    } else if (arg == "--format") {
+        if (std::strcmp(v, "raw") && std::strcmp(v, "bmp")) {
+            *error = "--format takes raw or bmp";
             return false;
-        } else if (positionals < 2) {
-            positional[positionals++] = arg;
-        } else {
-            *error = "too many arguments";
+        }
+        o->raw = std::strcmp(v, "raw") == 0;
+    } else if (arg == "--app-stream") {
+        if (std::strcmp(v, "memory") && std::strcmp(v, "file")) {
+            *error = "--app-stream takes memory or file";
+            return false;
+        }
+        o->appStreamOnFile = std::strcmp(v, "file") == 0;
+    } else if (arg == "--category") {
+        o->category = v;
+        if (o->category != "image" && o->category != "finished-file" && o->category != "folder") {
+            *error = "--category takes image, finished-file or folder";
             return false;
         }
     }
+    return true;
+}
+
+// The options that take one number.
+bool TakeNumber(const std::string& arg, const char* v, ScanOptions* o, std::string* error) {
+    LONG number = 0;
+    if (!ParseLong(v, &number)) {
+        *error = arg + " takes a number";
+        return false;
+    }
+    if (arg == "--brightness") {
+        o->brightness = number;
+    } else if (arg == "--contrast") {
+        o->contrast = number;
+    } else if (arg == "--resolution") {
+        o->resolution = number;
+    } else if (arg == "--chunk-size") {
+        if (number <= 0) {
+            *error = "--chunk-size must be positive";
+            return false;
+        }
+        o->chunkSize = static_cast<size_t>(number);
+    }
+    return true;
+}
+
+// The options that take four comma-separated numbers.
+bool TakeList(const std::string& arg, const char* v, ScanOptions* o, std::string* error) {
+    LONG values[4];
+    if (!ParseList(v, values, 4)) {
+        *error = arg + " takes four comma-separated numbers";
+        return false;
+    }
+    if (arg == "--extents") {
+        o->extents = {values[0], values[1], values[2], values[3]};
+        o->haveExtents = true;
+        return true;
+    }
+    LONG* target = arg == "--scan-area" ? o->scanArea : o->sizeLimits;
+    for (int k = 0; k < 4; ++k)
+        target[k] = values[k];
+    o->haveScanArea = o->haveScanArea || arg == "--scan-area";
+    return true;
+}
+
+enum class Takes { Flag, Text, Number, List, NoOption };
+
+// What an argument is and what value it takes.
+Takes WhatItTakes(const std::string& arg) {
+    for (const char* name : {"--module", "--clsid", "--write-config", "--config-folder", "--format",
+                             "--category", "--app-stream"})
+        if (arg == name)
+            return Takes::Text;
+    for (const char* name : {"--brightness", "--contrast", "--resolution", "--chunk-size"})
+        if (arg == name)
+            return Takes::Number;
+    for (const char* name : {"--extents", "--scan-area", "--size-limits"})
+        if (arg == name)
+            return Takes::List;
+    if (arg == "--version" || arg == "--preview")
+        return Takes::Flag;
+    return Takes::NoOption;
+}
+
+// INPUT and OUTPUT, unless only the versions were asked for.
+bool TakeFiles(const std::vector<std::string>& positional, ScanOptions* o, std::string* error) {
     if (o->version)
         return true;  // no files needed
-    if (positionals != 2) {
+    if (positional.size() != 2) {
         *error = "INPUT.bmp and OUTPUT are needed";
         return false;
     }
     o->input = positional[0];
     o->output = positional[1];
     return true;
+}
+
+}  // namespace
+
+bool ParseScanOptions(int argc, char** argv, ScanOptions* o, std::string* error) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o->help = true;
+            return true;
+        }
+        const Takes takes = WhatItTakes(arg);
+        if (takes == Takes::Flag) {
+            (arg == "--version" ? o->version : o->preview) = true;
+            continue;
+        }
+        if (takes == Takes::NoOption) {
+            if (!arg.empty() && arg[0] == '-' && arg != "-") {
+                *error = "unknown option " + arg;
+                return false;
+            }
+            if (positional.size() == 2) {
+                *error = "too many arguments";
+                return false;
+            }
+            positional.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            *error = arg + " needs a value";
+            return false;
+        }
+        const char* v = argv[++i];
+        const bool taken = takes == Takes::Text     ? TakeText(arg, v, o, error)
+                           : takes == Takes::Number ? TakeNumber(arg, v, o, error)
+                                                    : TakeList(arg, v, o, error);
+        if (!taken)
+            return false;
+    }
+    return TakeFiles(positional, o, error);
 }

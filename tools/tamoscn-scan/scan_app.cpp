@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/ref_counted.h"
-#include "tools/tamoscn-adjust/file_streams.h"
+#include "tools/common/file_streams.h"
 
 HRESULT STDMETHODCALLTYPE ScanApp::QueryInterface(REFIID riid, void** ppv) {
     return AnswerQueryInterface(static_cast<IWiaTransferCallback*>(this), riid, ppv,
@@ -23,7 +23,7 @@ HRESULT STDMETHODCALLTYPE ScanApp::GetNextStream(LONG, BSTR, BSTR, IStream** des
     ComPtr<IStream> stream;
     const HRESULT hr = streamFile_.empty()
                            ? CreateStreamOnHGlobal(nullptr, TRUE, stream.put())
-                           : adjust_tool::CreateFileWriteStream(streamFile_, stream.put());
+                           : tool_files::CreateFileWriteStream(streamFile_, stream.put());
     if (FAILED(hr))
         return hr;
     *destination = ComPtr<IStream>::copy(stream.get()).detach();

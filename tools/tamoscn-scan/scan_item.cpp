@@ -1,21 +1,13 @@
 #include "tools/tamoscn-scan/scan_item.h"
 
-#include <cstring>
-
 void ScanItem::SetLong(PROPID id, LONG value) {
-    Value& v = properties_[id];
-    v.type = VT_I4;
-    v.number = value;
+    properties_.SetLong(id, value);
 }
 void ScanItem::SetGuid(PROPID id, const GUID& value) {
-    Value& v = properties_[id];
-    v.type = VT_CLSID;
-    v.guid = value;
+    properties_.SetGuid(id, value);
 }
 void ScanItem::SetString(PROPID id, const std::wstring& value) {
-    Value& v = properties_[id];
-    v.type = VT_BSTR;
-    v.text = value;
+    properties_.SetString(id, value);
 }
 
 HRESULT STDMETHODCALLTYPE ScanItem::QueryInterface(REFIID riid, void** ppv) {
@@ -55,37 +47,7 @@ HRESULT STDMETHODCALLTYPE ScanItem::GetItemCategory(GUID* category) {
 
 HRESULT STDMETHODCALLTYPE ScanItem::ReadMultiple(ULONG count, const PROPSPEC requests[],
                                                  PROPVARIANT values[]) {
-    if (count == 0 || !requests || !values)
-        return E_INVALIDARG;
-    bool anyFound = false;
-    for (ULONG i = 0; i < count; ++i) {
-        std::memset(&values[i], 0, sizeof values[i]);
-        if (requests[i].ulKind != PRSPEC_PROPID)
-            continue;
-        auto found = properties_.find(requests[i].propid);
-        if (found == properties_.end())
-            continue;
-        const Value& v = found->second;
-        if (v.type == VT_I4) {
-            values[i].vt = VT_I4;
-            values[i].lVal = v.number;
-        } else if (v.type == VT_CLSID) {
-            auto* guid = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-            if (!guid)
-                return E_OUTOFMEMORY;
-            *guid = v.guid;
-            values[i].vt = VT_CLSID;
-            values[i].puuid = guid;
-        } else if (v.type == VT_BSTR) {
-            BSTR text = SysAllocString(v.text.c_str());
-            if (!text)
-                return E_OUTOFMEMORY;
-            values[i].vt = VT_BSTR;
-            values[i].bstrVal = text;
-        }
-        anyFound = true;
-    }
-    return anyFound ? S_OK : S_FALSE;  // S_FALSE: none of the properties exists
+    return simulated::AnswerReadMultiple(count, requests, values, simulated::FillFrom(properties_));
 }
 
 HRESULT STDMETHODCALLTYPE ScanItem::CreateChildItem(LONG, LONG, BSTR, IWiaItem2**) {

@@ -1,12 +1,13 @@
 // The simulated scanner item: an IWiaItem2 that is also its own IWiaPropertyStorage, with
-// the properties the filter reads set from the tool's options. FindItemByName answers the
+// the properties the filter reads set from the tool's options (the simulated item's property
+// table and ReadMultiple answer, tools/common/simulated_item.h). FindItemByName answers the
 // item itself. References are counted so that the tool can report what was left held.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "platform/wia_api.h"
+#include "tools/common/simulated_item.h"
 
 class ScanItem final : public IWiaItem2, public IWiaPropertyStorage {
   public:
@@ -66,13 +67,7 @@ class ScanItem final : public IWiaItem2, public IWiaPropertyStorage {
     HRESULT STDMETHODCALLTYPE SetPropertyStream(GUID*, IStream*) override;
 
   private:
-    struct Value {
-        VARTYPE type = VT_EMPTY;
-        LONG number = 0;
-        GUID guid = {};
-        std::wstring text;
-    };
     LONG volatile refs_ = 1;  // the tool's own
-    std::map<PROPID, Value> properties_;
+    simulated::PropertyTable properties_;
     GUID category_ = {};
 };

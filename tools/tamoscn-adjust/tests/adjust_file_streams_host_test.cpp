@@ -8,9 +8,9 @@
 
 #include "platform/com_ptr.h"
 #include "tests/support/test_printers.h"
-#include "tools/tamoscn-adjust/file_streams.h"
+#include "tools/common/file_streams.h"
 
-using namespace adjust_tool;
+using namespace tool_files;
 
 namespace {
 

@@ -9,11 +9,12 @@
 
 #include "platform/com_ptr.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/file_streams.h"
 #include "tools/common/whole_file.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
-#include "tools/tamoscn-adjust/file_streams.h"
 
-using namespace adjust_tool;
+using namespace tool_files;
+using adjust_tool::ReadWholeFile;
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST(AdjustFileStreams, WriteStreamWritesWherePositionedAndSizesTheFile) {
     stream.reset();
     std::vector<uint8_t> back;
     ASSERT_TRUE(ReadWholeFile(path, &back));
-    EXPECT_TRUE(back == bytes);
+    EXPECT_BYTES_EQ(back, bytes);
     std::remove(path.c_str());
 }
 
@@ -276,7 +277,7 @@ TEST(AdjustFileStreams, OutputAppearsOnlyWhenTheFillSucceeds) {
     EXPECT_EQ(EntriesIn(folder), 1u);
     std::vector<uint8_t> back;
     ASSERT_TRUE(ReadWholeFile(path, &back));
-    EXPECT_TRUE(back == bytes);
+    EXPECT_BYTES_EQ(back, bytes);
 
     // No folder: nothing is created and the failure says so.
     error.clear();

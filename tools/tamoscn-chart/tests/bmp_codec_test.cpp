@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "tools/common/little_endian.h"
+#include "platform/little_endian.h"
 #include "tools/tamoscn-chart/chart_patterns.h"
 #include "tools/tamoscn-chart/tests/bmp_bytes.h"
 
@@ -19,7 +19,7 @@ using chart_test::BmpFields;
 using chart_test::MakeBmp;
 
 uint32_t Read32(const std::vector<uint8_t>& v, size_t at) {
-    return tools_common::Le32(v.data() + at);
+    return little_endian::Read32(v.data() + at);
 }
 
 // A recognisable image: every pixel differs from its neighbours and from the padding zeros.

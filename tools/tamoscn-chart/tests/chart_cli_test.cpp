@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/common/little_endian.h"
+#include "platform/little_endian.h"
 #include "tools/tamoscn-chart/bmp_codec.h"
 #include "tools/tamoscn-chart/file_io.h"
 #include "tools/tamoscn-chart/png_encoder.h"
@@ -132,7 +132,7 @@ TEST_F(ChartCli, WritesChartsThatDecodeAsDeclared) {
         EXPECT_EQ(info.height, c.height);
         EXPECT_EQ(info.bits, c.bits);
         EXPECT_FALSE(info.topDown);
-        const uint32_t ppm = tools_common::Le32(bytes.data() + 38);
+        const uint32_t ppm = little_endian::Read32(bytes.data() + 38);
         EXPECT_EQ(ppm, c.pelsPerMeter);
         EXPECT_EQ(Files(), std::vector<std::string>{"chart.bmp"});  // no temporary left
     }

@@ -11,7 +11,8 @@ get_filename_component(MODULE_NAME "${MODULE}" NAME)
 foreach(dir TamoScn_USB TamoScn_NET plain)
   file(COPY "${MODULE}" DESTINATION "${WORK}/pkg/${dir}")
 endforeach()
-file(COPY "${DATA}/grey6x4.bmp" "${DATA}/colour5x3.bmp" "${DATA}/depth7-8x4.bmp" DESTINATION "${WORK}")
+file(COPY "${DATA}/grey6x4.bmp" "${DATA}/colour5x3.bmp" "${DATA}/depth7-8x4.bmp"
+     "${DATA}/grey6x-2147483648.bmp" DESTINATION "${WORK}")
 file(WRITE "${WORK}/not-a-bitmap.bmp" "this is text, not a bitmap file\n")
 
 set(ID "A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6")
@@ -116,7 +117,13 @@ scan("preview" 0 "FilterPreviewImage: 0x00000000.*saved" ${USB} --preview --brig
      grey6x4.bmp preview.bmp)
 scan("preview beyond the size limits" 1 "0x80070057" ${USB} --preview --resolution 100
      --size-limits 10,10,20,20 grey6x4.bmp preview2.bmp)
-file(GLOB leftovers "${WORK}/preview2.bmp.tmp*")
+# A height of -2147483648 has no magnitude: the preview's default extents are refused, not
+# negated into an overflow; with extents given, the module itself judges the file.
+scan("preview of the most negative height" 1 "height of -2147483648 gives no preview extents"
+     ${USB} --preview grey6x-2147483648.bmp preview3.bmp)
+scan("preview of the most negative height, extents given" 1 "FilterPreviewImage failed"
+     ${USB} --preview --extents 0,0,6,4 grey6x-2147483648.bmp preview3.bmp)
+file(GLOB leftovers "${WORK}/preview2.bmp.tmp*" "${WORK}/preview3.bmp*")
 if(EXISTS "${WORK}/preview2.bmp" OR leftovers)
   message(SEND_ERROR "a failed preview left a file behind")
   math(EXPR failures "${failures} + 1")

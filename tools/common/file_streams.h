@@ -1,6 +1,7 @@
-// tamoscn-adjust's streams over files: the input read through a read-only view of the file
-// mapped into memory, the output written straight into its file, so that the tool itself
-// copies neither the page nor the result through memory of its own.
+// The tools' streams over files (tamoscn-adjust's input and output, tamoscn-scan's application
+// stream on its output file): the input read through a read-only view of the file mapped into
+// memory, the output written straight into its file, so that a tool itself copies neither the
+// page nor the result through memory of its own.
 //
 // Both are small COM objects (reference counted, QueryInterface for IUnknown,
 // ISequentialStream and IStream, nothing thrown); each has one seek position.
@@ -17,7 +18,7 @@
 #define STG_E_ACCESSDENIED ((HRESULT)0x80030005L)
 #endif
 
-namespace adjust_tool {
+namespace tool_files {
 
 // Opens `path` and maps it read-only. Read, Seek and Stat answer from the view; Write and
 // SetSize are refused with STG_E_ACCESSDENIED; Commit and Revert do nothing; the others are
@@ -45,4 +46,4 @@ HRESULT CloseFileWriteStream(IStream* stream);
 HRESULT WriteStreamFileWhole(const std::string& path, const std::function<HRESULT(IStream*)>& fill,
                              std::string* error);
 
-}  // namespace adjust_tool
+}  // namespace tool_files

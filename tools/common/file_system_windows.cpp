@@ -1,7 +1,7 @@
 // The file system calls of tamoscn-adjust on Windows (see file_system.h).
-#include "tools/tamoscn-adjust/file_system.h"
+#include "tools/common/file_system.h"
 
-namespace adjust_tool::os {
+namespace tool_files::os {
 
 namespace {
 
@@ -84,4 +84,4 @@ HRESULT Close(Handle file) {
     return CloseHandle(Native(file)) ? S_OK : LastError();
 }
 
-}  // namespace adjust_tool::os
+}  // namespace tool_files::os

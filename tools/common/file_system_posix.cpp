@@ -1,5 +1,5 @@
 // The file system calls of tamoscn-adjust on the host (see file_system.h).
-#include "tools/tamoscn-adjust/file_system.h"
+#include "tools/common/file_system.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace adjust_tool::os {
+namespace tool_files::os {
 
 namespace {
 
@@ -97,4 +97,4 @@ HRESULT Close(Handle file) {
     return ::close(static_cast<int>(file)) == 0 ? S_OK : FromErrno(errno);
 }
 
-}  // namespace adjust_tool::os
+}  // namespace tool_files::os

@@ -1,4 +1,4 @@
-// The file system calls under tamoscn-adjust's streams: a read-only view of a whole file
+// The file system calls under the tools' file streams: a read-only view of a whole file
 // mapped into memory, and a file written at given offsets. file_system_posix.cpp (mmap,
 // pwrite, ftruncate) on the host, file_system_windows.cpp (the kernel's file and mapping
 // calls) on Windows. Failures come back as HRESULTs.
@@ -10,7 +10,7 @@
 
 #include "platform/com_api.h"
 
-namespace adjust_tool::os {
+namespace tool_files::os {
 
 // The whole file mapped read-only; `data` null for an empty file.
 struct View {
@@ -33,4 +33,4 @@ HRESULT WriteAt(Handle file, uint64_t offset, const uint8_t* bytes, size_t count
 HRESULT Truncate(Handle file, uint64_t size);
 HRESULT Close(Handle file);
 
-}  // namespace adjust_tool::os
+}  // namespace tool_files::os

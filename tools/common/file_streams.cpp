@@ -2,7 +2,7 @@
 //
 // The file system calls live in the small `os` layer (file_system.h), one file per platform;
 // the streams above it are the same in both builds.
-#include "tools/tamoscn-adjust/file_streams.h"
+#include "tools/common/file_streams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,10 +12,10 @@
 
 #include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
+#include "tools/common/file_system.h"
 #include "tools/common/whole_file.h"
-#include "tools/tamoscn-adjust/file_system.h"
 
-namespace adjust_tool {
+namespace tool_files {
 namespace {
 
 constexpr ULONG64 kMaxPosition = static_cast<ULONG64>(std::numeric_limits<LONGLONG>::max());
@@ -300,4 +300,4 @@ HRESULT WriteStreamFileWhole(const std::string& path, const std::function<HRESUL
     return S_OK;
 }
 
-}  // namespace adjust_tool
+}  // namespace tool_files
