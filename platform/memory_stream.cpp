@@ -424,10 +424,6 @@ class MemoryStream final : public RefCounted<IStream> {
     ULONG64 position_;
 };
 
-}  // namespace
-
-namespace {
-
 HRESULT CreateStream(const FileBufferRule* rule, IStream** stream) {
     if (!stream)
         return E_INVALIDARG;

@@ -16,10 +16,6 @@
 
 #include "platform/com_api.h"
 
-// Returns S_OK with a new stream holding one reference, E_INVALIDARG for a null out-pointer,
-// or E_OUTOFMEMORY.
-HRESULT CreateMemoryStream(IStream** stream);
-
 // A memory stream that buffers one file whose first bytes declare its size, and never copies
 // itself while it grows. Until `headerBytes` have arrived its bytes sit on the heap (a few
 // dozen bytes); the write or SetSize that completes them reserves address space for the whole
@@ -40,3 +36,7 @@ constexpr size_t kMostFileHeaderBytes = 256;
 // As CreateMemoryStream; E_INVALIDARG also for a null or unusable rule. `rule` must outlive
 // the stream and its clones.
 HRESULT CreateFileBufferStream(const FileBufferRule* rule, IStream** stream);
+
+// Returns S_OK with a new stream holding one reference, E_INVALIDARG for a null out-pointer,
+// or E_OUTOFMEMORY.
+HRESULT CreateMemoryStream(IStream** stream);
