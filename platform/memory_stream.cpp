@@ -81,10 +81,10 @@ void Account(std::ptrdiff_t bytes) {
 // the heap, or, for a file buffer whose header has arrived, in a reservation.
 class Block {
   public:
-    static Block* Create(const FileBufferRule* rule) {
+    static Block* Create() {
         if (AllocationRefused())
             return nullptr;
-        Block* block = new (std::nothrow) Block(rule);
+        Block* block = new (std::nothrow) Block;
         if (block)
             Account(sizeof(Block));
         return block;
@@ -95,6 +95,9 @@ class Block {
         if (InterlockedDecrement(&refs_) == 0)
             delete this;
     }
+
+    // Makes an empty block a file buffer (see FileBufferRule).
+    void FollowRule(const FileBufferRule* rule) { rule_ = rule; }
 
     uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
@@ -151,7 +154,7 @@ class Block {
     }
 
   private:
-    explicit Block(const FileBufferRule* rule) : rule_(rule) {}
+    Block() = default;
     ~Block() {
         if (!region_.data())
             std::free(data_);
@@ -237,7 +240,7 @@ class Block {
     }
 
     LONG volatile refs_ = 1;
-    const FileBufferRule* rule_;
+    const FileBufferRule* rule_ = nullptr;
     ReservedMemory region_;  // empty while the bytes are on the heap
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
@@ -414,6 +417,9 @@ class MemoryStream final : public RefCounted<IStream> {
         return S_OK;
     }
 
+    // A stream just made, not yet shared: its block becomes a file buffer.
+    void FollowRule(const FileBufferRule* rule) { block_->FollowRule(rule); }
+
   private:
     ~MemoryStream() override {
         block_->Release();
@@ -424,11 +430,13 @@ class MemoryStream final : public RefCounted<IStream> {
     ULONG64 position_;
 };
 
-HRESULT CreateStream(const FileBufferRule* rule, IStream** stream) {
+}  // namespace
+
+HRESULT CreateMemoryStream(IStream** stream) {
     if (!stream)
         return E_INVALIDARG;
     *stream = nullptr;
-    Block* block = Block::Create(rule);
+    Block* block = Block::Create();
     if (!block)
         return E_OUTOFMEMORY;
     MemoryStream* created = new (std::nothrow) MemoryStream(block, 0);
@@ -440,15 +448,15 @@ HRESULT CreateStream(const FileBufferRule* rule, IStream** stream) {
     return S_OK;
 }
 
-}  // namespace
-
-HRESULT CreateMemoryStream(IStream** stream) {
-    return CreateStream(nullptr, stream);
-}
-
 HRESULT CreateFileBufferStream(const FileBufferRule* rule, IStream** stream) {
+    if (stream)
+        *stream = nullptr;
     if (!rule || !rule->reservation || rule->headerBytes > kMostFileHeaderBytes ||
         rule->limit == 0 || rule->limit > kMaxBytes)
         return E_INVALIDARG;
-    return CreateStream(rule, stream);
+    const HRESULT hr = CreateMemoryStream(stream);
+    if (FAILED(hr))
+        return hr;
+    static_cast<MemoryStream*>(*stream)->FollowRule(rule);
+    return S_OK;
 }
