@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "filter/page_buffer_rule.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_size.h"
 #include "platform/trace.h"
@@ -80,10 +81,11 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
         return S_OK;
     }
     destination_ = std::move(held);
-    // Our own growable stream: the platform's HGLOBAL stream copies its whole block on every
-    // growth, which makes buffering a page in 64 KiB writes quadratic.
+    // Our own stream, which reserves the page's address space from its headers and commits it
+    // as the driver's data arrives: the page is never copied while it is buffered (the
+    // platform's HGLOBAL stream copies its whole block on every growth).
     ComPtr<IStream> buffer;
-    if (FAILED(CreateMemoryStream(buffer.put())) || !buffer)
+    if (FAILED(CreateFileBufferStream(&kPageBufferRule, buffer.put())) || !buffer)
         return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
     inner_ = std::move(buffer);
     return S_OK;
@@ -95,9 +97,9 @@ HRESULT KBFilterStream::RequireBuffer() const {
     return inner_ && destination_ ? S_OK : E_UNEXPECTED;
 }
 
-// The buffer grew geometrically while the driver wrote, and may hold up to as much spare
-// capacity as image: it is trimmed to what was written before the adjustment takes memory of
-// its own. A buffer that refuses is adjusted as it is.
+// The buffer commits its pages in 64 KiB steps, ahead of what was written: it is trimmed to
+// what was written before the adjustment takes memory of its own. A buffer that refuses is
+// adjusted as it is.
 void KBFilterStream::TrimBuffer() {
     ULARGE_INTEGER size;
     if (SUCCEEDED(StatStreamSize(inner_.get(), &size.QuadPart)))

@@ -2,10 +2,13 @@
 //
 // The bytes live in one block (`Block`) that the stream and all of its clones share; the block
 // counts its own references and goes with the last one. Each stream object has its own seek
-// position. Capacity grows by doubling, so writing N bytes in small pieces costs O(N);
-// SetSize makes it exactly the size asked for (grown or trimmed).
+// position. On the heap, capacity grows by doubling, so writing N bytes in small pieces costs
+// O(N); SetSize makes it exactly the size asked for (grown or trimmed). A file buffer moves
+// into reserved address space once its header has arrived, and from then on commits pages as
+// it grows, in place.
 //
-// Nothing here throws: objects come from new (std::nothrow), bytes from malloc/realloc.
+// Nothing here throws: objects come from new (std::nothrow), bytes from malloc/realloc or
+// from the reservation.
 #include "platform/memory_stream.h"
 
 #include <cstddef>
@@ -17,6 +20,7 @@
 #include <new>
 
 #include "platform/ref_counted.h"
+#include "platform/reserved_memory.h"
 #include "platform/stream_seek.h"
 
 #ifndef _WIN32
@@ -73,7 +77,8 @@ void Account(std::ptrdiff_t bytes) {
 #endif
 }
 
-// The shared bytes: [0, size) is the stream's content, [size, capacity) is spare.
+// The shared bytes: [0, size) is the stream's content, [size, capacity) is spare. They live on
+// the heap, or, for a file buffer whose header has arrived, in a reservation.
 class Block {
   public:
     static Block* Create() {
@@ -91,17 +96,51 @@ class Block {
             delete this;
     }
 
+    // Makes an empty block a file buffer (see FileBufferRule).
+    void FollowRule(const FileBufferRule* rule) { rule_ = rule; }
+
     uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
     size_t capacity() const { return capacity_; }
+    // The largest size this block may reach.
+    ULONG64 limit() const { return rule_ ? rule_->limit : kMaxBytes; }
+
+    // A file buffer whose content is to reach `end` bytes, `pending` (`count` bytes at
+    // `at`) about to be written: once the header is complete, the content moves into the
+    // reservation the header asks for (a copy of at most the header's bytes, as the writes
+    // before it were smaller). False, with nothing changed, when it cannot be had.
+    bool PrepareFor(size_t end, const void* pending = nullptr, size_t at = 0, size_t count = 0) {
+        if (!rule_ || region_.data() || end < rule_->headerBytes)
+            return true;
+        ULONG64 wanted = 0;
+        {
+            uint8_t header[kMostFileHeaderBytes] = {};
+            const size_t held = size_ < rule_->headerBytes ? size_ : rule_->headerBytes;
+            if (held != 0)
+                std::memcpy(header, data_, held);
+            if (pending && at < rule_->headerBytes) {
+                const size_t span =
+                    rule_->headerBytes - at < count ? rule_->headerBytes - at : count;
+                std::memcpy(header + at, pending, span);
+            }
+            wanted = rule_->reservation(header);
+        }
+        if (wanted == 0 || wanted > rule_->limit)
+            wanted = rule_->limit;  // the header tells nothing usable: the largest file
+        if (wanted < end)
+            wanted = end;
+        return MoveInto(static_cast<size_t>(wanted), end);
+    }
 
     // Makes the content `newSize` bytes long: new bytes are zero. Writes grow the memory
-    // geometrically; with `exact` (SetSize: the caller says how large the stream is to be)
-    // the memory becomes exactly `newSize` bytes, grown or trimmed, so that no spare
-    // capacity stays beside a large stream. False, with nothing changed, when the memory
-    // cannot be had; a trim that cannot be had keeps the larger block. `newSize` must not
-    // exceed kMaxBytes.
+    // geometrically on the heap, page by page in a reservation; with `exact` (SetSize: the
+    // caller says how large the stream is to be) the memory becomes exactly `newSize` bytes,
+    // grown or trimmed, so that no spare capacity stays beside a large stream. False, with
+    // nothing changed, when the memory cannot be had; a trim that cannot be had keeps the
+    // larger block. `newSize` must not exceed limit().
     bool Resize(size_t newSize, bool exact = false) {
+        if (region_.data())
+            return ResizeReserved(newSize, exact);
         if (exact && newSize != capacity_) {
             if (!SetCapacity(newSize) && newSize > capacity_)
                 return false;
@@ -117,8 +156,48 @@ class Block {
   private:
     Block() = default;
     ~Block() {
-        std::free(data_);
-        Account(-static_cast<std::ptrdiff_t>(capacity_ + sizeof(Block)));
+        if (!region_.data())
+            std::free(data_);
+        Account(-static_cast<std::ptrdiff_t>((region_.data() ? 0 : capacity_) + sizeof(Block)));
+    }
+
+    // Moves the content into a new reservation of `bytes`, committed up to `end`: once when
+    // the header has arrived, once more when a write goes past the reservation it asked for.
+    bool MoveInto(size_t bytes, size_t end) {
+        ReservedMemory moved;
+        if (!moved.Reserve(bytes) || !moved.CommitUpTo(end))
+            return false;
+        if (size_ != 0)
+            std::memcpy(moved.data(), data_, size_);
+        if (!region_.data()) {
+            std::free(data_);
+            Account(-static_cast<std::ptrdiff_t>(capacity_));
+        }
+        region_.Swap(moved);
+        data_ = region_.data();
+        capacity_ = region_.committed();
+        return true;
+    }
+
+    bool ResizeReserved(size_t newSize, bool exact) {
+        const size_t committedBefore = region_.committed();
+        if (newSize > region_.reserved()) {
+            // The header lied small: one copy into a reservation of the largest file.
+            if (region_.reserved() >= rule_->limit || !MoveInto(rule_->limit, newSize))
+                return false;
+        } else if (!region_.CommitUpTo(newSize)) {
+            return false;
+        }
+        // Pages committed now read as zero; only the ones held before may hold old bytes.
+        if (newSize > size_ && size_ < committedBefore) {
+            const size_t dirtyEnd = newSize < committedBefore ? newSize : committedBefore;
+            std::memset(data_ + size_, 0, dirtyEnd - size_);
+        }
+        if (exact)
+            region_.DecommitFrom(newSize);  // nothing spare beside a stream sized on purpose
+        size_ = newSize;
+        capacity_ = region_.committed();
+        return true;
     }
 
     // Exactly `bytes` of memory. Growth may be refused by the seam; a trim asks nothing of it.
@@ -161,6 +240,8 @@ class Block {
     }
 
     LONG volatile refs_ = 1;
+    const FileBufferRule* rule_ = nullptr;
+    ReservedMemory region_;  // empty while the bytes are on the heap
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
@@ -210,9 +291,11 @@ class MemoryStream final : public RefCounted<IStream> {
             return STG_E_INVALIDPOINTER;
         if (cb == 0)
             return S_OK;
-        if (position_ > kMaxBytes - cb)
+        if (cb > block_->limit() || position_ > block_->limit() - cb)
             return STG_E_MEDIUMFULL;
         const size_t end = static_cast<size_t>(position_ + cb);
+        if (!block_->PrepareFor(end, pv, static_cast<size_t>(position_), cb))
+            return STG_E_MEDIUMFULL;
         if (end > block_->size() && !block_->Resize(end))
             return STG_E_MEDIUMFULL;
         std::memcpy(block_->data() + position_, pv, cb);
@@ -228,7 +311,7 @@ class MemoryStream final : public RefCounted<IStream> {
         HRESULT hr = S_OK;
         if (InjectedFailure(Seam::Seek, &hr))
             return hr;
-        hr = SeekTarget(origin, move.QuadPart, position_, block_->size(), kMaxBytes,
+        hr = SeekTarget(origin, move.QuadPart, position_, block_->size(), block_->limit(),
                         STG_E_MEDIUMFULL, &position_);
         if (FAILED(hr))
             return hr;
@@ -241,9 +324,10 @@ class MemoryStream final : public RefCounted<IStream> {
         HRESULT hr = S_OK;
         if (InjectedFailure(Seam::Other, &hr))
             return hr;
-        if (newSize.QuadPart > kMaxBytes)
+        if (newSize.QuadPart > block_->limit())
             return STG_E_MEDIUMFULL;
-        return block_->Resize(static_cast<size_t>(newSize.QuadPart), true) ? S_OK : E_OUTOFMEMORY;
+        const size_t bytes = static_cast<size_t>(newSize.QuadPart);
+        return block_->PrepareFor(bytes) && block_->Resize(bytes, true) ? S_OK : E_OUTOFMEMORY;
     }
 
     HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
@@ -333,6 +417,9 @@ class MemoryStream final : public RefCounted<IStream> {
         return S_OK;
     }
 
+    // A stream just made, not yet shared: its block becomes a file buffer.
+    void FollowRule(const FileBufferRule* rule) { block_->FollowRule(rule); }
+
   private:
     ~MemoryStream() override {
         block_->Release();
@@ -358,5 +445,18 @@ HRESULT CreateMemoryStream(IStream** stream) {
         return E_OUTOFMEMORY;
     }
     *stream = created;
+    return S_OK;
+}
+
+HRESULT CreateFileBufferStream(const FileBufferRule* rule, IStream** stream) {
+    if (stream)
+        *stream = nullptr;
+    if (!rule || !rule->reservation || rule->headerBytes > kMostFileHeaderBytes ||
+        rule->limit == 0 || rule->limit > kMaxBytes)
+        return E_INVALIDARG;
+    const HRESULT hr = CreateMemoryStream(stream);
+    if (FAILED(hr))
+        return hr;
+    static_cast<MemoryStream*>(*stream)->FollowRule(rule);
     return S_OK;
 }

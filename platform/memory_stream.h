@@ -2,9 +2,9 @@
 // CreateStreamOnHGlobal and, on Windows as well, the filter stream's memory buffer (the
 // platform's HGLOBAL stream reallocates and copies its whole block on every growth).
 //
-// Empty at creation; grows geometrically on write, while SetSize gives it exactly the memory
-// asked for (growing or trimming); reads back after a seek; Stat and a seek
-// from the end count the bytes written, not the capacity; Clone shares the memory and has its
+// Empty at creation; grows geometrically on write (a file buffer, below: in place), while SetSize
+// gives it exactly the memory asked for (growing or trimming); reads back after a seek; Stat and a
+// seek from the end count the bytes written, not the capacity; Clone shares the memory and has its
 // own position; Commit and Revert do nothing; LockRegion answers STG_E_INVALIDFUNCTION; the
 // memory goes with the last reference of the stream and of its clones.
 //
@@ -15,6 +15,27 @@
 #pragma once
 
 #include "platform/com_api.h"
+
+// A memory stream that buffers one file whose first bytes declare its size, and never copies
+// itself while it grows. Until `headerBytes` have arrived its bytes sit on the heap (a few
+// dozen bytes); the write or SetSize that completes them reserves address space for the whole
+// file, `reservation(header)` bytes (0, or more than `limit`: `limit`, for a header that
+// declares nothing usable), and moves the header there. From then on pages are committed as
+// the content grows (in 64 KiB steps), in place. A write past the reservation (a header that
+// lied small) moves the content once into a reservation of `limit`; a size or position past
+// `limit` is refused with STG_E_MEDIUMFULL. A reservation or commit that cannot be had fails
+// the write with STG_E_MEDIUMFULL (SetSize: E_OUTOFMEMORY), nothing written. A header that
+// lies big costs address space only: memory is committed for the bytes that arrive.
+struct FileBufferRule {
+    size_t headerBytes;                          // at most kMostFileHeaderBytes
+    ULONG64 (*reservation)(const BYTE* header);  // the header's `headerBytes` first bytes
+    ULONG64 limit;
+};
+constexpr size_t kMostFileHeaderBytes = 256;
+
+// As CreateMemoryStream; E_INVALIDARG also for a null or unusable rule. `rule` must outlive
+// the stream and its clones.
+HRESULT CreateFileBufferStream(const FileBufferRule* rule, IStream** stream);
 
 // Returns S_OK with a new stream holding one reference, E_INVALIDARG for a null out-pointer,
 // or E_OUTOFMEMORY.

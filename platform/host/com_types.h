@@ -97,6 +97,7 @@ using HWND = HWND__*;
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_INVALID_PIXEL_FORMAT 2000L
+#define ERROR_INVALID_ADDRESS 487L
 
 #define FACILITY_WIN32 7
 inline HRESULT HRESULT_FROM_WIN32(long x) {
@@ -227,10 +228,20 @@ extern "C" const IID IID_IClassFactory;
 // ---- Kernel and OLE functions (platform/host/) --------------------------------------------
 #define HEAP_ZERO_MEMORY 0x00000008
 
+#define MEM_COMMIT 0x00001000
+#define MEM_RESERVE 0x00002000
+#define MEM_DECOMMIT 0x00004000
+#define MEM_RELEASE 0x00008000
+#define PAGE_NOACCESS 0x01
+#define PAGE_READWRITE 0x04
+
 extern "C" {
 HANDLE GetProcessHeap();
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
+
+LPVOID VirtualAlloc(LPVOID address, SIZE_T bytes, DWORD type, DWORD protect);
+BOOL VirtualFree(LPVOID address, SIZE_T bytes, DWORD type);
 
 DWORD GetLastError();
 void SetLastError(DWORD code);

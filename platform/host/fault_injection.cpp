@@ -15,6 +15,7 @@ struct Arm {
 std::array<Arm, static_cast<size_t>(Kind::Count)> g_arms;
 std::atomic<std::ptrdiff_t> g_live{0};
 std::atomic<std::ptrdiff_t> g_peak{0};
+std::atomic<std::ptrdiff_t> g_reserved{0};
 
 Arm& ArmFor(Kind kind) {
     return g_arms[static_cast<size_t>(kind)];
@@ -67,6 +68,13 @@ std::size_t PeakBytes() {
 }
 void ResetPeak() {
     g_peak = g_live.load();
+}
+
+void AccountReservation(std::ptrdiff_t bytes) {
+    g_reserved += bytes;
+}
+std::size_t ReservedBytes() {
+    return static_cast<std::size_t>(g_reserved.load());
 }
 
 }  // namespace host_faults

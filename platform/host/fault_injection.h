@@ -22,6 +22,8 @@ enum class Kind : int {
     GdiplusCall,     // any other GDI+ flat function: the armed Status
     CoTaskMemAlloc,  // CoTaskMemAlloc: returns null
     SysAllocString,  // SysAllocString: returns null
+    VirtualReserve,  // VirtualAlloc with MEM_RESERVE: returns null, ERROR_NOT_ENOUGH_MEMORY
+    VirtualCommit,   // VirtualAlloc with MEM_COMMIT: returns null, ERROR_NOT_ENOUGH_MEMORY
     Count
 };
 
@@ -39,10 +41,15 @@ int CallCount(Kind kind);
 // Disarms every kind and zeroes every counter (not the memory accounting below).
 void Reset();
 
-// Live-memory accounting of the host heap, memory streams, GDI+ bitmaps and CoTaskMem.
+// Live-memory accounting of the host heap, memory streams, GDI+ bitmaps, CoTaskMem and
+// committed virtual memory (reserved address space is not memory: it is counted apart).
 void AccountAllocation(std::ptrdiff_t bytes);  // positive when taken, negative when freed
 std::size_t LiveBytes();
 std::size_t PeakBytes();
 void ResetPeak();  // peak := live
+
+// Address space reserved by VirtualAlloc and not yet released, committed or not.
+void AccountReservation(std::ptrdiff_t bytes);
+std::size_t ReservedBytes();
 
 }  // namespace host_faults

@@ -49,10 +49,10 @@ TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {
     Initialise(100, 0);
     DriverOptions options;
     options.chunkBytes = 1000;
-    // The buffer's first growth past its initial capacity fails.
-    host_faults::FailNth(Kind::MemoryAlloc, 3);
+    // The buffer's first commit past its first 64 KiB fails.
+    host_faults::FailNth(Kind::VirtualCommit, 2);
     DriverResult run = RunDriverTransfer(
-        Filter(), GreyBitmap(300, 100, [](LONG, LONG) { return uint8_t(1); }), options);
+        Filter(), GreyBitmap(300, 400, [](LONG, LONG) { return uint8_t(1); }), options);
     EXPECT_HR_EQ(run.getNextStream, S_OK);
     EXPECT_HR_FAILED(run.writeFailure);
     EXPECT_TRUE(run.endOfStreamSent);

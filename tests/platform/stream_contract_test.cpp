@@ -1,5 +1,7 @@
-// What the system relies on from a memory stream, checked against both of its sources: our
-// own CreateMemoryStream and CreateStreamOnHGlobal (under Wine, the platform's own stream).
+// What the system relies on from a memory stream, checked against its sources: our own
+// CreateMemoryStream, our file buffer (CreateFileBufferStream, with a rule that takes the
+// size from whatever the first bytes say, so that it lies big and small by turns) and
+// CreateStreamOnHGlobal (under Wine, the platform's own stream).
 // Only answers that the platform fixes are checked here; our stream's own answers to odd
 // cases are in memory_stream_test.cpp.
 #include <gtest/gtest.h>
@@ -30,6 +32,15 @@ void PrintTo(const Factory& factory, std::ostream* out) {
 
 HRESULT CreateOnHGlobal(IStream** stream) {
     return CreateStreamOnHGlobal(nullptr, TRUE, stream);
+}
+
+// The first two bytes, read as a size: the patterns below make it anything from 0 to 64 KiB.
+ULONG64 FirstBytesAsSize(const BYTE* header) {
+    return static_cast<ULONG64>(header[0] | header[1] << 8);
+}
+const FileBufferRule kLyingRule = {2, FirstBytesAsSize, 64 * 1024 * 1024};
+HRESULT CreateFileBuffer(IStream** stream) {
+    return CreateFileBufferStream(&kLyingRule, stream);
 }
 
 std::vector<uint8_t> Pattern(size_t count, uint8_t seed = 1) {
@@ -275,8 +286,9 @@ TEST_P(StreamContract, AnswersItsInterfacesAndCountsReferences) {
     EXPECT_EQ(stream->Release(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSources, StreamContract,
+INSTANTIATE_TEST_SUITE_P(EverySource, StreamContract,
                          ::testing::Values(Factory{"CreateMemoryStream", CreateMemoryStream},
+                                           Factory{"CreateFileBufferStream", CreateFileBuffer},
                                            Factory{"CreateStreamOnHGlobal", CreateOnHGlobal}),
                          test_printers::CaseName());
 

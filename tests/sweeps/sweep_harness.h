@@ -72,6 +72,8 @@ inline const std::vector<SweepKind>& AllSweepKinds() {
         {Kind::GdiplusCall, "GdiplusCall", sweep_detail::kGdiplusOutOfMemory},
         {Kind::CoTaskMemAlloc, "CoTaskMemAlloc", 0},
         {Kind::SysAllocString, "SysAllocString", 0},
+        {Kind::VirtualReserve, "VirtualReserve", 0},
+        {Kind::VirtualCommit, "VirtualCommit", 0},
     };
     return kinds;
 }

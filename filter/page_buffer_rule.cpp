@@ -1,0 +1,41 @@
+// The filter stream's buffer rule (see page_buffer_rule.h).
+#include "filter/page_buffer_rule.h"
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+uint16_t ReadU16(const uint8_t* at) {
+    return static_cast<uint16_t>(at[0] | at[1] << 8);
+}
+
+}  // namespace
+
+uint64_t DeclaredPageFileBytes(const uint8_t* header) {
+    if (header[0] != 'B' || header[1] != 'M')
+        return 0;
+    const uint64_t offBits = ReadU32(header + 10);
+    const uint64_t infoSize = ReadU32(header + 14);
+    const int32_t width = static_cast<int32_t>(ReadU32(header + 18));
+    const int32_t height = static_cast<int32_t>(ReadU32(header + 22));
+    const unsigned bits = ReadU16(header + 28);
+    if (infoSize < 40 || width <= 0 || height == 0)
+        return 0;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return 0;
+    const uint64_t rows =
+        height < 0 ? uint64_t{0} - static_cast<int64_t>(height) : static_cast<uint64_t>(height);
+    // A page over the cap is refused by the engine: its buffer need hold no more than the
+    // largest page's file.
+    if (static_cast<uint64_t>(width) * rows > kMaxPagePixels)
+        return kMaxPageFileBytes;
+    const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+    const uint64_t start = offBits > 14 + infoSize ? offBits : 14 + infoSize;
+    if (start > kMaxPageFileBytes || rows * stride > kMaxPageFileBytes - start)
+        return kMaxPageFileBytes;
+    return start + rows * stride;
+}
+
+const FileBufferRule kPageBufferRule = {kPageHeaderBytes, DeclaredPageFileBytes, kMaxPageFileBytes};

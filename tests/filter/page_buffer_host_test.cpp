@@ -1,0 +1,132 @@
+// Host only: the filter stream's buffer as the driver fills it, through the host layer's
+// accounting and fault seam: a header that lies big commits no more than what arrived, one
+// that lies small still takes every byte, and a reservation or commit that cannot be had
+// reaches the driver as a failed write, traced as the buffer's growth.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "filter/kb_filter_stream.h"
+#include "platform/host/fault_injection.h"
+#include "platform/reserved_memory.h"
+#include "platform/trace.h"
+#include "tests/filter/filter_fixture.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/host_seam_fixtures.h"
+#include "tests/support/test_printers.h"
+
+namespace {
+
+using host_faults::Kind;
+using test_bitmaps::GreyBitmap;
+
+constexpr size_t kChunk = 64 * 1024;
+
+std::vector<std::wstring>& CaughtLines() {
+    static std::vector<std::wstring> lines;
+    return lines;
+}
+void CatchLine(const wchar_t* line) {
+    CaughtLines().push_back(line);
+}
+
+std::vector<uint8_t> Page(LONG width, LONG height) {
+    return GreyBitmap(width, height, [](LONG x, LONG y) { return static_cast<uint8_t>(x ^ y); });
+}
+
+// The file with the info header's height replaced (the rows stay as they are).
+std::vector<uint8_t> WithDeclaredHeight(std::vector<uint8_t> file, LONG height) {
+    for (int i = 0; i < 4; ++i)
+        file[22 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * i));
+    return file;
+}
+
+HRESULT WriteInChunks(IStream* stream, const std::vector<uint8_t>& file) {
+    for (size_t at = 0; at < file.size(); at += kChunk) {
+        const ULONG count =
+            static_cast<ULONG>(file.size() - at < kChunk ? file.size() - at : kChunk);
+        ULONG written = 0;
+        const HRESULT hr = stream->Write(file.data() + at, count, &written);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+class PageBufferHostTest : public FaultSeamFixture<ModuleCountTest> {
+  protected:
+    void SetUp() override {
+        FaultSeamFixture<ModuleCountTest>::SetUp();
+        reservedAtStart_ = host_faults::ReservedBytes();
+        destination_ = EmptyStream();
+        stream_ = KBFilterStream::Create();
+        ASSERT_TRUE(stream_);
+        ASSERT_HR_EQ(stream_->AttachDestination(100, 0, destination_.get()), S_OK);
+        liveEmpty_ = host_faults::LiveBytes();
+    }
+    void TearDown() override {
+        stream_.reset();
+        destination_.reset();
+        EXPECT_EQ(host_faults::ReservedBytes(), reservedAtStart_) << "address space left reserved";
+        FaultSeamFixture<ModuleCountTest>::TearDown();
+    }
+    size_t Committed() const { return host_faults::LiveBytes() - liveEmpty_; }
+    size_t Reserved() const { return host_faults::ReservedBytes() - reservedAtStart_; }
+
+    ComPtr<IStream> destination_;
+    ComPtr<KBFilterStream> stream_;
+    size_t liveEmpty_ = 0;
+    size_t reservedAtStart_ = 0;
+};
+
+TEST_F(PageBufferHostTest, HeaderThatLiesBigCommitsOnlyWhatArrived) {
+    // 600 rows arrive of the 100,000 declared (a 60 MB file).
+    const std::vector<uint8_t> file = WithDeclaredHeight(Page(600, 600), 100000);
+    ASSERT_HR_EQ(WriteInChunks(stream_.get(), file), S_OK);
+    EXPECT_GE(Reserved(), 1078u + 600u * 100000);
+    EXPECT_GE(Committed(), file.size());
+    EXPECT_LE(Committed(), file.size() + ReservedMemory::kCommitStep);
+    EXPECT_EQ(StreamSize(stream_.get()), file.size());
+}
+
+TEST_F(PageBufferHostTest, HeaderThatLiesSmallStillTakesEveryByte) {
+    const std::vector<uint8_t> whole = Page(600, 600);
+    const std::vector<uint8_t> file = WithDeclaredHeight(whole, 10);
+    ASSERT_HR_EQ(WriteInChunks(stream_.get(), file), S_OK);
+    EXPECT_EQ(host_faults::CallCount(Kind::VirtualReserve), 2);  // one move, past 10 rows
+    EXPECT_BYTES_EQ(StreamBytes(stream_.get()), file);
+    // The engine sees the file the driver wrote, as from a plain stream.
+    ASSERT_HR_EQ(stream_->ApplyAdjustments(), S_OK);
+    EXPECT_BYTES_EQ(StreamBytes(destination_.get()), EngineResult(file, 100, 0));
+}
+
+TEST_F(PageBufferHostTest, TruePageIsReservedOnceAndAdjustedAsFromAPlainStream) {
+    const std::vector<uint8_t> file = Page(700, 500);
+    ASSERT_HR_EQ(WriteInChunks(stream_.get(), file), S_OK);
+    EXPECT_EQ(host_faults::CallCount(Kind::VirtualReserve), 1);
+    EXPECT_EQ(Reserved(), (file.size() + 4095) / 4096 * 4096);
+    ASSERT_HR_EQ(stream_->ApplyAdjustments(), S_OK);
+    EXPECT_BYTES_EQ(StreamBytes(destination_.get()), EngineResult(file, 100, 0));
+}
+
+TEST_F(PageBufferHostTest, ReservationOrCommitThatCannotBeHadFailsTheDriversWrite) {
+    const Kind kinds[] = {Kind::VirtualReserve, Kind::VirtualCommit};
+    for (Kind kind : kinds) {
+        SCOPED_TRACE(kind == Kind::VirtualReserve ? "reserve" : "commit");
+        CaughtLines().clear();
+        SetTraceSinkForTests(&CatchLine);
+        host_faults::FailNth(kind, 1);
+        const std::vector<uint8_t> file = Page(300, 300);
+        ULONG written = 99;
+        EXPECT_HR_EQ(stream_->Write(file.data(), kChunk, &written), STG_E_MEDIUMFULL);
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(StreamSize(stream_.get()), 0u);
+        SetTraceSinkForTests(nullptr);
+        ASSERT_EQ(CaughtLines().size(), 1u);
+        EXPECT_NE(CaughtLines()[0].find(L"buffer growth failed: 0x80030070"), std::wstring::npos)
+            << std::string(CaughtLines()[0].begin(), CaughtLines()[0].end());
+        host_faults::Reset();
+    }
+}
+
+}  // namespace
