@@ -63,8 +63,9 @@ HRESULT DrawThroughMatrix(Gdiplus::Bitmap* source, Gdiplus::Bitmap* target, UINT
 }
 
 // 32-bit bit fields other than the standard red 0x00FF0000, green 0x0000FF00, blue 0x000000FF
-// are refused before the platform's decoder sees them: decoders refuse most other layouts,
-// and one (for a bottom-up x-b-g-r file) reads outside the file and takes the process down.
+// are refused before the platform's decoder sees them: Windows' decoder places whole-byte
+// masks in any order, but Wine's refuses most other layouts and, for a bottom-up x-b-g-r file,
+// reads outside the file and takes the process down; one verdict on every platform.
 // The masks lie at offset 54 whatever the info header's size: after a 40-byte header, or in
 // the header's own mask fields. An alpha mask is not examined (decoders ignore it). The
 // stream's position is left where it was.
@@ -136,11 +137,10 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     using namespace Gdiplus::DllExports;
 
     // 2- and 4-bit images (run-length 4-bit ones too) are refused before anything is decoded,
-    // with the answer the platform gives where it decodes them as they are: it has no drawing
-    // surface for an indexed destination. Decoders differ here (one turns 2-bit and
-    // run-length files into 32-bit bitmaps, another keeps 4 bits and draws into them badly),
-    // and this keeps one verdict on every platform, decided by the file alone, instead of an
-    // image in another depth on some and a failure or a wrong picture on others.
+    // so that no platform's decoder decides what they become: Windows' decoder refuses 2-bit
+    // files and Wine's turns them into 32 bits; a 4-bit file decodes to a 4-bit bitmap, which
+    // Windows draws into the 16-colour halftone palette (a quantised picture) and Wine draws
+    // black; run-length files decode to 32 bits with the pixels the codes skip undefined.
     if (header.biBitCount == 2 || header.biBitCount == 4)
         return GdiplusStatusToHresult(Gdiplus::OutOfMemory);
     HRESULT hr = CheckThirtyTwoBitMasks(source, header);
