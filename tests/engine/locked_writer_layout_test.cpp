@@ -445,9 +445,8 @@ TEST_P(LockedWriterBitFields, MasksFollowTheHeaderAndThePixelsReadBack) {
     ASSERT_HR_EQ(decoded.hr, S_OK);
     const Gdiplus::PixelFormat locked = decoded.bitmap->GetPixelFormat();
     if (locked != c.format) {
-        // Decoded into another format (Windows turns 16-bit files into 32 bits, Wine 5-6-5 ones):
-        // the file
-        // describes that format, with no masks of the source's depth.
+        // Decoded into another format (Windows turns 16-bit files into 32 bits, Wine 5-6-5
+        // ones): the file describes that format, with no masks of the source's depth.
         ASSERT_EQ(locked, PixelFormat32bppRGB) << c.name;
         ComPtr<IStream> out = EmptyStream();
         ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
