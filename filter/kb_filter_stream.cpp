@@ -24,9 +24,13 @@ HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
     return inner_ ? inner_->Read(pv, cb, pcbRead) : E_POINTER;
 }
 
+// A failure of the stream behind is traced under the step it serves; a call after the streams
+// were released is refused without a line, as argument and state checks are.
 HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
+    if (!inner_)
+        return E_POINTER;
     return TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
-                        inner_ ? inner_->Write(pv, cb, pcbWritten) : E_POINTER);
+                        inner_->Write(pv, cb, pcbWritten));
 }
 
 HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
@@ -35,8 +39,10 @@ HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
 }
 
 HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
+    if (!inner_)
+        return E_POINTER;
     return TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
-                        inner_ ? inner_->SetSize(libNewSize) : E_POINTER);
+                        inner_->SetSize(libNewSize));
 }
 
 HRESULT KBFilterStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,

@@ -81,7 +81,36 @@ void GiveBlock(BYTE* memory, size_t capacity) {
     std::free(memory);
 }
 
+// The 16 colours of the halftone palette, black to white in the platform's system order.
+constexpr uint32_t kSixteenColours[16] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
 }  // namespace
+
+// Recorded for Windows: a new 4-bit bitmap has the 16-colour halftone palette, an 8-bit one
+// the 256-colour halftone palette. The record gives no entry order: here the 16 colours come
+// first, then the 6 x 6 x 6 colour cube (levels 0x00, 0x33, ... 0xFF), and the 24 entries
+// left are black. A 1-bit bitmap gets black and white (nothing recorded; the earlier choice).
+UINT DefaultPalette(int bits, uint32_t* palette) {
+    if (bits == 1) {
+        palette[0] = 0xFF000000u;
+        palette[1] = 0xFFFFFFFFu;
+        return 2;
+    }
+    for (int i = 0; i < 16; ++i)
+        palette[i] = 0xFF000000u | kSixteenColours[i];
+    if (bits == 4)
+        return 16;
+    UINT at = 16;
+    for (uint32_t r = 0; r < 6; ++r)
+        for (uint32_t g = 0; g < 6; ++g)
+            for (uint32_t b = 0; b < 6; ++b)
+                palette[at++] = 0xFF000000u | (r * 0x33) << 16 | (g * 0x33) << 8 | b * 0x33;
+    while (at < 256)
+        palette[at++] = 0xFF000000u;
+    return 256;
+}
 
 int BitsPerPixel(PixelFormat format) {
     switch (format) {
@@ -91,6 +120,7 @@ int BitsPerPixel(PixelFormat format) {
             return 4;
         case PixelFormat8bppIndexed:
             return 8;
+        case PixelFormat16bppGrayScale:
         case PixelFormat16bppRGB555:
         case PixelFormat16bppRGB565:
             return 16;
@@ -140,15 +170,8 @@ Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** out, 
     bitmap->format = format;
     bitmap->stride = static_cast<INT>(stride);
     bitmap->bytes = static_cast<size_t>(bytes);
-    if (IsIndexed(format)) {
-        // A grey ramp until a decoder sets the file's own colours.
-        bitmap->paletteCount = 1u << bits;
-        const UINT last = bitmap->paletteCount - 1;
-        for (UINT i = 0; i <= last; ++i) {
-            const uint32_t level = i * 255 / last;
-            bitmap->palette[i] = 0xFF000000u | level << 16 | level << 8 | level;
-        }
-    }
+    if (IsIndexed(format))
+        bitmap->paletteCount = DefaultPalette(bits, bitmap->palette);
     host_faults::AccountAllocation(static_cast<std::ptrdiff_t>(bitmap->bytes + sizeof(*bitmap)));
     ++g_liveImages;
     *out = bitmap;

@@ -1,26 +1,30 @@
 // Host GDI+ stand-in: decoding a bitmap file from a stream, always from the stream's
-// beginning. Uncompressed 1, 2, 4, 8, 16, 24 and 32 bits; 16- and 32-bit BI_BITFIELDS with the
-// masks the platform's decoder takes; 4- and 8-bit run-length files; bottom-up and top-down
-// rows; info headers of 40, 64, 108 and 124 bytes.
-//
-// It follows the platform's decoder where that one is stricter or decodes into another format
-// than the file's (what Wine's GDI+ does, observed with tests/variants' probe; Windows' answer
-// for these kinds is not documented):
-// - 52- and 56-byte info headers are refused with GenericError;
-// - bit-field masks other than 5-5-5 and 5-6-5 (16 bits) or blue-green-red in whole bytes, in
-//   either order (32 bits), are refused with GenericError; an alpha mask other than the top
-//   byte is ignored. Red in the low byte (x-b-g-r) is decoded only top-down: Wine's codec
-//   faults reading such rows bottom-up (a page fault inside the platform), and the stand-in
-//   refuses them with GenericError instead, so that no build takes that file further;
-// - 2-bit files and run-length files are decoded into PixelFormat32bppRGB, and the bitmap
-//   keeps the file's palette, as GdipGetImagePalette then shows.
-// Where the documented platform differs from Wine, the stand-in keeps the documented answer:
-// a 5-6-5 file gives PixelFormat16bppRGB565 (Wine: 32-bit), a 32-bit file with a top-byte
-// alpha mask PixelFormat32bppARGB (Wine: 32bppRGB).
+// beginning, with the answers Windows' decoder is recorded to give (the platform notes'
+// "What Windows' GDI+ answers"; most of them come from the weaker of its two sources, which
+// is marked below where only it speaks):
+// - 1-, 4- and 8-bit uncompressed files, with 12-, 40-, 56-, 108- or 124-byte info headers:
+//   the indexed format of that depth, with the file's palette;
+// - 16-bit files, uncompressed or with 5-5-5 or 5-6-5 masks: PixelFormat32bppRGB, each channel
+//   widened by repeating its top bits (a 16-bit format survives only for bitmaps made from a
+//   DIB, never for a file);
+// - 24 bits: PixelFormat24bppRGB; 32 bits uncompressed, or bit fields with whole-byte masks in
+//   any order, either row order: PixelFormat32bppRGB with the channels placed by the masks and
+//   any alpha mask ignored;
+// - run-length files (BI_RLE4, BI_RLE8), either row order: PixelFormat32bppRGB;
+// - refused with OutOfMemory, Windows' Status for a bitmap file it will not take: 2-bit files,
+//   52- and 64-byte info headers, missing or impossible masks, and files whose pixel data
+//   (even the pad of the last row) or palette is shorter than declared.
+// Where nothing is recorded the stand-in keeps its earlier, stricter choices, and refuses
+// those files with the same Status: 16-bit masks other than 5-5-5 and 5-6-5 (the record says
+// only that some load with colours not decoded by their masks), 32-bit masks off byte
+// boundaries, 12-byte headers at other depths, embedded codecs. Bytes without the bitmap
+// signature are no bitmap file at all: UnknownImageFormat. A stream that fails a call gives
+// GenericError.
 //
 // Every size is checked against the stream's length with 64-bit arithmetic before anything
-// is allocated, so a hostile header can neither overflow a size nor make a large allocation,
-// and a truncated file is refused. Rows are read straight into the bitmap's own storage.
+// is allocated, so a hostile header can neither overflow a size nor make a large allocation.
+// Rows are read straight into the bitmap's own storage where the file's layout is the bitmap's.
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -35,13 +39,17 @@ using Gdiplus::GenericError;
 using Gdiplus::Ok;
 using Gdiplus::UnknownImageFormat;
 
+// What Windows answers for a bitmap file its decoder will not take.
+constexpr Status kRefused = Gdiplus::OutOfMemory;
+
 constexpr size_t kFileHeaderBytes = 14;
-constexpr size_t kInfoHeaderBytes = 40;
+constexpr uint32_t kCoreHeaderBytes = 12;
+constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint32_t kMaxInfoHeaderBytes = 124;  // the largest header revision
 constexpr ULONG kMaxReadChunk = 1u << 30;
-constexpr uint32_t kWholeBytesBgr[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
-constexpr uint32_t kWholeBytesRgb[3] = {0x000000FF, 0x0000FF00, 0x00FF0000};
-constexpr uint32_t kTopByte = 0xFF000000;
+constexpr uint32_t kRedMask555 = 0x7C00, kGreenMask555 = 0x03E0;
+constexpr uint32_t kRedMask565 = 0xF800, kGreenMask565 = 0x07E0;
+constexpr uint32_t kBlueMask16 = 0x001F;
 
 uint32_t Le32(const BYTE* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -57,7 +65,7 @@ Status SeekTo(IStream* stream, uint64_t offset) {
     return stream->Seek(move, STREAM_SEEK_SET, nullptr) < 0 ? GenericError : Ok;
 }
 
-// Reads exactly `bytes`; a short stream is a truncated file.
+// Reads exactly `bytes`; a stream that gives fewer holds less than the file declares.
 Status ReadExact(IStream* stream, void* into, uint64_t bytes) {
     BYTE* at = static_cast<BYTE*>(into);
     while (bytes > 0) {
@@ -66,7 +74,7 @@ Status ReadExact(IStream* stream, void* into, uint64_t bytes) {
         if (stream->Read(at, chunk, &read) < 0)
             return GenericError;
         if (read != chunk)
-            return UnknownImageFormat;
+            return kRefused;
         at += chunk;
         bytes -= chunk;
     }
@@ -75,9 +83,10 @@ Status ReadExact(IStream* stream, void* into, uint64_t bytes) {
 
 // How the file's pixels become the bitmap's.
 enum class Expansion {
-    kNone,       // stored rows are the bitmap's rows
-    kTwoBit,     // 2-bit indices through the palette into 32 bits
-    kRunLength,  // BI_RLE4 / BI_RLE8 through the palette into 32 bits
+    kNone,           // stored rows are the bitmap's rows
+    kSixteenBit,     // 5-5-5 or 5-6-5 pixels widened into 32 bits
+    kByteBitFields,  // 32-bit pixels whose channels the masks place, put in blue-green-red
+    kRunLength,      // BI_RLE4 / BI_RLE8 through the palette into 32 bits
 };
 
 struct Layout {
@@ -85,185 +94,236 @@ struct Layout {
     INT rows = 0;
     bool topDown = false;
     int bits = 0;
-    PixelFormat format = PixelFormatUndefined;  // the bitmap's, which may not be the file's
+    PixelFormat format = PixelFormatUndefined;  // the bitmap's, which is not always the file's
     Expansion expansion = Expansion::kNone;
     uint64_t codedBytes = 0;  // run-length data
-    uint32_t masks[4] = {};   // red, green, blue, alpha (BI_BITFIELDS only)
-    bool bitFields = false;
+    bool sixFiveSix = false;
+    int channelByte[3] = {2, 1, 0};  // 32-bit bit fields: the byte holding red, green, blue
     uint64_t paletteOffset = 0;
     UINT paletteEntries = 0;
+    UINT paletteEntryBytes = 4;  // 3 after a 12-byte header
     uint64_t pixelOffset = 0;
     uint64_t stride = 0;
     LONG xPelsPerMeter = 0;
     LONG yPelsPerMeter = 0;
 };
 
+// The byte a whole-byte mask selects, or -1 for any other mask.
+int WholeByte(uint32_t mask) {
+    for (int i = 0; i < 4; ++i)
+        if (mask == 0xFFu << (8 * i))
+            return i;
+    return -1;
+}
+
+std::atomic<bool> g_keepSixteenBit{false};  // see KeepSixteenBitFormatsForTests
+
 // Reads and checks both headers and the masks; nothing is allocated here.
 Status ReadLayout(IStream* stream, uint64_t streamBytes, Layout* layout) {
     BYTE head[kFileHeaderBytes + kMaxInfoHeaderBytes] = {};
-    if (streamBytes < kFileHeaderBytes + kInfoHeaderBytes)
+    const uint64_t start = streamBytes < kFileHeaderBytes + 4 ? streamBytes : kFileHeaderBytes + 4;
+    if (start < 2)
         return UnknownImageFormat;
-    if (Status s = ReadExact(stream, head, kFileHeaderBytes + kInfoHeaderBytes); s != Ok)
+    if (Status s = ReadExact(stream, head, start); s != Ok)
         return s;
     if (Le16(head) != 0x4D42)
         return UnknownImageFormat;
+    if (start < kFileHeaderBytes + 4)
+        return kRefused;
     const BYTE* info = head + kFileHeaderBytes;
     const uint32_t infoBytes = Le32(info);
-    if (infoBytes < kInfoHeaderBytes || infoBytes > kMaxInfoHeaderBytes)
-        return UnknownImageFormat;
-    if (infoBytes > kInfoHeaderBytes) {
-        if (Status s = ReadExact(stream, head + kFileHeaderBytes + kInfoHeaderBytes,
-                                 infoBytes - kInfoHeaderBytes);
-            s != Ok)
-            return s;
-    }
+    // The revisions Windows decodes; it refuses the 52-byte one and the 64-byte one of the
+    // older system.
+    if (infoBytes != kCoreHeaderBytes && infoBytes != kInfoHeaderBytes && infoBytes != 56 &&
+        infoBytes != 108 && infoBytes != kMaxInfoHeaderBytes)
+        return kRefused;
+    if (streamBytes < kFileHeaderBytes + infoBytes)
+        return kRefused;
+    if (Status s = ReadExact(stream, head + kFileHeaderBytes + 4, infoBytes - 4); s != Ok)
+        return s;
 
-    const int32_t width = static_cast<int32_t>(Le32(info + 4));
-    const int32_t height = static_cast<int32_t>(Le32(info + 8));
-    const int bits = Le16(info + 14);
-    const uint32_t compression = Le32(info + 16);
-    const uint32_t colorsUsed = Le32(info + 32);
+    const bool core = infoBytes == kCoreHeaderBytes;
+    // The 12-byte header has 16-bit unsigned sizes, rows always bottom-up, no compression.
+    const int32_t width = core ? Le16(info + 4) : static_cast<int32_t>(Le32(info + 4));
+    const int32_t height = core ? Le16(info + 6) : static_cast<int32_t>(Le32(info + 8));
+    const int bits = core ? Le16(info + 10) : Le16(info + 14);
+    const uint32_t compression = core ? BI_RGB : Le32(info + 16);
+    const uint32_t colorsUsed = core ? 0 : Le32(info + 32);
     // INT32_MIN has no magnitude in 32 bits.
     if (width <= 0 || height == 0 || height == INT32_MIN)
-        return UnknownImageFormat;
+        return kRefused;
     layout->width = width;
     layout->rows = height < 0 ? -height : height;
     layout->topDown = height < 0;
     layout->bits = bits;
-    layout->xPelsPerMeter = static_cast<LONG>(Le32(info + 24));
-    layout->yPelsPerMeter = static_cast<LONG>(Le32(info + 28));
-
-    // The platform's decoder refuses the two revisions without colour-space fields.
-    if (infoBytes == 52 || infoBytes == 56)
-        return GenericError;
+    if (!core) {
+        layout->xPelsPerMeter = static_cast<LONG>(Le32(info + 24));
+        layout->yPelsPerMeter = static_cast<LONG>(Le32(info + 28));
+    }
+    // Only the indexed depths are recorded as decoded after a 12-byte header.
+    if (core && bits != 1 && bits != 4 && bits != 8)
+        return kRefused;
 
     uint64_t tableOffset = kFileHeaderBytes + infoBytes;
-    if (compression == BI_BITFIELDS) {
+    uint32_t masks[3] = {};  // red, green, blue
+    const bool bitFields = compression == BI_BITFIELDS;
+    if (bitFields) {
         if (bits != 16 && bits != 32)
-            return UnknownImageFormat;
-        layout->bitFields = true;
-        if (infoBytes >= 108) {
-            // V4 and V5 carry the masks themselves, alpha included.
-            for (int i = 0; i < 4; ++i)
-                layout->masks[i] = Le32(info + 40 + 4 * i);
+            return kRefused;
+        if (infoBytes > kInfoHeaderBytes) {
+            // The 56-byte revision, V4 and V5 carry the masks themselves.
+            for (int i = 0; i < 3; ++i)
+                masks[i] = Le32(info + 40 + 4 * i);
         } else {
-            // 40 bytes, and the 64-byte revision of the older system, whose fields there are
-            // others: three masks follow the header.
-            BYTE masks[12];
-            if (streamBytes < tableOffset + sizeof(masks))
-                return UnknownImageFormat;
+            // Three masks follow a 40-byte header.
+            BYTE stored[12];
+            if (streamBytes < tableOffset + sizeof(stored))
+                return kRefused;
             if (Status s = SeekTo(stream, tableOffset); s != Ok)
                 return s;
-            if (Status s = ReadExact(stream, masks, sizeof(masks)); s != Ok)
+            if (Status s = ReadExact(stream, stored, sizeof(stored)); s != Ok)
                 return s;
             for (int i = 0; i < 3; ++i)
-                layout->masks[i] = Le32(masks + 4 * i);
-            tableOffset += sizeof(masks);
+                masks[i] = Le32(stored + 4 * i);
+            tableOffset += sizeof(stored);
         }
     } else if (compression == BI_RLE4 || compression == BI_RLE8) {
-        // Run-length rows are stored bottom row first; a top-down one describes nothing.
-        if (bits != (compression == BI_RLE4 ? 4 : 8) || layout->topDown)
-            return UnknownImageFormat;
+        if (bits != (compression == BI_RLE4 ? 4 : 8))
+            return kRefused;
         layout->expansion = Expansion::kRunLength;
     } else if (compression != BI_RGB) {
-        return UnknownImageFormat;  // embedded codecs are not decoded
+        return kRefused;  // embedded codecs: nothing recorded, not decoded here
     }
 
-    auto masksAre = [&](const uint32_t(&rgb)[3]) {
-        return layout->masks[0] == rgb[0] && layout->masks[1] == rgb[1] &&
-               layout->masks[2] == rgb[2];
-    };
     switch (bits) {
         case 1:
             layout->format = PixelFormat1bppIndexed;
             break;
-        case 2:
-            layout->format = PixelFormat32bppRGB;
-            layout->expansion = Expansion::kTwoBit;
-            break;
         case 4:
-            layout->format = layout->expansion == Expansion::kRunLength ? PixelFormat32bppRGB
-                                                                        : PixelFormat4bppIndexed;
-            break;
         case 8:
-            layout->format = layout->expansion == Expansion::kRunLength ? PixelFormat32bppRGB
-                                                                        : PixelFormat8bppIndexed;
+            if (layout->expansion == Expansion::kRunLength)
+                layout->format = PixelFormat32bppRGB;
+            else
+                layout->format = bits == 4 ? PixelFormat4bppIndexed : PixelFormat8bppIndexed;
             break;
         case 16:
-            if (!layout->bitFields || (layout->masks[0] == 0x7C00 && layout->masks[1] == 0x03E0 &&
-                                       layout->masks[2] == 0x001F))
-                layout->format = PixelFormat16bppRGB555;
-            else if (layout->masks[0] == 0xF800 && layout->masks[1] == 0x07E0 &&
-                     layout->masks[2] == 0x001F)
-                layout->format = PixelFormat16bppRGB565;
+            if (!bitFields ||
+                (masks[0] == kRedMask555 && masks[1] == kGreenMask555 && masks[2] == kBlueMask16))
+                layout->sixFiveSix = false;
+            else if (masks[0] == kRedMask565 && masks[1] == kGreenMask565 &&
+                     masks[2] == kBlueMask16)
+                layout->sixFiveSix = true;
             else
-                return GenericError;
+                return kRefused;
+            if (g_keepSixteenBit.load()) {
+                layout->format =
+                    layout->sixFiveSix ? PixelFormat16bppRGB565 : PixelFormat16bppRGB555;
+            } else {
+                layout->format = PixelFormat32bppRGB;
+                layout->expansion = Expansion::kSixteenBit;
+            }
             break;
         case 24:
             layout->format = PixelFormat24bppRGB;
             break;
         case 32:
             layout->format = PixelFormat32bppRGB;
-            if (layout->bitFields) {
-                if (!masksAre(kWholeBytesBgr) && !(masksAre(kWholeBytesRgb) && layout->topDown))
-                    return GenericError;
-                if (layout->masks[3] == kTopByte)
-                    layout->format = PixelFormat32bppARGB;
+            if (bitFields) {
+                // Whole-byte masks in any order, each channel in a byte of its own; the
+                // alpha mask is ignored, the fourth byte reads as opaque.
+                for (int i = 0; i < 3; ++i)
+                    layout->channelByte[i] = WholeByte(masks[i]);
+                const int* c = layout->channelByte;
+                if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[0] == c[2] ||
+                    c[1] == c[2])
+                    return kRefused;
+                layout->expansion = Expansion::kByteBitFields;
             }
             break;
         default:
-            return UnknownImageFormat;
+            return kRefused;  // 2 bits among them
     }
 
     if (bits <= 8) {
         const UINT most = 1u << bits;
         layout->paletteEntries = colorsUsed == 0 || colorsUsed > most ? most : colorsUsed;
+        layout->paletteEntryBytes = core ? 3 : 4;
         layout->paletteOffset = tableOffset;
-        if (streamBytes < tableOffset + 4ull * layout->paletteEntries)
-            return UnknownImageFormat;
+        if (streamBytes <
+            tableOffset + static_cast<uint64_t>(layout->paletteEntryBytes) * layout->paletteEntries)
+            return kRefused;
     }
 
     layout->stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
     layout->pixelOffset = Le32(head + 10);
-    if (layout->pixelOffset < kFileHeaderBytes + kInfoHeaderBytes ||
-        layout->pixelOffset > streamBytes)
-        return UnknownImageFormat;
+    if (layout->pixelOffset < kFileHeaderBytes + infoBytes || layout->pixelOffset > streamBytes)
+        return kRefused;
     if (layout->expansion == Expansion::kRunLength) {
         // The coded size, or what the file holds when it gives none; never past the file.
         const uint64_t rest = streamBytes - layout->pixelOffset;
         const uint32_t declared = Le32(info + 20);
         layout->codedBytes = declared == 0 || declared > rest ? rest : declared;
-        // A run fills at most 255 pixels (1020 bitmap bytes) per 2 coded bytes. A bitmap larger
-        // than the codes could fill without moves is refused, so that a small hostile file
-        // cannot make a large allocation.
+        // The stand-in's own guard, not a recorded answer: a run fills at most 255 pixels
+        // (1020 bitmap bytes) per 2 coded bytes, and a bitmap larger than the codes could fill
+        // without moves is refused, so that a small hostile file cannot make a large
+        // allocation.
         const uint64_t bitmapBytes = 4ull * static_cast<uint64_t>(width) * layout->rows;
         if (bitmapBytes > (uint64_t{1} << 20) && bitmapBytes / 1024 > layout->codedBytes)
-            return UnknownImageFormat;
+            return kRefused;
         return Ok;
     }
+    // Every declared row whole, the pad of the last one included.
     const uint64_t pixelBytes = layout->stride * static_cast<uint64_t>(layout->rows);
     if (pixelBytes > streamBytes - layout->pixelOffset)
-        return UnknownImageFormat;
+        return kRefused;
     return Ok;
 }
 
-// Rewrites 32-bit pixels whose masks put red in the low byte into blue, green, red order;
-// the fourth byte is alpha only where the top-byte alpha mask declares it.
-void ReorderChannels(BitmapObject* bitmap, const uint32_t masks[4]) {
-    const bool redLow = masks[0] == kWholeBytesRgb[0];
-    const bool alpha = masks[3] == kTopByte;
-    if (!redLow && alpha)
-        return;
+// The bitmap's row for the file's `stored`-th row.
+BYTE* RowFor(BitmapObject* bitmap, const Layout& layout, int64_t stored) {
+    const int64_t y = layout.topDown ? stored : layout.rows - 1 - stored;
+    return bitmap->pixels + static_cast<size_t>(y) * static_cast<size_t>(bitmap->stride);
+}
+
+BYTE Widen(unsigned value, int bits) {
+    return static_cast<BYTE>(value << (8 - bits) | value >> (2 * bits - 8));
+}
+
+// 16-bit rows, read one at a time and widened into 32-bit blue-green-red-opaque pixels.
+Status WidenSixteenBitRows(IStream* stream, const Layout& layout, BitmapObject* bitmap) {
+    BYTE* row = new (std::nothrow) BYTE[layout.stride];
+    if (!row)
+        return Gdiplus::OutOfMemory;
+    const int greenBits = layout.sixFiveSix ? 6 : 5;
+    const int redShift = 5 + greenBits;
+    Status status = Ok;
+    for (INT stored = 0; status == Ok && stored < layout.rows; ++stored) {
+        status = ReadExact(stream, row, layout.stride);
+        BYTE* out = RowFor(bitmap, layout, stored);
+        for (INT x = 0; status == Ok && x < layout.width; ++x, out += 4) {
+            const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
+            out[0] = Widen(v & 31, 5);
+            out[1] = Widen(v >> 5 & ((1u << greenBits) - 1), greenBits);
+            out[2] = Widen(v >> redShift & 31, 5);
+            out[3] = 0xFF;
+        }
+    }
+    delete[] row;
+    return status;
+}
+
+// Puts 32-bit pixels whose masks place the channels in any bytes into blue, green, red order,
+// the fourth byte opaque.
+void PlaceChannels(BitmapObject* bitmap, const Layout& layout) {
+    const int* c = layout.channelByte;
     for (INT y = 0; y < bitmap->height; ++y) {
         BYTE* pixel = bitmap->pixels + static_cast<size_t>(y) * bitmap->stride;
         for (INT x = 0; x < bitmap->width; ++x, pixel += 4) {
-            if (redLow) {
-                const BYTE red = pixel[0];
-                pixel[0] = pixel[2];
-                pixel[2] = red;
-            }
-            if (!alpha)
-                pixel[3] = 0xFF;
+            const BYTE red = pixel[c[0]], green = pixel[c[1]], blue = pixel[c[2]];
+            pixel[0] = blue;
+            pixel[1] = green;
+            pixel[2] = red;
+            pixel[3] = 0xFF;
         }
     }
 }
@@ -280,40 +340,20 @@ void Put32(BYTE* at, uint32_t argb) {
     at[3] = static_cast<BYTE>(argb >> 24);
 }
 
-// 2-bit rows, read one at a time and widened through the palette.
-Status ExpandTwoBitRows(IStream* stream, const Layout& layout, const uint32_t* palette,
-                        BitmapObject* bitmap) {
-    BYTE* row = new (std::nothrow) BYTE[layout.stride];
-    if (!row)
-        return Gdiplus::OutOfMemory;
-    Status status = Ok;
-    for (INT stored = 0; status == Ok && stored < layout.rows; ++stored) {
-        status = ReadExact(stream, row, layout.stride);
-        const INT y = layout.topDown ? stored : layout.rows - 1 - stored;
-        BYTE* out = bitmap->pixels + static_cast<size_t>(y) * bitmap->stride;
-        for (INT x = 0; status == Ok && x < layout.width; ++x) {
-            const UINT index = row[x / 4] >> (6 - 2 * (x % 4)) & 3;
-            Put32(out + 4 * static_cast<size_t>(x), Entry(palette, layout.paletteEntries, index));
-        }
-    }
-    delete[] row;
-    return status;
-}
-
-// Run-length data (bottom row first): runs, literal stretches, end of line, end of bitmap and
-// moves. Whatever would land outside the image is dropped and the data ends at the end of
-// the bitmap or of the bytes; pixels it never reaches stay zero.
+// Run-length data: runs, literal stretches, end of line, end of bitmap and moves, rows in the
+// file's order. Whatever would land outside the image is dropped and the data ends at the end
+// of the bitmap or of the bytes. No record says what Windows leaves in the pixels the codes
+// skip (a move, an early end of line or of the bitmap): here they are black (zero), from the
+// cleared bitmap, never anything memory held before.
 void ExpandRunLength(const BYTE* data, uint64_t size, const Layout& layout, const uint32_t* palette,
                      BitmapObject* bitmap) {
     const bool four = layout.bits == 4;
     int64_t x = 0;
-    int64_t stored = 0;  // stored row, 0 = the bottom one
+    int64_t stored = 0;  // stored row, 0 = the first in the file
     auto put = [&](UINT index) {
-        if (x < layout.width && stored < layout.rows) {
-            BYTE* out =
-                bitmap->pixels + static_cast<size_t>(layout.rows - 1 - stored) * bitmap->stride;
-            Put32(out + 4 * static_cast<size_t>(x), Entry(palette, layout.paletteEntries, index));
-        }
+        if (x < layout.width && stored < layout.rows)
+            Put32(RowFor(bitmap, layout, stored) + 4 * static_cast<size_t>(x),
+                  Entry(palette, layout.paletteEntries, index));
         ++x;
     };
     uint64_t at = 0;
@@ -331,7 +371,7 @@ void ExpandRunLength(const BYTE* data, uint64_t size, const Layout& layout, cons
             ++stored;
         } else if (value == 1) {  // end of bitmap
             break;
-        } else if (value == 2) {  // move right and up
+        } else if (value == 2) {  // move right and on by rows
             if (at + 2 > size)
                 break;
             x += data[at];
@@ -348,6 +388,52 @@ void ExpandRunLength(const BYTE* data, uint64_t size, const Layout& layout, cons
             at += bytes + (bytes & 1);
         }
     }
+}
+
+Status ReadPalette(IStream* stream, const Layout& layout, uint32_t* palette) {
+    BYTE entries[4 * 256];
+    const UINT size = layout.paletteEntryBytes;
+    if (Status s = SeekTo(stream, layout.paletteOffset); s != Ok)
+        return s;
+    if (Status s = ReadExact(stream, entries, static_cast<uint64_t>(size) * layout.paletteEntries);
+        s != Ok)
+        return s;
+    // Entries are forced opaque whatever their fourth byte.
+    for (UINT i = 0; i < layout.paletteEntries; ++i) {
+        const BYTE* e = entries + size * i;
+        palette[i] = 0xFF000000u | static_cast<uint32_t>(e[2]) << 16 |
+                     static_cast<uint32_t>(e[1]) << 8 | e[0];
+    }
+    return Ok;
+}
+
+Status ReadPixels(IStream* stream, const Layout& layout, const uint32_t* palette,
+                  BitmapObject* bitmap) {
+    if (Status s = SeekTo(stream, layout.pixelOffset); s != Ok)
+        return s;
+    switch (layout.expansion) {
+        case Expansion::kSixteenBit:
+            return WidenSixteenBitRows(stream, layout, bitmap);
+        case Expansion::kRunLength: {
+            BYTE* coded = new (std::nothrow) BYTE[layout.codedBytes ? layout.codedBytes : 1];
+            Status status =
+                coded ? ReadExact(stream, coded, layout.codedBytes) : Gdiplus::OutOfMemory;
+            if (status == Ok)
+                ExpandRunLength(coded, layout.codedBytes, layout, palette, bitmap);
+            delete[] coded;
+            return status;
+        }
+        case Expansion::kNone:
+        case Expansion::kByteBitFields:
+            break;
+    }
+    // The bitmap's rows have the file's own stride, so each stored row lands in place.
+    if (layout.topDown)
+        return ReadExact(stream, bitmap->pixels, bitmap->bytes);
+    for (INT stored = 0; stored < layout.rows; ++stored)
+        if (Status s = ReadExact(stream, RowFor(bitmap, layout, stored), layout.stride); s != Ok)
+            return s;
+    return Ok;
 }
 
 Status Decode(const char* name, IStream* stream, Gdiplus::GpBitmap** out) {
@@ -374,46 +460,21 @@ Status Decode(const char* name, IStream* stream, Gdiplus::GpBitmap** out) {
 
     uint32_t palette[256] = {};
     if (layout.paletteEntries > 0) {
-        BYTE entries[4 * 256];
-        if (Status s = SeekTo(stream, layout.paletteOffset); s != Ok)
+        if (Status s = ReadPalette(stream, layout, palette); s != Ok)
             return s;
-        if (Status s = ReadExact(stream, entries, 4ull * layout.paletteEntries); s != Ok)
-            return s;
-        for (UINT i = 0; i < layout.paletteEntries; ++i) {
-            const BYTE* e = entries + 4 * i;
-            palette[i] = 0xFF000000u | static_cast<uint32_t>(e[2]) << 16 |
-                         static_cast<uint32_t>(e[1]) << 8 | e[0];
-        }
     }
 
     BitmapObject* bitmap = nullptr;
     if (Status s = NewBitmap(layout.width, layout.rows, layout.format, &bitmap); s != Ok)
         return s;
-    Status status = SeekTo(stream, layout.pixelOffset);
-    if (status == Ok && layout.expansion == Expansion::kTwoBit) {
-        status = ExpandTwoBitRows(stream, layout, palette, bitmap);
-    } else if (status == Ok && layout.expansion == Expansion::kRunLength) {
-        BYTE* coded = new (std::nothrow) BYTE[layout.codedBytes ? layout.codedBytes : 1];
-        status = coded ? ReadExact(stream, coded, layout.codedBytes) : Gdiplus::OutOfMemory;
-        if (status == Ok)
-            ExpandRunLength(coded, layout.codedBytes, layout, palette, bitmap);
-        delete[] coded;
-    } else if (status == Ok && layout.topDown) {
-        // The bitmap's rows have the file's own stride, so each stored row lands in place.
-        status = ReadExact(stream, bitmap->pixels, bitmap->bytes);
-    } else {
-        for (INT stored = 0; status == Ok && stored < layout.rows; ++stored) {
-            BYTE* row = bitmap->pixels + static_cast<size_t>(layout.rows - 1 - stored) *
-                                             static_cast<size_t>(layout.stride);
-            status = ReadExact(stream, row, layout.stride);
-        }
-    }
-    if (status != Ok) {
+    if (Status s = ReadPixels(stream, layout, palette, bitmap); s != Ok) {
         FreeBitmap(bitmap);
-        return status;
+        return s;
     }
-    if (layout.bits == 32 && layout.bitFields)
-        ReorderChannels(bitmap, layout.masks);
+    if (layout.expansion == Expansion::kByteBitFields)
+        PlaceChannels(bitmap, layout);
+    // The file's palette. A 32-bit bitmap made from a run-length file keeps it too: no record
+    // says what Windows reports there, and this is the earlier choice (Wine's answer).
     if (layout.paletteEntries > 0) {
         std::memcpy(bitmap->palette, palette, sizeof(palette));
         bitmap->paletteCount = layout.paletteEntries;
@@ -425,6 +486,11 @@ Status Decode(const char* name, IStream* stream, Gdiplus::GpBitmap** out) {
 }
 
 }  // namespace
+
+void KeepSixteenBitFormatsForTests(bool keep) {
+    g_keepSixteenBit.store(keep);
+}
+
 }  // namespace host_gdiplus
 
 namespace Gdiplus {

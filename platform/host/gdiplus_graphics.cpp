@@ -1,6 +1,11 @@
 // Host GDI+ stand-in: graphics contexts on bitmaps, the world translation, and unscaled
 // drawing of one bitmap into another through an optional colour matrix.
 //
+// As on Windows 7 and later (recorded), indexed bitmaps of 1, 4 and 8 bits get a context and
+// 16-bit grey-scale ones do not (OutOfMemory). Drawing into an indexed bitmap quantises each
+// colour to the bitmap's palette: the record says only that it quantises, so the stand-in
+// takes the nearest entry (the first of equals), without dithering.
+//
 // A colour matrix acts on (r, g, b, a, 1) in the 0-to-1 scale; each result is clamped to
 // 0..1 and rounded to the nearest 8-bit level. A matrix that only scales each channel and
 // adds an offset goes through one 256-entry table per channel; any other is applied pixel
@@ -70,6 +75,10 @@ Colour ReadPixel(const BitmapObject& bitmap, const BYTE* row, INT x) {
             return FromArgb(bitmap.palette[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]);
         case PixelFormat8bppIndexed:
             return FromArgb(bitmap.palette[row[x]]);
+        case PixelFormat16bppGrayScale: {
+            const BYTE level = row[2 * x + 1];
+            return {level, level, level, 255};
+        }
         case PixelFormat16bppRGB555: {
             const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
             return {Expand5(v >> 10 & 31), Expand5(v >> 5 & 31), Expand5(v & 31), 255};
@@ -93,8 +102,43 @@ Colour ReadPixel(const BitmapObject& bitmap, const BYTE* row, INT x) {
     }
 }
 
-void WritePixel(PixelFormat format, BYTE* row, INT x, Colour c) {
+// The palette entry nearest to `c` (squared distance of red, green and blue).
+UINT NearestEntry(const BitmapObject& bitmap, Colour c) {
+    UINT best = 0;
+    int bestDistance = INT32_MAX;
+    for (UINT i = 0; i < bitmap.paletteCount; ++i) {
+        const Colour e = FromArgb(bitmap.palette[i]);
+        const int dr = e.r - c.r, dg = e.g - c.g, db = e.b - c.b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// Sets the `bits`-bit index of pixel x, the first pixel in the high bits of its byte.
+void PutIndex(BYTE* row, INT x, int bits, UINT index) {
+    const int perByte = 8 / bits;
+    const int shift = (perByte - 1 - x % perByte) * bits;
+    const unsigned mask = ((1u << bits) - 1) << shift;
+    BYTE& byte = row[x / perByte];
+    byte = static_cast<BYTE>((byte & ~mask) | (index << shift & mask));
+}
+
+void WritePixel(const BitmapObject& target, BYTE* row, INT x, Colour c) {
+    const PixelFormat format = target.format;
     switch (format) {
+        case PixelFormat1bppIndexed:
+            PutIndex(row, x, 1, NearestEntry(target, c));
+            break;
+        case PixelFormat4bppIndexed:
+            PutIndex(row, x, 4, NearestEntry(target, c));
+            break;
+        case PixelFormat8bppIndexed:
+            row[x] = static_cast<BYTE>(NearestEntry(target, c));
+            break;
         case PixelFormat16bppRGB555: {
             const unsigned v = (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3;
             row[2 * x] = static_cast<BYTE>(v);
@@ -124,7 +168,7 @@ void WritePixel(PixelFormat format, BYTE* row, INT x, Colour c) {
             break;
         }
         default:
-            break;  // indexed targets get no graphics context
+            break;  // 16-bit grey-scale targets get no graphics context
     }
 }
 
@@ -196,7 +240,7 @@ void DrawSpan(const BitmapObject& src, const BYTE* srcRow, INT sx, const BitmapO
         } else {
             c = ApplyMatrix(*matrix, c);
         }
-        WritePixel(dst.format, dstRow, dx + i, c);
+        WritePixel(dst, dstRow, dx + i, c);
     }
 }
 
@@ -224,8 +268,7 @@ GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
     if (!target || !graphics)
         return InvalidParameter;
     *graphics = nullptr;
-    // The library cannot draw into a palette.
-    if (host_gdiplus::IsIndexed(target->format))
+    if (target->format == PixelFormat16bppGrayScale)
         return OutOfMemory;
     auto* object = new (std::nothrow) GraphicsObject;
     if (!object)

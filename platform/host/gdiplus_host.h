@@ -22,4 +22,10 @@ LiveObjects Live();
 void StartCallLog();
 std::vector<std::string> TakeCallLog();
 
+// Windows' decoder gives no 16-bit format for a file (5-5-5 and 5-6-5 files become
+// PixelFormat32bppRGB); Wine's keeps 5-5-5. While this is set, the stand-in's decoder keeps
+// both in their 16-bit formats, so that host tests reach the engine's 16-bit cases. Tests
+// that set it clear it before they end.
+void KeepSixteenBitFormatsForTests(bool keep);
+
 }  // namespace host_gdiplus

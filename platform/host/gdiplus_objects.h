@@ -51,6 +51,9 @@ struct AttributesObject : Gdiplus::GpImageAttributes {
 // Bits per pixel of a format the stand-in supports, 0 for any other.
 int BitsPerPixel(PixelFormat format);
 bool IsIndexed(PixelFormat format);
+// Fills `palette` with the colours a new bitmap of an indexed depth (1, 4 or 8 bits) has, and
+// returns their count.
+UINT DefaultPalette(int bits, uint32_t* palette);
 
 // A live bitmap behind `image`, or null.
 BitmapObject* AsBitmap(Gdiplus::GpImage* image);

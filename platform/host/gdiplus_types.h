@@ -23,6 +23,7 @@ using UINT32 = uint32_t;
 #define PixelFormat1bppIndexed ((INT)(1 | (1 << 8) | PixelFormatIndexed | PixelFormatGDI))
 #define PixelFormat4bppIndexed ((INT)(2 | (4 << 8) | PixelFormatIndexed | PixelFormatGDI))
 #define PixelFormat8bppIndexed ((INT)(3 | (8 << 8) | PixelFormatIndexed | PixelFormatGDI))
+#define PixelFormat16bppGrayScale ((INT)(4 | (16 << 8) | PixelFormatExtended))
 #define PixelFormat16bppRGB555 ((INT)(5 | (16 << 8) | PixelFormatGDI))
 #define PixelFormat16bppRGB565 ((INT)(6 | (16 << 8) | PixelFormatGDI))
 #define PixelFormat24bppRGB ((INT)(8 | (24 << 8) | PixelFormatGDI))

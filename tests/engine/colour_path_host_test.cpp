@@ -246,27 +246,57 @@ TEST_F(ColourPathHost, RefusedKindsNeverReachTheDecoder) {
     }
 }
 
+// Neutral settings (gain 1, offset 0.00001) leave every level as it was: 32-bit pixels; 16-bit
+// pixels as Windows' decoder gives them (32 bits, each channel widened by repeating its top
+// bits, written as 32-bit BI_RGB); and 16-bit pixels kept in their 5-5-5 or 5-6-5 format, as
+// Wine's decoder keeps 5-5-5 (the stand-in's seam), written in the source's encoding.
 TEST_F(ColourPathHost, ThirtyTwoBitsAndSixteenBitsDrawExactly) {
-    for (int bits : {32, 16}) {
-        const std::vector<uint8_t> file =
-            BitmapBuilder(3, 2, bits)
-                .Fill([&](LONG x, LONG y) {
-                    return bits == 32 ? Rgb(x, y)
-                                      : static_cast<uint32_t>(x * 1000 + y * 77) & 0x7FFF;
-                })
-                .Build();
-        ASSERT_HR_EQ(Run(file, Region(0, 0, 3, 2), 0, 0), S_OK) << bits;
+    struct Case {
+        const char* name;
+        int bits;
+        bool sixFiveSix;
+        bool keepSixteenBit;
+    };
+    const auto widen = [](uint32_t v, int bits) { return v << (8 - bits) | v >> (2 * bits - 8); };
+    for (const Case c : {Case{"32-bit", 32, false, false}, Case{"5-5-5 widened", 16, false, false},
+                         Case{"5-6-5 widened", 16, true, false},
+                         Case{"5-5-5 kept", 16, false, true}, Case{"5-6-5 kept", 16, true, true}}) {
+        SCOPED_TRACE(c.name);
+        const uint32_t mask16 = c.sixFiveSix ? 0xFFFF : 0x7FFF;
+        const auto stored = [&](LONG x, LONG y) {
+            return c.bits == 32 ? Rgb(x, y) : static_cast<uint32_t>(x * 1000 + y * 77) & mask16;
+        };
+        BitmapBuilder builder(3, 2, c.bits);
+        if (c.sixFiveSix)
+            builder.BitFields(0xF800, 0x07E0, 0x001F);
+        const std::vector<uint8_t> file = builder.Fill(stored).Build();
+        host_gdiplus::KeepSixteenBitFormatsForTests(c.keepSixteenBit);
+        const HRESULT hr = Run(file, Region(0, 0, 3, 2), 0, 0);
+        host_gdiplus::KeepSixteenBitFormatsForTests(false);
+        ASSERT_HR_EQ(hr, S_OK);
         ParsedBitmap parsed;
         std::string error;
         ASSERT_TRUE(ReadBitmap(StreamBytes(out_.get()), &parsed, &error)) << error;
-        // Neutral settings (gain 1, offset 0.00001) leave every level as it was.
-        for (LONG y = 0; y < 2; ++y)
-            for (LONG x = 0; x < 3; ++x)
-                EXPECT_EQ(
-                    parsed.PixelAt(x, y) & (bits == 32 ? 0xFFFFFFu : 0x7FFFu),
-                    bits == 32 ? Rgb(x, y) : static_cast<uint32_t>(x * 1000 + y * 77) & 0x7FFF)
-                    << bits << " at " << x << "," << y;
-        ExpectNothingAlive(std::to_string(bits));
+        const bool wide = c.bits == 32 || !c.keepSixteenBit;
+        EXPECT_EQ(parsed.info.biBitCount, wide ? 32 : 16);
+        EXPECT_EQ(parsed.info.biCompression, c.keepSixteenBit && c.sixFiveSix
+                                                 ? static_cast<DWORD>(BI_BITFIELDS)
+                                                 : static_cast<DWORD>(BI_RGB));
+        for (LONG y = 0; y < 2; ++y) {
+            for (LONG x = 0; x < 3; ++x) {
+                const uint32_t v = stored(x, y);
+                uint32_t expected = v;
+                if (c.bits == 16 && !c.keepSixteenBit) {
+                    const int greenBits = c.sixFiveSix ? 6 : 5;
+                    expected = widen(v >> (5 + greenBits) & 31, 5) << 16 |
+                               widen(v >> 5 & ((1u << greenBits) - 1), greenBits) << 8 |
+                               widen(v & 31, 5);
+                }
+                EXPECT_EQ(parsed.PixelAt(x, y) & (wide ? 0xFFFFFFu : mask16), expected)
+                    << "at " << x << "," << y;
+            }
+        }
+        ExpectNothingAlive(c.name);
     }
 }
 

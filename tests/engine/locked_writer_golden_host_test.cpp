@@ -2,7 +2,9 @@
 // and 32-bit BI_RGB, 1-bit black and white, 16-bit 5-5-5 and 5-6-5, 32-bit 8-8-8 bit fields)
 // are pinned byte for byte: a checksum of each whole output, captured before the writer
 // described the locked format itself. Host only: the checksums hold the host stand-in's exact
-// colours (under Wine the platform rounds its own way).
+// colours (under Wine the platform rounds its own way). The 16-bit cases run with the
+// stand-in's decoder keeping 16-bit formats, as Wine's does for 5-5-5 (Windows' decoder gives
+// 32 bits for 16-bit files), so that the writer's 16-bit output stays pinned.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -11,6 +13,7 @@
 #include <ostream>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "platform/host/gdiplus_host.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
@@ -39,8 +42,9 @@ struct GoldenCase {
     std::function<std::vector<uint8_t>()> source;
     LONG brightness, contrast;
     LONG cropLeft, cropTop, cropWidth, cropHeight;
-    ULONG64 size;       // the file's length and the reported byte size
-    uint64_t checksum;  // FNV-1a of the whole file
+    ULONG64 size;                 // the file's length and the reported byte size
+    uint64_t checksum;            // FNV-1a of the whole file
+    bool keepSixteenBit = false;  // the decoder keeps 16-bit files in their 16-bit formats
 };
 
 std::vector<uint8_t> Colour(LONG width, LONG height, int bits, bool topDown = false) {
@@ -97,9 +101,9 @@ std::vector<GoldenCase> GoldenCases() {
         {"OneBitCrop", [] { return OneBit(45, 13); }, 150, 300, 3, 2, 30, 7, 90,
          0xdfae4683a6ea6f01ull},
         {"Rgb555", [] { return Sixteen(29, 11, false); }, 150, 300, 0, 0, 0, 0, 714,
-         0x15c736f81936b08eull},
+         0x15c736f81936b08eull, true},
         {"Rgb565", [] { return Sixteen(29, 11, true); }, 150, 300, 0, 0, 0, 0, 726,
-         0x6cb96905c67600e2ull},
+         0x6cb96905c67600e2ull, true},
         {"Rgb32BitFields888",
          [] {
              return BitmapBuilder(23, 9, 32)
@@ -122,8 +126,10 @@ TEST_P(LockedWriterGolden, OutputIsByteForByteAsBefore) {
     ComPtr<IStream> in = StreamWithBytes(c.source());
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
+    host_gdiplus::KeepSixteenBitFormatsForTests(c.keepSixteenBit);
     const HRESULT hr = AdjustBitmapStream(c.brightness, c.contrast, in.get(), out.get(), &size,
                                           c.cropLeft, c.cropTop, c.cropWidth, c.cropHeight);
+    host_gdiplus::KeepSixteenBitFormatsForTests(false);
     ASSERT_HR_EQ(hr, S_OK) << c.name;
     const std::vector<uint8_t> file = StreamBytes(out.get());
     char got[32];

@@ -446,8 +446,8 @@ TEST_P(LockedWriterBitFields, MasksFollowTheHeaderAndThePixelsReadBack) {
     ASSERT_HR_EQ(decoded.hr, S_OK);
     const Gdiplus::PixelFormat locked = decoded.bitmap->GetPixelFormat();
     if (locked != c.format) {
-        // Decoded into another format (one platform turns 5-6-5 into 32 bits): the file
-        // describes that format, with no masks of the source's depth.
+        // Decoded into another format (Windows turns 16-bit files into 32 bits, Wine 5-6-5
+        // ones): the file describes that format, with no masks of the source's depth.
         ASSERT_EQ(locked, PixelFormat32bppRGB) << c.name;
         ComPtr<IStream> out = EmptyStream();
         ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
@@ -477,6 +477,50 @@ TEST_P(LockedWriterBitFields, MasksFollowTheHeaderAndThePixelsReadBack) {
     for (LONG y = 0; y < 3; ++y)
         for (LONG x = 0; x < 5; ++x)
             EXPECT_EQ(parsed.PixelAt(x, y) & top, original.PixelAt(x, y)) << x << "," << y;
+}
+
+// A bitmap that holds the format itself (as a bitmap made from a DIB keeps a 16-bit format on
+// every platform, whatever their decoders make of files): the writer describes it with the
+// masks of the source's bit fields, and every pixel reads back as it was stored.
+TEST_P(LockedWriterBitFields, BitmapMadeInTheFormatIsWrittenWithItsMasks) {
+    const MaskCase c = GetParam();
+    const uint32_t used = c.red | c.green | c.blue;
+    const auto value = [&](LONG x, LONG y) {
+        return (static_cast<uint32_t>(x) * 0x9E3779B1u + y * 0x85EBCA77u) & used;
+    };
+    ASSERT_HR_EQ(bitmap_.Create(5, 3, c.format), S_OK);
+    {
+        Gdiplus::Rect whole(0, 0, 5, 3);
+        Gdiplus::BitmapData data{};
+        ASSERT_EQ(bitmap_->LockBits(&whole, Gdiplus::ImageLockModeWrite, c.format, &data),
+                  Gdiplus::Ok);
+        for (LONG y = 0; y < 3; ++y) {
+            BYTE* row = static_cast<BYTE*>(data.Scan0) + y * data.Stride;
+            for (LONG x = 0; x < 5; ++x)
+                for (int b = 0; b < c.bits / 8; ++b)
+                    row[x * (c.bits / 8) + b] = static_cast<BYTE>(value(x, y) >> (8 * b));
+        }
+        ASSERT_EQ(bitmap_->UnlockBits(&data), Gdiplus::Ok);
+    }
+    BITMAPINFOHEADER header = Header(static_cast<WORD>(c.bits));
+    header.biCompression = BI_BITFIELDS;
+    ComPtr<IStream> out = EmptyStream();
+    ULONG64 size = 0;
+    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), header, Region(0, 0, 5, 3), c.format,
+                                   96.0, &size),
+                 S_OK);
+    const std::vector<uint8_t> file = StreamBytes(out.get());
+    EXPECT_EQ(size, file.size());
+    EXPECT_EQ(ReadLe16(file, 28), static_cast<uint32_t>(c.bits));
+    EXPECT_EQ(ReadLe32(file, 30), static_cast<uint32_t>(BI_BITFIELDS));
+    EXPECT_EQ(ReadLe32(file, 10), 66u);
+    ParsedBitmap parsed;
+    std::string error;
+    ASSERT_TRUE(ReadBitmap(file, &parsed, &error)) << error;
+    EXPECT_EQ(parsed.masks, (std::vector<DWORD>{c.red, c.green, c.blue}));
+    for (LONG y = 0; y < 3; ++y)
+        for (LONG x = 0; x < 5; ++x)
+            EXPECT_EQ(parsed.PixelAt(x, y) & used, value(x, y)) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(

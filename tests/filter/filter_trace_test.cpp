@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bstr.h"
 #include "platform/trace.h"
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
@@ -164,6 +165,48 @@ TEST_F(FilterTraceTest, ImageThatGoesThroughHasOneLineWithModeAndSize) {
         ASSERT_FALSE(app->Messages().empty());
         const ULONG64 told = app->Messages().back().params.ulTransferredBytes;
         ExpectOneLine({c.mode + std::to_string(told) + " bytes"});
+        filter.reset();
+    }
+}
+
+// Refusals of calls that come after the filter stream's streams were released (a driver that
+// writes on after its end of stream), and argument and state checks, are answered without a
+// line; the image itself keeps its one line.
+TEST_F(FilterTraceTest, CallsAfterReleaseAndArgumentChecksAreAnsweredWithoutALine) {
+    for (LONG brightness : {100, 0}) {
+        SCOPED_TRACE(brightness ? "adjusting" : "pass-through");
+        Initialise(brightness, 0);
+        CaughtLines().clear();
+        IWiaTransferCallback* callback = AsCallback(filter.get());
+        Bstr itemName(L"Flatbed");
+        Bstr fullItemName(L"0000\\Root\\Flatbed");
+        ComPtr<IStream> stream;
+        ASSERT_HR_EQ(callback->GetNextStream(0, itemName.get(), fullItemName.get(), stream.put()),
+                     S_OK);
+        ASSERT_TRUE(stream);
+        const std::vector<uint8_t> page = SmallGreyPage();
+        ULONG written = 0;
+        ASSERT_HR_EQ(stream->Write(page.data(), static_cast<ULONG>(page.size()), &written), S_OK);
+        WiaTransferParams end = {};
+        end.lMessage = WIA_TRANSFER_MSG_END_OF_STREAM;
+        end.lPercentComplete = 100;
+        end.ulTransferredBytes = written;
+        ASSERT_HR_EQ(callback->TransferCallback(0, &end), S_OK);
+        ExpectOneLine({brightness ? "image adjusted: " : "image passed through: "});
+        CaughtLines().clear();
+
+        // The driver's own reference outlives the end of stream; the filter stream no longer
+        // has streams behind it.
+        EXPECT_HR_EQ(stream->Write(page.data(), 4, &written), E_POINTER);
+        ULARGE_INTEGER size;
+        size.QuadPart = 10;
+        EXPECT_HR_EQ(stream->SetSize(size), E_POINTER);
+        EXPECT_HR_EQ(callback->TransferCallback(0, nullptr), E_INVALIDARG);
+        ComPtr<IStream> none;
+        EXPECT_HR_EQ(callback->GetNextStream(0, nullptr, fullItemName.get(), none.put()),
+                     E_INVALIDARG);
+        EXPECT_TRUE(CaughtLines().empty()) << "trace lines:\n" << Listing(CaughtLines());
+        stream.reset();
         filter.reset();
     }
 }

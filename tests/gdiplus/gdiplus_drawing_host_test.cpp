@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/gdiplus_api.h"
 #include "platform/host/fault_injection.h"
@@ -78,12 +80,101 @@ TEST_F(Drawing, LockRulesAndNoCopy) {
     GdipBitmapUnlockBits(bitmap, &second);
 }
 
-TEST_F(Drawing, IndexedBitmapsGetNoGraphicsContext) {
+// As Windows 7 and later: every format the stand-in makes gets a graphics context but 16-bit
+// grey-scale, which gets OutOfMemory.
+TEST_F(Drawing, GraphicsContextsForEveryFormatButSixteenBitGreyScale) {
     for (PixelFormat format :
-         {PixelFormat1bppIndexed, PixelFormat4bppIndexed, PixelFormat8bppIndexed}) {
+         {PixelFormat1bppIndexed, PixelFormat4bppIndexed, PixelFormat8bppIndexed,
+          PixelFormat16bppRGB555, PixelFormat16bppRGB565, PixelFormat24bppRGB, PixelFormat32bppRGB,
+          PixelFormat32bppARGB, PixelFormat16bppGrayScale}) {
+        SCOPED_TRACE(::testing::Message() << "pixel format 0x" << std::hex << format);
         GpGraphics* graphics = reinterpret_cast<GpGraphics*>(1);
-        EXPECT_EQ(GdipGetImageGraphicsContext(Make(4, 4, format), &graphics), OutOfMemory);
-        EXPECT_EQ(graphics, nullptr);
+        const Status status = GdipGetImageGraphicsContext(Make(4, 4, format), &graphics);
+        if (format == PixelFormat16bppGrayScale) {
+            EXPECT_EQ(status, OutOfMemory);
+            EXPECT_EQ(graphics, nullptr);
+            continue;
+        }
+        ASSERT_EQ(status, Ok);
+        EXPECT_NE(graphics, nullptr);
+        GdipDeleteGraphics(graphics);
+    }
+}
+
+// A new indexed bitmap's palette: black and white at 1 bit, the 16-colour halftone palette at
+// 4 bits, the 256-colour halftone palette (the 16 colours, then the 6 x 6 x 6 cube) at 8.
+TEST_F(Drawing, NewIndexedBitmapsHaveTheHalftonePalettes) {
+    struct Case {
+        PixelFormat format;
+        UINT count;
+        std::vector<std::pair<UINT, ARGB>> entries;  // index, colour
+    };
+    const Case cases[] = {
+        {PixelFormat1bppIndexed, 2, {{0, 0xFF000000}, {1, 0xFFFFFFFF}}},
+        {PixelFormat4bppIndexed,
+         16,
+         {{0, 0xFF000000}, {1, 0xFF800000}, {7, 0xFFC0C0C0}, {9, 0xFFFF0000}, {15, 0xFFFFFFFF}}},
+        {PixelFormat8bppIndexed,
+         256,
+         {{12, 0xFF0000FF},
+          {16, 0xFF000000},
+          {17, 0xFF000033},
+          {22, 0xFF003300},
+          {16 + 36, 0xFF330000},
+          {231, 0xFFFFFFFF}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pixel format 0x" << std::hex << c.format);
+        GpBitmap* bitmap = Make(3, 2, c.format);
+        INT size = 0;
+        ASSERT_EQ(GdipGetImagePaletteSize(bitmap, &size), Ok);
+        ASSERT_EQ(size, static_cast<INT>(8 + 4 * c.count));
+        std::vector<ARGB> record(static_cast<size_t>(size) / 4);
+        auto* palette = reinterpret_cast<ColorPalette*>(record.data());
+        ASSERT_EQ(GdipGetImagePalette(bitmap, palette, size), Ok);
+        EXPECT_EQ(palette->Count, c.count);
+        for (const auto& [index, colour] : c.entries)
+            EXPECT_EQ(record[2 + index], colour) << "entry " << std::dec << index;
+    }
+}
+
+// Drawing into an indexed bitmap quantises each colour to the nearest entry of its palette.
+TEST_F(Drawing, DrawingIntoAnIndexedBitmapQuantisesToItsPalette) {
+    GpBitmap* source = Make(4, 1, PixelFormat24bppRGB);
+    INT stride = 0;
+    BYTE* p = Pixels(source, &stride);
+    // Blue, green, red: near red, near dark grey, a light grey, near blue.
+    const BYTE colours[4][3] = {{10, 20, 240}, {120, 130, 125}, {200, 190, 195}, {250, 5, 5}};
+    std::memcpy(p, colours, sizeof(colours));
+    struct Case {
+        PixelFormat format;
+        std::vector<UINT> indices;
+    };
+    const Case cases[] = {
+        {PixelFormat1bppIndexed, {0, 0, 1, 0}},
+        {PixelFormat4bppIndexed, {9, 8, 7, 12}},
+        {PixelFormat8bppIndexed, {9, 8, 7, 12}},  // the first of equal entries
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pixel format 0x" << std::hex << c.format);
+        GpBitmap* target = Make(4, 1, c.format);
+        GpGraphics* graphics = nullptr;
+        ASSERT_EQ(GdipGetImageGraphicsContext(target, &graphics), Ok);
+        EXPECT_EQ(GdipDrawImageRectRectI(graphics, source, 0, 0, 4, 1, 0, 0, 4, 1, UnitPixel,
+                                         nullptr, nullptr, nullptr),
+                  Ok);
+        GdipDeleteGraphics(graphics);
+        INT targetStride = 0;
+        const BYTE* row = Pixels(target, &targetStride, c.format);
+        const int bits = c.format == PixelFormat1bppIndexed   ? 1
+                         : c.format == PixelFormat4bppIndexed ? 4
+                                                              : 8;
+        for (INT x = 0; x < 4; ++x) {
+            const int perByte = 8 / bits;
+            const UINT index =
+                row[x / perByte] >> ((perByte - 1 - x % perByte) * bits) & ((1u << bits) - 1);
+            EXPECT_EQ(index, c.indices[x]) << "pixel " << std::dec << x;
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 // variant table and prints one line per kind: the decoding's Status, the pixel format it
 // gives, the palette it holds, the locked stride, and whether a bitmap of that format gets a
 // graphics context. Run under Wine it shows the real platform's answers; on the host, the
-// stand-in's. The README's platform section was written from its output.
+// stand-in's (Windows' recorded answers). The README's Wine column was written from its output.
 //
 // Usage: tamoscn-decoder-probe [NAME...]   (no names: every kind; in the Windows build the
 // kinds Wine's decoder faults on only when named)

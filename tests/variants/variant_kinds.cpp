@@ -133,7 +133,24 @@ Pattern Colour16(bool sixFiveSix) {
             }};
 }
 
-// One kind under construction: the file's shape, then its verdict and the decoder's answer.
+// What a decoder answers for a file: the bitmap's pixel format, or 0 and the refusal's Status.
+struct DecoderAnswer {
+    INT format = 0;
+    Gdiplus::Status status = Gdiplus::Ok;
+};
+
+// The Status each platform's decoder refuses a bitmap file with: Wine's GenericError as
+// observed; Windows' OutOfMemory as recorded, which the host stand-in gives.
+constexpr Gdiplus::Status kWineRefusal = Gdiplus::GenericError;
+constexpr Gdiplus::Status kWindowsRefusal = Gdiplus::OutOfMemory;
+
+// The engine's report of a decoder refusal (its Status mapped to an HRESULT).
+HRESULT ReportedAs(Gdiplus::Status status) {
+    return status == Gdiplus::OutOfMemory ? E_OUTOFMEMORY : E_FAIL;
+}
+
+// One kind under construction: the file's shape, then its verdict and each platform's
+// decoder answer. Done() keeps what this build's platform answers.
 class Kind {
   public:
     Kind(const char* name, int bits, Pattern pattern,
@@ -152,19 +169,27 @@ class Kind {
         kind_.verdict = bits == 1 ? Verdict::kRewritten : Verdict::kAdjusted;
         kind_.channelBits = bits == 16 ? 5 : 8;
     }
-    Kind& Decodes(INT format) {
-        kind_.decodedFormat = format;
+    // Every platform's decoder gives `format`.
+    Kind& Decodes(INT format) { return WineDecodes(format).HostDecodes(format); }
+    // Every platform's decoder refuses the file, each with its own Status.
+    Kind& DecoderRefuses() { return WineRefuses().HostRefuses(); }
+    Kind& WineDecodes(INT format) {
+        wine_ = {format, Gdiplus::Ok};
         return *this;
     }
-    Kind& OnTheHostDecodes(INT format) {
-        kind_.hostDecodedFormat = format;
+    Kind& WineRefuses() {
+        wine_ = {0, kWineRefusal};
         return *this;
     }
-    Kind& DecoderRefuses(Gdiplus::Status status) {
-        kind_.decodedFormat = 0;
-        kind_.decoderStatus = status;
+    Kind& HostDecodes(INT format) {
+        host_ = {format, Gdiplus::Ok};
         return *this;
     }
+    Kind& HostRefuses() {
+        host_ = {0, kWindowsRefusal};
+        return *this;
+    }
+    // The engine refuses the file itself, with `hr`, on every platform.
     Kind& Refused(HRESULT hr) {
         kind_.verdict = Verdict::kRefused;
         kind_.refusal = hr;
@@ -184,12 +209,29 @@ class Kind {
     }
     VariantKind Done() {
         kind_.bytes = builder_.Build();
+#ifdef _WIN32
+        const DecoderAnswer answer = wine_;
+#else
+        const DecoderAnswer answer = host_;
+#endif
+        kind_.decodedFormat = answer.format;
+        kind_.decoderStatus = answer.status;
+        // The grey path reads the pixels itself; the others refuse what the decoder refuses.
+        if (kind_.verdict != Verdict::kRefused && kind_.route != Route::kGrey &&
+            answer.format == 0 && !kind_.faultsUnderWine) {
+            kind_.verdict = Verdict::kRefused;
+            kind_.refusal = ReportedAs(answer.status);
+            if (kind_.why.empty())
+                kind_.why = "the platform's decoder refuses the file";
+        }
         return std::move(kind_);
     }
 
   private:
     BitmapBuilder builder_;
     VariantKind kind_;
+    DecoderAnswer wine_;
+    DecoderAnswer host_;
 };
 
 std::function<void(BitmapBuilder&)> Header(DWORD bytes) {
@@ -214,9 +256,6 @@ std::function<void(BitmapBuilder&)> WithPalette(std::vector<uint32_t> colours) {
     return [colours](BitmapBuilder& b) { b.Palette(Quads(colours)); };
 }
 
-// Wine's decoder refuses these kinds with GenericError, which the engine reports as E_FAIL.
-constexpr Gdiplus::Status kRefusedByDecoder = Gdiplus::GenericError;
-const HRESULT kUndecodable = E_FAIL;
 // The engine refuses every (bit count, compression, masks) it does not adjust before decoding.
 const HRESULT kLayoutRefused = HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
 
@@ -252,35 +291,36 @@ std::vector<VariantKind> BuildKinds() {
         Kind rgb32("rgb32_info40", 32, bgrx);
         add(rgb32.Decodes(PixelFormat32bppRGB));
     }
-    // Info header revisions. The grey path reads the pixels at bfOffBits itself, so its
-    // verdict does not depend on the decoder's.
+    // Info header revisions: the decoder's business, so the verdict is each platform's. Wine
+    // decodes 64-byte headers and refuses 52 and 56; Windows (the host) decodes 56 and refuses
+    // 52 and 64. The grey path reads the pixels at bfOffBits itself, so its verdict does not
+    // depend on the decoder's.
     for (DWORD bytes : {52u, 56u, 64u, 108u, 124u}) {
         const std::string suffix = bytes == 108   ? "v4"
                                    : bytes == 124 ? "v5"
                                                   : "info" + std::to_string(bytes);
-        const bool refused = bytes == 52 || bytes == 56;
-        Kind grey(("grey8_" + suffix).c_str(), 8, GreyPattern(), Header(bytes));
-        if (refused)
-            grey.DecoderRefuses(kRefusedByDecoder).Why("the grey path reads the pixels itself");
-        else
-            grey.Decodes(PixelFormat8bppIndexed);
-        add(grey);
-        Kind rgb(("rgb24_" + suffix).c_str(), 24, Colour24(), Header(bytes));
-        if (refused)
-            rgb.DecoderRefuses(kRefusedByDecoder)
-                .Refused(kUndecodable)
-                .Why("the decoder refuses the header");
-        else
-            rgb.Decodes(PixelFormat24bppRGB);
-        add(rgb);
+        for (int bits : {8, 24}) {
+            const INT format = bits == 8 ? PixelFormat8bppIndexed : PixelFormat24bppRGB;
+            Kind kind(((bits == 8 ? "grey8_" : "rgb24_") + suffix).c_str(), bits,
+                      bits == 8 ? GreyPattern() : Colour24(), Header(bytes));
+            if (bytes == 52)
+                kind.DecoderRefuses();
+            else if (bytes == 56)
+                kind.WineRefuses().HostDecodes(format);
+            else if (bytes == 64)
+                kind.WineDecodes(format).HostRefuses();
+            else
+                kind.Decodes(format);
+            if (bits == 8)
+                kind.Why("the grey path reads the pixels itself");
+            add(kind);
+        }
     }
     {
         Kind v5("rgb32_v5", 32, bgrx, Header(124));
         add(v5.Decodes(PixelFormat32bppRGB));
         Kind alpha("rgb32_v5_alpha", 32, bgra, Masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000, 124));
-        add(alpha.Decodes(PixelFormat32bppRGB)
-                .OnTheHostDecodes(PixelFormat32bppARGB)
-                .Why("Wine ignores the alpha mask"));
+        add(alpha.Decodes(PixelFormat32bppRGB).Why("decoders ignore the alpha mask"));
     }
     // Planes other than 1: decoders ignore them, but the output must say 1.
     {
@@ -289,41 +329,42 @@ std::vector<VariantKind> BuildKinds() {
         Kind rgb("rgb24_planes30000", 24, Colour24(), Planes(30000));
         add(rgb.Decodes(PixelFormat24bppRGB));
     }
-    // 16 bits.
+    // 16 bits: Windows (the host) decodes 5-5-5 and 5-6-5 files into 32 bits, and so the
+    // output is 32-bit BI_RGB; Wine keeps 5-5-5 and writes it back as 16 bits.
     {
         Kind plain("rgb16_555", 16, Colour16(false));
-        add(plain.Decodes(PixelFormat16bppRGB555));
+        add(plain.WineDecodes(PixelFormat16bppRGB555).HostDecodes(PixelFormat32bppRGB));
         Kind fields("rgb16_555_bitfields", 16, Colour16(false), Masks(0x7C00, 0x03E0, 0x001F));
-        add(fields.Decodes(PixelFormat16bppRGB555));
+        add(fields.WineDecodes(PixelFormat16bppRGB555).HostDecodes(PixelFormat32bppRGB));
         Kind six("rgb16_565", 16, Colour16(true), Masks(0xF800, 0x07E0, 0x001F));
-        add(six.Decodes(PixelFormat32bppRGB)
-                .OnTheHostDecodes(PixelFormat16bppRGB565)
-                .Why("Wine decodes 5-6-5 into 32 bits"));
+        add(six.Decodes(PixelFormat32bppRGB).Why("decoders give 5-6-5 files 32 bits"));
         Kind sixV5("rgb16_565_v5", 16, Colour16(true), Masks(0xF800, 0x07E0, 0x001F, 0, 124));
-        add(sixV5.Decodes(PixelFormat32bppRGB).OnTheHostDecodes(PixelFormat16bppRGB565));
+        add(sixV5.Decodes(PixelFormat32bppRGB));
         Kind odd("rgb16_444_bitfields", 16, Colour16(false), Masks(0x0F00, 0x00F0, 0x000F));
-        add(odd.DecoderRefuses(kRefusedByDecoder)
+        add(odd.DecoderRefuses()
                 .Refused(kLayoutRefused)
                 .Why("the engine takes 5-5-5 and 5-6-5 masks only"));
     }
-    // Indexed sources of 2 and 4 bits, and run-length data, are refused by the engine before
-    // anything is decoded, in every build: Windows refuses 2 bits and draws 4 bits into a
-    // halftone palette (a wrong picture), Wine decodes 2-bit and run-length files into 32 bits,
-    // and run-length codes leave skipped pixels as whatever memory held.
+    // Indexed sources of 2 and 4 bits, run-length ones too, are refused by the engine before
+    // anything is decoded, so that no platform's decoder decides what they become: Windows'
+    // refuses 2-bit files and Wine's turns them into 32 bits; a 4-bit file decodes to 4 bits,
+    // which Windows draws into the 16-colour halftone palette (a quantised picture) and Wine
+    // draws black; run-length files decode to 32 bits with the skipped pixels undefined.
     {
         Kind two("indexed2", 2, IndexedPattern(four, twoBitIndex), WithPalette(four));
-        add(two.Decodes(PixelFormat32bppRGB)
+        add(two.WineDecodes(PixelFormat32bppRGB)
+                .HostRefuses()
                 .Refused(kLayoutRefused)
-                .Why("the engine does not adjust 2-bit files"));
+                .Why("the engine refuses 2-bit files"));
         Kind fourBits("indexed4", 4, IndexedPattern(sixteen, fourBitIndex), WithPalette(sixteen));
         add(fourBits.Decodes(PixelFormat4bppIndexed)
                 .Refused(kLayoutRefused)
-                .Why("the engine does not adjust 4-bit files"));
+                .Why("the engine refuses 4-bit files"));
         Kind runs("indexed4_rle4", 4, IndexedPattern(sixteen, runIndex),
                   [&](BitmapBuilder& b) { b.Palette(Quads(sixteen)).RunLength(); });
         add(runs.Decodes(PixelFormat32bppRGB)
                 .Refused(kLayoutRefused)
-                .Why("run-length data reaches no decoder"));
+                .Why("the engine refuses run-length files"));
     }
     // 1 bit: rewritten, showing what the source's palette shows.
     {
@@ -350,27 +391,29 @@ std::vector<VariantKind> BuildKinds() {
         Kind fourMasks("rgb32_bitfields_bgra_info40", 32, bgra,
                        Masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000));
         add(fourMasks.Decodes(PixelFormat32bppRGB));
-        // Other 32-bit layouts are refused by the engine before the platform decodes them, in
-        // every build: bottom-up x-b-g-r rows take Wine's decoder down (a page fault in its
-        // codec), and the platform's decoder refuses the rest.
+        // Other 32-bit layouts are refused by the engine before any decoder sees them, in
+        // every build: Windows decodes whole-byte masks in any order, but Wine's decoder faults
+        // on bottom-up x-b-g-r rows (a page fault in its codec) and refuses the other orders,
+        // so the engine keeps one verdict and hands no decoder a file it may fault on.
         Kind reversedTopDown("rgb32_bitfields_xbgr_topdown", 32, xbgr,
                              Masks(0xFF, 0xFF00, 0xFF0000, 0, 40, true));
         add(reversedTopDown.Decodes(PixelFormat32bppRGB)
                 .Refused(kLayoutRefused)
                 .Why("the engine takes the standard masks only"));
         Kind reversed("rgb32_bitfields_xbgr", 32, xbgr, Masks(0xFF, 0xFF00, 0xFF0000));
-        add(reversed.DecoderRefuses(kRefusedByDecoder)
+        add(reversed.HostDecodes(PixelFormat32bppRGB)
                 .Refused(kLayoutRefused)
                 .FaultsUnderWine()
                 .Why("Wine's codec faults on bottom-up x-b-g-r rows"));
         Kind shifted("rgb32_bitfields_rgbx", 32, Colour32(0xFF000000, 0xFF0000, 0xFF00, 0),
                      Masks(0xFF000000, 0xFF0000, 0xFF00));
-        add(shifted.DecoderRefuses(kRefusedByDecoder)
+        add(shifted.WineRefuses()
+                .HostDecodes(PixelFormat32bppRGB)
                 .Refused(kLayoutRefused)
-                .Why("the decoder refuses the order"));
+                .Why("the engine takes the standard masks only"));
         Kind tenBits("rgb32_bitfields_10bit", 32, Colour32(0x3FF00000, 0x000FFC00, 0x000003FF, 0),
                      Masks(0x3FF00000, 0x000FFC00, 0x000003FF));
-        add(tenBits.DecoderRefuses(kRefusedByDecoder)
+        add(tenBits.DecoderRefuses()
                 .Refused(kLayoutRefused)
                 .Why("the decoder refuses masks off byte boundaries"));
     }

@@ -1,9 +1,11 @@
 // The variant table: one small source file of each kind that bitmap readers meet (info headers
 // of every revision, odd planes, 16-bit layouts, 2- and 4-bit and run-length indexed files,
 // 1-bit palettes, a true-colour file with a palette, 32-bit bit fields), each with the pixels
-// it shows and what the engine must make of it. The same table, with the same verdicts, runs
-// in the host build and under Wine, through the engine, through tamoscn-adjust and through the
-// module.
+// it shows and what the engine must make of it. The same table runs in the host build and
+// under Wine, through the engine, through tamoscn-adjust and through the module. It records
+// what each platform's decoder makes of each file: Wine's as observed, and the host stand-in's,
+// which gives Windows' recorded answers; where they differ, so may the verdict (a file the
+// decoder refuses is refused with its mapped Status), and each build checks its own.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,7 @@ struct VariantKind {
     // masks give it (8-bit kinds: the grey level, which is also the index).
     std::vector<uint32_t> shown;
     Route route = Route::kColour;
+    // The verdict in this build (the Windows build: under Wine).
     Verdict verdict = Verdict::kAdjusted;
     HRESULT refusal = S_OK;  // for kRefused
     // Bits per channel of the least precise format an output may hold (5 for 16-bit sources),
@@ -45,13 +48,11 @@ struct VariantKind {
     // Why the verdict is what it is, for failure messages.
     std::string why;
 
-    // What the platform's decoder makes of the file: the pixel format of the bitmap (which
-    // need not be the file's), or 0 when it refuses with `decoderStatus`. The host stand-in
-    // answers the same but where the documented platform differs from Wine
-    // (`hostDecodedFormat`, when not 0).
+    // What this build's platform decoder makes of the file (under Wine, Wine's; on the host,
+    // the stand-in's, which are Windows' recorded answers): the pixel format of the bitmap
+    // (which need not be the file's), or 0 when it refuses with `decoderStatus`.
     INT decodedFormat = 0;
     int decoderStatus = 0;
-    INT hostDecodedFormat = 0;
     // Wine's decoder faults on this file inside the platform (a page fault in its codec), so
     // the Windows build under Wine cannot run it; the reason is printed when it is skipped.
     bool faultsUnderWine = false;

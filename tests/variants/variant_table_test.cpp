@@ -61,8 +61,8 @@ TEST_P(VariantTable, IsAdjustedRewrittenOrRefusedAndReadsBackAsTheImageItHolds) 
                           image, Tolerance(kind)));
 }
 
-// What the decoder makes of the file: in the Windows build the real platform answers, on the
-// host the stand-in, and the table holds both where they may differ.
+// What the decoder makes of the file: in the Windows build the real platform answers (Wine's),
+// on the host the stand-in (Windows' recorded answers); the table holds both.
 TEST_P(VariantTable, DecoderGivesThePlatformsFormatOrRefuses) {
     using namespace Gdiplus;
     using namespace Gdiplus::DllExports;
@@ -75,8 +75,7 @@ TEST_P(VariantTable, DecoderGivesThePlatformsFormatOrRefuses) {
     ComPtr<IStream> stream = StreamWithBytes(kind.bytes);
     GpBitmap* bitmap = nullptr;
     const Status status = GdipCreateBitmapFromStream(stream.get(), &bitmap);
-    const INT expected =
-        !UnderWine() && kind.hostDecodedFormat != 0 ? kind.hostDecodedFormat : kind.decodedFormat;
+    const INT expected = kind.decodedFormat;
     if (expected == 0) {
         EXPECT_EQ(status, static_cast<Status>(kind.decoderStatus)) << "Status of the decoding";
     } else {

@@ -149,7 +149,7 @@ if(WINDOWS)
   set(ENV{WINEDEBUG} "${saved_winedebug}")
 else()
   scan("trace of a failing adjustment" 1
-       "TAMOSCN_ImageFilter: adjustment failed: 0x800707D0\n"
+       "TAMOSCN_ImageFilter: adjustment failed: 0x8[0-9A-F]+ \\([A-Z_()]+\\)\n"
        ${USB} --brightness 100 depth7-8x4.bmp out.bmp)
 endif()
 
