@@ -41,6 +41,12 @@ const wchar_t* HresultName(HRESULT hr) {
             return L"E_OUTOFMEMORY";
         case 0x80070057ul:
             return L"E_INVALIDARG";
+        case 0x8007000Dul:
+            return L"ERROR_INVALID_DATA";
+        case 0x800700AAul:
+            return L"ERROR_BUSY";
+        case 0x800707D0ul:
+            return L"ERROR_INVALID_PIXEL_FORMAT";
         case 0x80020005ul:
             return L"DISP_E_TYPEMISMATCH";
         case 0x80030070ul:
