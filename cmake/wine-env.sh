@@ -48,8 +48,8 @@ tamoscn_wine_prepare() {
         fi
         tamoscn_wine_prefix_ready && exit 0
         echo "wine: preparing the Wine prefix $WINEPREFIX (once; takes a few seconds)" >&2
-        # No display is needed: no dialogs and no Mono or Gecko prompts.
-        WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "$TAMOSCN_WINE" wineboot --init \
+        # No display is needed: no dialogs, no Mono or Gecko prompts, no desktop menus.
+        WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" "$TAMOSCN_WINE" wineboot --init \
             </dev/null >/dev/null 2>&1 9>&-
         if [ -n "$TAMOSCN_WINESERVER" ]; then
             "$TAMOSCN_WINESERVER" -w 9>&-

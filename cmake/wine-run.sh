@@ -27,6 +27,12 @@ tamoscn_wine_prepare || exit 127
 
 WINEDEBUG="${WINEDEBUG:--all},err+virtual"
 export WINEDEBUG
+# No desktop menus or file associations written into the user's home for a test's programs.
+case "${WINEDLLOVERRIDES:-}" in
+    *winemenubuilder*) ;;
+    *) WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d" ;;
+esac
+export WINEDLLOVERRIDES
 starts=${TAMOSCN_WINE_STARTS:-4}
 
 start_failure_line='err:virtual:virtual_alloc_first_teb'
