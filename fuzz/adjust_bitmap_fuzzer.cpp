@@ -3,8 +3,9 @@
 // the file's header picks the grey or the colour-matrix path, the host GDI+ stand-in decodes.
 //
 // Checked after every call: a success leaves a whole file of the reported size; a failure
-// leaves the caller's byte size alone unless a writer ran; every GDI+ object and every byte
-// of memory taken during the call is given back.
+// leaves the caller's byte size alone unless a writer ran, and then tells what the destination
+// holds; nothing written is larger than 3 x the input + 4 KiB; every GDI+ object and every
+// byte of memory taken during the call is given back.
 #include <cstdint>
 #include <vector>
 
@@ -44,10 +45,14 @@ void AdjustOnce(FuzzInput& input) {
     FUZZ_CHECK(hr == S_OK || FAILED(hr));  // no other success code is defined
     if (hr == S_OK)
         FUZZ_CHECK(byteSize != kUntouched);
+    const ULONG64 written = FuzzStreamSize(destination.get());
+    FUZZ_CHECK(written <= 3 * static_cast<ULONG64>(file.size()) + 4096);
     if (hr == S_OK)
         FuzzCheckWrittenBitmap(destination.get(), byteSize);
     else if (byteSize == kUntouched)
-        FUZZ_CHECK(FuzzStreamSize(destination.get()) == 0);  // no writer ran: nothing written
+        FUZZ_CHECK(written == 0);  // no writer ran: nothing written
+    else
+        FUZZ_CHECK(byteSize == written);  // a writer ran: the bytes it delivered
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/faulty_stream.h"
 #include "tests/support/hostile_bitmaps.h"
 #include "tests/support/malformed_outcome.h"
 #include "tests/support/memory_marker.h"
@@ -98,5 +100,37 @@ TEST_P(HostileTransfer, PreviewIsRefusedWithNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Files, HostileTransfer,
                          ::testing::ValuesIn(hostile_bitmaps::HostileFiles()),
                          malformed_bitmaps::RowName);
+
+}  // namespace
+
+namespace {
+
+// A Write into the application's stream that answers S_OK but stores less: the image fails
+// with STG_E_MEDIUMFULL, and the application is told the bytes its stream received.
+class ShortWriteTransfer : public AcquisitionTest {};
+
+TEST_F(ShortWriteTransfer, IsAFailureToldAsTheBytesStored) {
+    const std::vector<uint8_t> grey = test_bitmaps::GreyBitmap(
+        300, 300, [](LONG x, LONG y) { return static_cast<uint8_t>(x ^ y); });
+    const std::vector<uint8_t> expected = EngineResult(grey, 100, 0);
+    for (int k : {1, 2}) {
+        SCOPED_TRACE("write " + std::to_string(k) + " stores 100 bytes");
+        Initialise(100, 0);
+        ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+        ASSERT_TRUE(destination);
+        destination->ShortWriteNth(k, 100);
+        app->HandOut(destination.get());
+        const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), grey);
+        EXPECT_HR_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
+        const std::vector<uint8_t> held = StreamBytes(destination->inner());
+        const size_t delivered = static_cast<size_t>(k - 1) * 65536 + 100;
+        EXPECT_BYTES_EQ(held, std::vector<uint8_t>(expected.begin(), expected.begin() + delivered));
+        ASSERT_FALSE(app->Messages().empty());
+        EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, delivered);
+        filter.reset();
+        app.reset();
+        item.reset();
+    }
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/faulty_stream.h"
 #include "tests/support/hostile_bitmaps.h"
 #include "tests/support/malformed_outcome.h"
 #include "tests/support/memory_marker.h"
@@ -75,6 +76,30 @@ TEST_F(DllAcquisitionTest, GreyPageLackingRowsComesOutWithZerosNotMemory) {
     ASSERT_EQ(received.size(), 1078u + 64 * 64);
     EXPECT_FALSE(memory_marker::HoldsMarker(received));
     EXPECT_LE(received.size(), 3 * file.size() + 4096);
+}
+
+}  // namespace
+
+namespace {
+
+// A Write into the application's stream (the platform's own HGLOBAL stream, wrapped) that
+// answers S_OK but stores 100 bytes: STG_E_MEDIUMFULL, and 100 bytes told.
+TEST_F(DllAcquisitionTest, ShortWriteIsAFailureToldAsTheBytesStored) {
+    const std::vector<uint8_t> grey = test_bitmaps::GreyBitmap(
+        300, 300, [](LONG x, LONG y) { return static_cast<uint8_t>(x ^ y); });
+    const std::vector<uint8_t> whole = Acquire(100, 0, grey);
+    ASSERT_GT(whole.size(), 100u);
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    destination->ShortWriteNth(1, 100);
+    app_->HandOut(destination.get());
+    const DriverResult result = Transfer(100, 0, grey);
+    EXPECT_HR_EQ(result.endOfStreamAnswer, STG_E_MEDIUMFULL);
+    EXPECT_BYTES_EQ(StreamBytes(destination->inner()),
+                    std::vector<uint8_t>(whole.begin(), whole.begin() + 100));
+    ASSERT_FALSE(app_->Messages().empty());
+    EXPECT_EQ(app_->Messages().back().params.ulTransferredBytes, 100u);
+    app_->HandOut(nullptr);
 }
 
 }  // namespace
