@@ -51,9 +51,13 @@ struct NamedWin32Error {
 
 // Win32 errors that reach the filter as HRESULT_FROM_WIN32(...), with their published values.
 const NamedWin32Error kWin32Errors[] = {
-    {2, "ERROR_FILE_NOT_FOUND"},          {3, "ERROR_PATH_NOT_FOUND"},
-    {8, "ERROR_NOT_ENOUGH_MEMORY"},       {13, "ERROR_INVALID_DATA"},
-    {122, "ERROR_INSUFFICIENT_BUFFER"},   {126, "ERROR_MOD_NOT_FOUND"},
+    {2, "ERROR_FILE_NOT_FOUND"},
+    {3, "ERROR_PATH_NOT_FOUND"},
+    {8, "ERROR_NOT_ENOUGH_MEMORY"},
+    {13, "ERROR_INVALID_DATA"},
+    {122, "ERROR_INSUFFICIENT_BUFFER"},
+    {126, "ERROR_MOD_NOT_FOUND"},
+    {170, "ERROR_BUSY"},
     {2000, "ERROR_INVALID_PIXEL_FORMAT"},
 };
 
@@ -168,6 +172,23 @@ std::string GuidName(const GUID& guid) {
         {&WIA_CATEGORY_FINISHED_FILE, "WIA_CATEGORY_FINISHED_FILE"},
         {&WIA_CATEGORY_FOLDER, "WIA_CATEGORY_FOLDER"},
         {&WiaImgFmt_RAW, "WiaImgFmt_RAW"},
+        {&WiaImgFmt_BMP, "WiaImgFmt_BMP"},
+        {&WiaImgFmt_MEMORYBMP, "WiaImgFmt_MEMORYBMP"},
+        {&WiaImgFmt_JPEG, "WiaImgFmt_JPEG"},
+        {&WiaImgFmt_TIFF, "WiaImgFmt_TIFF"},
+        {&WiaImgFmt_PNG, "WiaImgFmt_PNG"},
+        {&WiaImgFmt_GIF, "WiaImgFmt_GIF"},
+        {&WiaImgFmt_EXIF, "WiaImgFmt_EXIF"},
+        {&WiaImgFmt_JPEG2K, "WiaImgFmt_JPEG2K"},
+        {&WiaImgFmt_JPEG2KX, "WiaImgFmt_JPEG2KX"},
+        {&WiaImgFmt_EMF, "WiaImgFmt_EMF"},
+        {&WiaImgFmt_WMF, "WiaImgFmt_WMF"},
+        {&WiaImgFmt_ICO, "WiaImgFmt_ICO"},
+        {&WiaImgFmt_PICT, "WiaImgFmt_PICT"},
+        {&WiaImgFmt_PHOTOCD, "WiaImgFmt_PHOTOCD"},
+        {&WiaImgFmt_FLASHPIX, "WiaImgFmt_FLASHPIX"},
+        {&WiaImgFmt_CIFF, "WiaImgFmt_CIFF"},
+        {&WiaImgFmt_RAWRGB, "WiaImgFmt_RAWRGB"},
     };
     for (const auto& known : kKnown) {
         if (IsEqualGUID(*known.id, guid))
