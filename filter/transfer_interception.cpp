@@ -2,8 +2,9 @@
 //
 // GetNextStream hands the driver a filter stream for each image (or the application's own
 // stream for finished files, folders, raw data and formats other than bitmap files);
-// TransferCallback forwards every message to the application and, at the end of an image's stream,
-// has the buffered image adjusted into the application's stream first.
+// TransferCallback forwards every message to the application and, at the end of an image's
+// stream, has the buffered image adjusted into the application's stream first. Both hold the
+// current filter stream for the whole call (filter_stream_slot.h).
 #include <new>
 
 #include "filter/image_filter.h"
