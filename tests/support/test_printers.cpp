@@ -42,6 +42,7 @@ const NamedHResult kHResults[] = {
     {static_cast<HRESULT>(0x8003001EL), "STG_E_READFAULT"},
     {static_cast<HRESULT>(0x80030005L), "STG_E_ACCESSDENIED"},
     {DISP_E_TYPEMISMATCH, "DISP_E_TYPEMISMATCH"},
+    {static_cast<HRESULT>(0x800700AAL), "HRESULT_FROM_WIN32(ERROR_BUSY)"},
 };
 
 struct NamedWin32Error {
@@ -51,13 +52,9 @@ struct NamedWin32Error {
 
 // Win32 errors that reach the filter as HRESULT_FROM_WIN32(...), with their published values.
 const NamedWin32Error kWin32Errors[] = {
-    {2, "ERROR_FILE_NOT_FOUND"},
-    {3, "ERROR_PATH_NOT_FOUND"},
-    {8, "ERROR_NOT_ENOUGH_MEMORY"},
-    {13, "ERROR_INVALID_DATA"},
-    {122, "ERROR_INSUFFICIENT_BUFFER"},
-    {126, "ERROR_MOD_NOT_FOUND"},
-    {170, "ERROR_BUSY"},
+    {2, "ERROR_FILE_NOT_FOUND"},          {3, "ERROR_PATH_NOT_FOUND"},
+    {8, "ERROR_NOT_ENOUGH_MEMORY"},       {13, "ERROR_INVALID_DATA"},
+    {122, "ERROR_INSUFFICIENT_BUFFER"},   {126, "ERROR_MOD_NOT_FOUND"},
     {2000, "ERROR_INVALID_PIXEL_FORMAT"},
 };
 
