@@ -5,13 +5,20 @@
 //   - adjusting mode for a whole page (buffer the chunks, adjust at the end of the stream into
 //     a new application stream), against the same chunks written straight into a new
 //     application stream (x_direct) and against the bare table pass over the page (x_table).
+//   - the filter object's guard of its current filter stream: a pass-through page with one
+//     progress message per chunk that reaches the current stream through the guard's claim
+//     (as TransferCallback does), against the same with the stream held in a plain holder
+//     (as before the guard), the two interleaved in every iteration (x_unguarded = guarded /
+//     unguarded; ns_claim is one claim and its return on their own).
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_pages.h"
+#include "filter/filter_stream_slot.h"
 #include "filter/kb_filter_stream.h"
 
 namespace {
@@ -124,6 +131,85 @@ void BM_AdjustingWholePage(benchmark::State& state, int bits) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 
+// What TransferCallback does with the current stream for a progress message of a
+// pass-through image: ask its mode and hand the driver's counts on.
+ULONG64 MessageStep(KBFilterStream* stream, ULONG64 bytes) {
+    return stream->HasAdjustments() ? stream->AdjustedSize() : bytes;
+}
+
+void BM_StreamGuardAgainstUnguarded(benchmark::State& state, int bits) {
+    const bench_pages::PageSize page = bench_pages::PageNamed("A4/600");
+    const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
+    ComPtr<IStream> destination = bench_pages::StreamHolding(file.data(), file.size());
+    ComPtr<KBFilterStream> plain = KBFilterStream::Create();
+    ComPtr<KBFilterStream> guarded = KBFilterStream::Create();
+    if (!destination || !plain || !guarded ||
+        FAILED(plain->AttachDestination(0, 0, destination.get())) ||
+        FAILED(guarded->AttachDestination(0, 0, destination.get()))) {
+        state.SkipWithError("no stream");
+        return;
+    }
+    FilterStreamSlot slot;
+    {
+        FilterStreamSlot::Claim claim(slot);
+        claim.Stream() = std::move(guarded);
+    }
+    // One page: every chunk written, then its message.
+    auto transfer = [&](bool viaSlot) {
+        ULONG64 told = 0;
+        for (size_t done = 0; done < file.size(); done += kChunk) {
+            const size_t count = std::min(kChunk, file.size() - done);
+            if (viaSlot) {
+                FilterStreamSlot::Claim claim(slot);
+                if (!claim.Held() || FAILED(claim.Stream()->Write(
+                                         file.data() + done, static_cast<ULONG>(count), nullptr)))
+                    return false;
+                told += MessageStep(claim.Stream().get(), done + count);
+            } else {
+                if (FAILED(plain->Write(file.data() + done, static_cast<ULONG>(count), nullptr)))
+                    return false;
+                told += MessageStep(plain.get(), done + count);
+            }
+        }
+        benchmark::DoNotOptimize(told);
+        return true;
+    };
+    double unguarded = 0, withGuard = 0;
+    bool plainFirst = true;
+    for (auto _ : state) {
+        double times[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const bool viaSlot = (k == 0) != plainFirst;
+            if (!Rewind(destination.get())) {
+                state.SkipWithError("seek failed");
+                return;
+            }
+            const auto start = bench_pages::Clock::now();
+            const bool ok = transfer(viaSlot);
+            times[viaSlot ? 1 : 0] = bench_pages::SecondsSince(start);
+            if (!ok) {
+                state.SkipWithError("write failed");
+                return;
+            }
+        }
+        plainFirst = !plainFirst;
+        state.SetIterationTime(times[1]);
+        unguarded += times[0];
+        withGuard += times[1];
+    }
+    // One claim and its return alone, many times over.
+    constexpr int kClaims = 1000000;
+    const auto start = bench_pages::Clock::now();
+    for (int i = 0; i < kClaims; ++i) {
+        FilterStreamSlot::Claim claim(slot);
+        benchmark::DoNotOptimize(claim.Stream().get());
+    }
+    state.counters["ns_claim"] = bench_pages::SecondsSince(start) * 1e9 / kClaims;
+    state.counters["x_unguarded"] = withGuard / unguarded;
+    state.counters["chunks"] = static_cast<double>((file.size() + kChunk - 1) / kChunk);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+
 BENCHMARK_CAPTURE(BM_PassThroughAgainstDirect, grey_A4_600, 8)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -140,5 +226,13 @@ BENCHMARK_CAPTURE(BM_AdjustingWholePage, rgb24_A4_600, 24)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(0.5);
+BENCHMARK_CAPTURE(BM_StreamGuardAgainstUnguarded, grey_A4_600, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_StreamGuardAgainstUnguarded, rgb24_A4_600, 24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(1.0);
 
 }  // namespace

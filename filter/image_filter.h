@@ -7,9 +7,12 @@
 // interfaces share one reference count; a live object counts once in g_moduleRefCount.
 //
 // One object serves one transfer and one image at a time; callers must not use it from two
-// threads at once.
+// threads at once. A caller that does is refused rather than served: GetNextStream and
+// TransferCallback each hold the current filter stream for the whole call (filter_stream_slot.h),
+// and one that meets the other at work answers HRESULT_FROM_WIN32(ERROR_BUSY).
 #pragma once
 
+#include "filter/filter_stream_slot.h"
 #include "filter/kb_filter_stream.h"
 #include "filter/module_count.h"
 #include "platform/com_ptr.h"
@@ -39,19 +42,18 @@ class ImageFilter final : public RefCounted<IWiaImageFilter, IWiaTransferCallbac
                                             IStream** destination) override;
 
     // For tests: whether a filter stream is current, and whether adjusting is stopped.
-    bool HasCurrentFilterStream() const { return static_cast<bool>(filterStream_); }
+    bool HasCurrentFilterStream() const { return filterStream_.HasStream(); }
     bool IsStopped() const { return stopFiltering_ != 0; }
 
   private:
     ImageFilter() = default;
     ~ImageFilter() override = default;
-    void DropFilterStream() { filterStream_.reset(); }
 
     // Members go in reverse order: the filter stream first, then the item, then the callback,
     // and last the module's count of this object.
     ModuleObjectCount live_;
     ComPtr<IWiaTransferCallback> appCallback_;
     ComPtr<IWiaItem2> item_;
-    ComPtr<KBFilterStream> filterStream_;
+    FilterStreamSlot filterStream_;
     unsigned char stopFiltering_ = 0;
 };

@@ -119,18 +119,12 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     if (FAILED(ready))
         return ready;
     TrimBuffer();
-    const HRESULT hr = AdjustBitmapStream(brightness_, contrast_, inner_.get(), destination_.get(),
-                                          &adjustedSize_, 0, 0, 0, 0);
-    // The engine stores the whole file's size before it writes, so that it stands when a
-    // write fails; but this size is what the application is told it received. After a failure
-    // it is what the destination holds (the start of the file), never more than was stored.
-    if (FAILED(hr)) {
-        ULONG64 held = 0;
-        StatStreamSize(destination_.get(), &held);  // 0 when the stream cannot tell
-        if (held < adjustedSize_)
-            adjustedSize_ = held;
-    }
-    return hr;
+    // The size the application is told is the engine's: the file's on success, after a failure
+    // the bytes of this file its stream took (a failure before the writing leaves the 0). Never
+    // the destination's Stat size, which counts whatever the stream held before this file.
+    adjustedSize_ = 0;
+    return AdjustBitmapStream(brightness_, contrast_, inner_.get(), destination_.get(),
+                              &adjustedSize_, 0, 0, 0, 0);
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {
@@ -152,10 +146,12 @@ HRESULT KBFilterStream::CopyBufferedImage() {
     ULARGE_INTEGER read = {};
     ULARGE_INTEGER written = {};
     hr = inner_->CopyTo(destination_.get(), end, &read, &written);
+    // The application is told what its stream took, after a failure too; a stream that says
+    // it took more than it was given is not believed past the file's end.
+    adjustedSize_ = written.QuadPart < end.QuadPart ? written.QuadPart : end.QuadPart;
     if (FAILED(hr))
         return hr;
-    adjustedSize_ = written.QuadPart;
-    return written.QuadPart == end.QuadPart ? S_OK : STG_E_MEDIUMFULL;
+    return adjustedSize_ == end.QuadPart ? S_OK : STG_E_MEDIUMFULL;
 }
 
 HRESULT KBFilterStream::ReleaseStreams() {

@@ -1,13 +1,15 @@
 // ImageFilter's IWiaTransferCallback side: the driver calls it in place of the application.
 //
 // GetNextStream hands the driver a filter stream for each image (or the application's own
-// stream for finished files, folders and raw data); TransferCallback forwards every message to
-// the application and, at the end of an image's stream, has the buffered image adjusted into
-// the application's stream first.
+// stream for finished files, folders, raw data and formats other than bitmap files);
+// TransferCallback forwards every message to the application and, at the end of an image's
+// stream, has the buffered image adjusted into the application's stream first. Both hold the
+// current filter stream for the whole call (filter_stream_slot.h).
 #include <new>
 
 #include "filter/image_filter.h"
 #include "filter/item_properties.h"
+#include "filter/transfer_formats.h"
 #include "platform/com_ptr.h"
 #include "platform/trace.h"
 
@@ -31,10 +33,13 @@ void ReadTransferSettings(IWiaPropertyStorage* storage, TransferSettings* settin
     ReadPropertyGuid(WIA_IPA_FORMAT, storage, &settings->format);
 }
 
+// Finished files, folders, raw data and files of a format that is not a bitmap file (a
+// JPEG, a TIFF, ...): the filter adjusts only bitmap files, and the others reach the
+// application as the driver wrote them.
 bool GoesStraightToApplication(const TransferSettings& settings) {
     return IsEqualGUID(settings.category, WIA_CATEGORY_FINISHED_FILE) ||
            IsEqualGUID(settings.category, WIA_CATEGORY_FOLDER) ||
-           IsEqualGUID(settings.format, WiaImgFmt_RAW);
+           IsEqualGUID(settings.format, WiaImgFmt_RAW) || IsNonBitmapFormat(settings.format);
 }
 
 // How an image reached the application, for its trace line.
@@ -53,10 +58,14 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
     if (!appCallback_ || !item_)
         return E_UNEXPECTED;
     *destination = nullptr;
+    FilterStreamSlot::Claim claim(filterStream_);
+    if (!claim.Held())
+        return FilterObjectBusy();
+    ComPtr<KBFilterStream>& filterStream = claim.Stream();
 
     // An earlier image whose end of stream never came: the driver's own reference, if it
     // still has one, keeps that stream alive.
-    DropFilterStream();
+    filterStream.reset();
 
     ComPtr<IStream> appStream;
     HRESULT hr = appCallback_->GetNextStream(0, itemName, fullItemName, appStream.put());
@@ -91,13 +100,13 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
         return hr;
     }
 
-    filterStream_ = KBFilterStream::Create();
-    if (!filterStream_)
+    filterStream = KBFilterStream::Create();
+    if (!filterStream)
         return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
-    hr = filterStream_->AttachDestination(settings.brightness, settings.contrast, appStream.get());
+    hr = filterStream->AttachDestination(settings.brightness, settings.contrast, appStream.get());
     if (FAILED(hr))
         return hr;  // the filter stream stays current until it is dropped
-    return filterStream_->QueryInterface(IID_IStream, reinterpret_cast<void**>(destination));
+    return filterStream->QueryInterface(IID_IStream, reinterpret_cast<void**>(destination));
 }
 
 HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
@@ -105,26 +114,31 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
         return E_INVALIDARG;
     if (!appCallback_)
         return E_UNEXPECTED;
+    // Held to the end, the application's answer included: the stop below is this call's too.
+    FilterStreamSlot::Claim claim(filterStream_);
+    if (!claim.Held())
+        return FilterObjectBusy();
+    ComPtr<KBFilterStream>& filterStream = claim.Stream();
 
     HRESULT adjustment = S_OK;
     const bool endOfStream = params->lMessage == WIA_TRANSFER_MSG_END_OF_STREAM;
-    if (filterStream_) {
+    if (filterStream) {
         // A pass-through image reaches the application as the driver wrote it, so the
         // driver's byte counts are true and go on unchanged. A buffered image has reached
         // the application only once the end of stream has written it.
-        const bool buffered = filterStream_->HasAdjustments();
+        const bool buffered = filterStream->HasAdjustments();
         if (buffered)
-            params->ulTransferredBytes = filterStream_->AdjustedSize();
+            params->ulTransferredBytes = filterStream->AdjustedSize();
         if (endOfStream) {
             // Once stopped, images are no longer adjusted, but none is lost: a buffered image
             // is handed to the application as the driver wrote it.
-            adjustment = stopFiltering_ ? filterStream_->CopyBufferedImage()
-                                        : filterStream_->ApplyAdjustments();
+            adjustment = stopFiltering_ ? filterStream->CopyBufferedImage()
+                                        : filterStream->ApplyAdjustments();
             TraceFailure(stopFiltering_ ? TraceStep::CopyToApplication : TraceStep::Adjustment,
                          adjustment);
             if (buffered)
-                params->ulTransferredBytes = filterStream_->AdjustedSize();
-            filterStream_->ReleaseStreams();
+                params->ulTransferredBytes = filterStream->AdjustedSize();
+            filterStream->ReleaseStreams();
             if (SUCCEEDED(adjustment))  // one line per image; a failure has had its own
                 TraceImage(ImageMode(buffered, stopFiltering_ != 0), params->ulTransferredBytes);
         }
@@ -133,8 +147,8 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
     const HRESULT appResult = appCallback_->TransferCallback(flags, params);
     const HRESULT hr = FAILED(adjustment) ? adjustment : appResult;
 
-    if (filterStream_ && endOfStream)
-        DropFilterStream();
+    if (endOfStream)
+        filterStream.reset();
     if (hr != S_OK)
         stopFiltering_ = 1;
     return hr;

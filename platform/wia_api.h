@@ -99,8 +99,25 @@ extern "C" const GUID WIA_CATEGORY_FINISHED_FILE;
 extern "C" const GUID WIA_CATEGORY_FOLDER;
 extern "C" const GUID WiaImgFmt_RAW;
 #ifndef _WIN32
-// The BMP transfer format (on Windows declared by <wia.h> and defined by the uuid library).
+// The published transfer formats the filter compares (on Windows declared by <wia.h> and
+// defined by the uuid library).
 extern "C" const GUID WiaImgFmt_BMP;
+extern "C" const GUID WiaImgFmt_MEMORYBMP;
+extern "C" const GUID WiaImgFmt_JPEG;
+extern "C" const GUID WiaImgFmt_TIFF;
+extern "C" const GUID WiaImgFmt_PNG;
+extern "C" const GUID WiaImgFmt_GIF;
+extern "C" const GUID WiaImgFmt_EXIF;
+extern "C" const GUID WiaImgFmt_JPEG2K;
+extern "C" const GUID WiaImgFmt_JPEG2KX;
+extern "C" const GUID WiaImgFmt_EMF;
+extern "C" const GUID WiaImgFmt_WMF;
+extern "C" const GUID WiaImgFmt_ICO;
+extern "C" const GUID WiaImgFmt_PICT;
+extern "C" const GUID WiaImgFmt_PHOTOCD;
+extern "C" const GUID WiaImgFmt_FLASHPIX;
+extern "C" const GUID WiaImgFmt_CIFF;
+extern "C" const GUID WiaImgFmt_RAWRGB;
 #endif
 #endif  // !TAMOSCN_WIA2_FROM_SDK
 

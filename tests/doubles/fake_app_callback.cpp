@@ -2,6 +2,7 @@
 #include "tests/doubles/fake_app_callback.h"
 
 #include <new>
+#include <utility>
 
 ComPtr<FakeAppCallback> FakeAppCallback::Create() {
     return ComPtr<FakeAppCallback>::attach(new (std::nothrow) FakeAppCallback());
@@ -19,6 +20,8 @@ HRESULT FakeAppCallback::QueryInterface(REFIID riid, void** ppv) {
 
 HRESULT FakeAppCallback::TransferCallback(LONG lFlags, WiaTransferParams* pWiaTransferParams) {
     lastCall_ = "TransferCallback";
+    if (hook_)
+        hook_();
     if (!pWiaTransferParams)
         return E_INVALIDARG;
     ReceivedMessage message;
@@ -38,6 +41,8 @@ HRESULT FakeAppCallback::TransferCallback(LONG lFlags, WiaTransferParams* pWiaTr
 HRESULT FakeAppCallback::GetNextStream(LONG, BSTR bstrItemName, BSTR bstrFullItemName,
                                        IStream** ppDestination) {
     lastCall_ = "GetNextStream";
+    if (hook_)
+        hook_();
     ++getNextStreamCalls_;
     nullItemName_.push_back(bstrItemName == nullptr);
     itemNames_.push_back(bstrItemName ? bstrItemName : L"");

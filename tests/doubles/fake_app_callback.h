@@ -8,8 +8,10 @@
 // the n-th). Both methods record their name in LastCall(). References are counted.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com_ptr.h"
@@ -36,6 +38,11 @@ class FakeAppCallback final : public RefCounted<IWiaTransferCallback> {
     // ---- TransferCallback -------------------------------------------------------------
     void AnswerMessages(HRESULT code) { messageAnswer_ = code; }
     void AnswerMessageAt(size_t index, HRESULT code) { answersAt_[index] = code; }
+
+    // ---- Both methods -----------------------------------------------------------------
+    // Runs `hook` at the start of every later call of either method (an empty one stops it):
+    // what a test does while the caller is inside its call to the application.
+    void DuringCalls(std::function<void()> hook) { hook_ = std::move(hook); }
 
     // ---- Observation ------------------------------------------------------------------
     // References(): the current reference count.
@@ -69,6 +76,7 @@ class FakeAppCallback final : public RefCounted<IWiaTransferCallback> {
     ComPtr<IStream> chosen_;
     HRESULT messageAnswer_ = S_OK;
     std::map<size_t, HRESULT> answersAt_;
+    std::function<void()> hook_;
     std::string lastCall_;
     std::vector<ReceivedMessage> messages_;
     int getNextStreamCalls_ = 0;

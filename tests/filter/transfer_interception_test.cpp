@@ -154,13 +154,19 @@ TEST_F(TransferTest, UnreadableSettingsMeanPassThrough) {
     }
 }
 
-TEST_F(TransferTest, FinishedFilesFoldersAndRawGoStraightToTheApplication) {
+TEST_F(TransferTest, FinishedFilesFoldersRawAndOtherFormatsGoStraightToTheApplication) {
     struct Case {
         const char* what;
         GUID category;
         GUID format;
     } cases[] = {
         {"raw format", kScanCategory, WiaImgFmt_RAW},
+        {"JPEG", kScanCategory, WiaImgFmt_JPEG},
+        {"TIFF", kScanCategory, WiaImgFmt_TIFF},
+        {"PNG", kScanCategory, WiaImgFmt_PNG},
+        {"GIF", kScanCategory, WiaImgFmt_GIF},
+        {"JPEG 2000", kScanCategory, WiaImgFmt_JPEG2K},
+        {"raw RGB", kScanCategory, WiaImgFmt_RAWRGB},
         {"finished file", WIA_CATEGORY_FINISHED_FILE, WiaImgFmt_BMP},
         {"folder", WIA_CATEGORY_FOLDER, WiaImgFmt_BMP},
     };
@@ -286,6 +292,7 @@ TEST_F(TransferTest, FailingAdjustmentStillReachesTheApplication) {
 // told the bytes its stream holds, which are the start of the adjusted file and fewer than the
 // file's size, and the driver receives the write's failure.
 TEST_F(TransferTest, FailedWriteIntoTheApplicationsStreamIsToldItsTrueSize) {
+    SKIP_UNLESS_ENGINE_TELLS_DELIVERED_BYTES();
     struct Image {
         const char* name;
         std::vector<uint8_t> file;

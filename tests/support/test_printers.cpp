@@ -42,6 +42,7 @@ const NamedHResult kHResults[] = {
     {static_cast<HRESULT>(0x8003001EL), "STG_E_READFAULT"},
     {static_cast<HRESULT>(0x80030005L), "STG_E_ACCESSDENIED"},
     {DISP_E_TYPEMISMATCH, "DISP_E_TYPEMISMATCH"},
+    {static_cast<HRESULT>(0x800700AAL), "HRESULT_FROM_WIN32(ERROR_BUSY)"},
 };
 
 struct NamedWin32Error {
@@ -168,6 +169,23 @@ std::string GuidName(const GUID& guid) {
         {&WIA_CATEGORY_FINISHED_FILE, "WIA_CATEGORY_FINISHED_FILE"},
         {&WIA_CATEGORY_FOLDER, "WIA_CATEGORY_FOLDER"},
         {&WiaImgFmt_RAW, "WiaImgFmt_RAW"},
+        {&WiaImgFmt_BMP, "WiaImgFmt_BMP"},
+        {&WiaImgFmt_MEMORYBMP, "WiaImgFmt_MEMORYBMP"},
+        {&WiaImgFmt_JPEG, "WiaImgFmt_JPEG"},
+        {&WiaImgFmt_TIFF, "WiaImgFmt_TIFF"},
+        {&WiaImgFmt_PNG, "WiaImgFmt_PNG"},
+        {&WiaImgFmt_GIF, "WiaImgFmt_GIF"},
+        {&WiaImgFmt_EXIF, "WiaImgFmt_EXIF"},
+        {&WiaImgFmt_JPEG2K, "WiaImgFmt_JPEG2K"},
+        {&WiaImgFmt_JPEG2KX, "WiaImgFmt_JPEG2KX"},
+        {&WiaImgFmt_EMF, "WiaImgFmt_EMF"},
+        {&WiaImgFmt_WMF, "WiaImgFmt_WMF"},
+        {&WiaImgFmt_ICO, "WiaImgFmt_ICO"},
+        {&WiaImgFmt_PICT, "WiaImgFmt_PICT"},
+        {&WiaImgFmt_PHOTOCD, "WiaImgFmt_PHOTOCD"},
+        {&WiaImgFmt_FLASHPIX, "WiaImgFmt_FLASHPIX"},
+        {&WiaImgFmt_CIFF, "WiaImgFmt_CIFF"},
+        {&WiaImgFmt_RAWRGB, "WiaImgFmt_RAWRGB"},
     };
     for (const auto& known : kKnown) {
         if (IsEqualGUID(*known.id, guid))

@@ -92,6 +92,13 @@ for example in "$pkg/examples/TAMOSCN_ImageFilter-example.reg" "$pkg/examples/TA
 done
 check "INF fragment names the driver's image processing filter" \
     grep -qE '^ImageProcessingFilter = %TAMOSCN_FILTER_CLSID%' "$pkg/examples/TAMOSCN_ImageFilter-example.inf"
+inf="$pkg/examples/TAMOSCN_ImageFilter-example.inf"
+check "INF fragment says who may write the configuration folder" \
+    has "$inf" "SYSTEM and Administrators write, Users read"
+check "INF fragment sets the configuration file's access" \
+    grep -qE '^"D:P\(A;;GA;;;SY\)\(A;;GA;;;BA\)\(A;;GR;;;BU\)"'$'\r''$' "$inf"
+check "INF fragment gives the installer's command for the folder" \
+    grep -qE '^;   icacls "%ProgramData%\\Tamo\\TamoScn_USB" /inheritance:r /grant:r \*S-1-5-18:\(OI\)\(CI\)F \*S-1-5-32-544:\(OI\)\(CI\)F \*S-1-5-32-545:\(OI\)\(CI\)RX' "$inf"
 check ".reg example is a registry file" grep -q '^Windows Registry Editor Version 5.00' "$pkg/examples/TAMOSCN_ImageFilter-example.reg"
 section=$(awk '/^## Deploying in a driver package/ { on = 1 } on && /^## / && !/^## Deploying/ { exit } on' "$root/README.md")
 check "DEPLOYING.txt is the README's deployment section" \

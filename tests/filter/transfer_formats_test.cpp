@@ -1,0 +1,135 @@
+// What the filter does with an item by its transfer format: files of a format that is not a
+// bitmap file (JPEG, TIFF, PNG) reach the application as the driver wrote them, even with
+// brightness and contrast set; the bitmap formats, and a format that cannot be read or is
+// unknown, are filtered.
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "filter/transfer_formats.h"
+#include "tests/doubles/fake_driver.h"
+#include "tests/filter/filter_fixture.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/test_printers.h"
+
+namespace {
+
+// `size` bytes that start as a file of the format starts, then a pattern.
+std::vector<uint8_t> FileStartingWith(std::vector<uint8_t> signature, size_t size) {
+    signature.reserve(size);
+    while (signature.size() < size)
+        signature.push_back(static_cast<uint8_t>(signature.size() * 7));
+    return signature;
+}
+
+struct FormatCase {
+    const char* name;
+    const GUID* format;
+    std::vector<uint8_t> signature;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << c.name << " item";
+}
+
+class NonBitmapFormatTest : public AcquisitionTest,
+                            public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(NonBitmapFormatTest, ReachesTheApplicationAsTheDriverWroteIt) {
+    const FormatCase& c = GetParam();
+    Initialise(150, 300);
+    item->SetGuid(WIA_IPA_FORMAT, *c.format);
+    // Two 64 KiB chunks and a part: progress messages with the driver's counts.
+    const std::vector<uint8_t> file = FileStartingWith(c.signature, 150000);
+    const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), file);
+    EXPECT_HR_EQ(run.getNextStream, S_OK);
+    EXPECT_HR_EQ(run.writeFailure, S_OK);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
+    EXPECT_FALSE(filter->HasCurrentFilterStream());
+    EXPECT_FALSE(filter->IsStopped());
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), file);
+    const ULONG64 sent[] = {65536, 131072, 150000, 150000};
+    ASSERT_EQ(app->Messages().size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(app->Messages()[i].params.ulTransferredBytes, sent[i]) << "message " << i;
+        EXPECT_EQ(app->Messages()[i].streamSize, sent[i]) << "message " << i;
+    }
+    EXPECT_EQ(app->Messages().back().params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, NonBitmapFormatTest,
+    ::testing::Values(
+        FormatCase{
+            "JPEG", &WiaImgFmt_JPEG, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'}},
+        FormatCase{"TIFF", &WiaImgFmt_TIFF, {'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00}},
+        FormatCase{"PNG", &WiaImgFmt_PNG, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}},
+        // A bitmap file's bytes, but the item says otherwise: the item's format decides.
+        FormatCase{"TIFF_holding_BM", &WiaImgFmt_TIFF, {'B', 'M'}}),
+    test_printers::CaseName());
+
+struct FilteredCase {
+    const char* name;
+    void (*arrange)(FakeItem*);
+};
+
+void PrintTo(const FilteredCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FilteredFormatTest : public AcquisitionTest,
+                           public ::testing::WithParamInterface<FilteredCase> {};
+
+TEST_P(FilteredFormatTest, BitmapIsAdjusted) {
+    const FilteredCase& c = GetParam();
+    Initialise(100, 0);
+    c.arrange(item.get());
+    const std::vector<uint8_t> page =
+        test_bitmaps::GreyBitmap(40, 20, [](LONG x, LONG y) { return uint8_t(3 * x + y); });
+    ULONG64 size = 0;
+    const std::vector<uint8_t> expected = EngineResult(page, 100, 0, &size);
+    const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), page);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), expected);
+    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, size);
+}
+
+const GUID kUnpublishedFormat = {
+    0x0BADF00D, 0x1234, 0x5678, {0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FilteredFormatTest,
+    ::testing::Values(
+        FilteredCase{"BMP", [](FakeItem* i) { i->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_BMP); }},
+        FilteredCase{"MEMORYBMP",
+                     [](FakeItem* i) { i->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP); }},
+        FilteredCase{"all_zero", [](FakeItem* i) { i->SetGuid(WIA_IPA_FORMAT, GUID{}); }},
+        FilteredCase{"missing", [](FakeItem* i) { i->RemoveProperty(WIA_IPA_FORMAT); }},
+        FilteredCase{"unreadable",
+                     [](FakeItem* i) { i->FailProperty(WIA_IPA_FORMAT, E_ACCESSDENIED); }},
+        FilteredCase{"of_another_type",
+                     [](FakeItem* i) { i->SetValueOfType(WIA_IPA_FORMAT, VT_I4); }},
+        FilteredCase{"unpublished",
+                     [](FakeItem* i) { i->SetGuid(WIA_IPA_FORMAT, kUnpublishedFormat); }}),
+    test_printers::CaseName());
+
+TEST(TransferFormatsTest, OnlyPublishedNonBitmapFormatsAreLeftAlone) {
+    const struct {
+        const GUID* format;
+        bool leftAlone;
+    } cases[] = {
+        {&WiaImgFmt_BMP, false},     {&WiaImgFmt_MEMORYBMP, false}, {&kUnpublishedFormat, false},
+        {&WiaImgFmt_JPEG, true},     {&WiaImgFmt_TIFF, true},       {&WiaImgFmt_PNG, true},
+        {&WiaImgFmt_GIF, true},      {&WiaImgFmt_EXIF, true},       {&WiaImgFmt_JPEG2K, true},
+        {&WiaImgFmt_JPEG2KX, true},  {&WiaImgFmt_EMF, true},        {&WiaImgFmt_WMF, true},
+        {&WiaImgFmt_ICO, true},      {&WiaImgFmt_PICT, true},       {&WiaImgFmt_PHOTOCD, true},
+        {&WiaImgFmt_FLASHPIX, true}, {&WiaImgFmt_CIFF, true},       {&WiaImgFmt_RAWRGB, true},
+    };
+    EXPECT_FALSE(IsNonBitmapFormat(GUID{}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(*c.format));
+        EXPECT_EQ(IsNonBitmapFormat(*c.format), c.leftAlone);
+    }
+}
+
+}  // namespace
