@@ -107,11 +107,15 @@ LPVOID Commit(LPVOID address, SIZE_T bytes) {
 }
 
 // Gives back the pages [first, first + count) of a reservation: they read as zero when
-// committed again, and fault until then.
-void Decommit(std::map<uintptr_t, Region>::iterator region, size_t first, size_t count) {
+// committed again, and fault until then. A reservation about to be unmapped needs only the
+// count.
+void Decommit(std::map<uintptr_t, Region>::iterator region, size_t first, size_t count,
+              bool unmapping = false) {
     void* start = reinterpret_cast<void*>(region->first + first * kPage);
-    madvise(start, count * kPage, MADV_DONTNEED);
-    mprotect(start, count * kPage, PROT_NONE);
+    if (!unmapping) {
+        madvise(start, count * kPage, MADV_DONTNEED);
+        mprotect(start, count * kPage, PROT_NONE);
+    }
     size_t dropped = 0;
     for (size_t page = first; page < first + count; ++page) {
         if (region->second.committed[page]) {
@@ -171,7 +175,7 @@ BOOL VirtualFree(LPVOID address, SIZE_T bytes, DWORD type) {
                                                    : ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        Decommit(region, 0, region->second.committed.size());
+        Decommit(region, 0, region->second.committed.size(), true);
         munmap(address, region->second.bytes);
         host_faults::AccountReservation(-static_cast<std::ptrdiff_t>(region->second.bytes));
         Regions().erase(region);
