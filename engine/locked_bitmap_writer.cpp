@@ -169,12 +169,25 @@ HRESULT WriteHeaders(DestinationWriter& out, const BITMAPFILEHEADER& file,
     return out.Put(palette, sizeof(RGBQUAD) * info.biClrUsed);
 }
 
-// The locked rows, bottom row first, gathered into the writer's blocks.
-HRESULT WriteRows(DestinationWriter& out, const Gdiplus::BitmapData& data) {
+// Bytes of one row of a bitmap file: W pixels of `bits`, padded to 4 bytes.
+size_t FileRowBytes(uint64_t width, WORD bits) {
+    return static_cast<size_t>((width * bits + 31) / 32 * 4);
+}
+
+// The distance between two locked rows, whatever its sign: a bitmap over caller memory, or
+// one made from a bottom-up buffer, locks with a negative stride.
+uint64_t StrideBytes(INT stride) {
+    return stride < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(stride))
+                      : static_cast<uint64_t>(stride);
+}
+
+// The locked rows, bottom row first, `rowBytes` of each, gathered into the writer's blocks.
+// Rows are walked with the lock's signed stride.
+HRESULT WriteRows(DestinationWriter& out, const Gdiplus::BitmapData& data, size_t rowBytes) {
     const BYTE* scan0 = static_cast<const BYTE*>(data.Scan0);
     for (UINT k = data.Height; k-- > 0;) {
-        const HRESULT hr = out.Put(scan0 + static_cast<ptrdiff_t>(k) * data.Stride,
-                                   static_cast<size_t>(data.Stride));
+        const HRESULT hr = out.Put(
+            scan0 + static_cast<ptrdiff_t>(k) * static_cast<ptrdiff_t>(data.Stride), rowBytes);
         if (FAILED(hr))
             return hr;
     }
@@ -213,7 +226,9 @@ HRESULT WriteCroppedOneBitRows(DestinationWriter& out, const Gdiplus::BitmapData
     const BYTE tailMask = static_cast<BYTE>(0xFF << (8 - tailBits));
     for (LONG r = rows; r-- > 0;) {
         const int64_t sy = static_cast<int64_t>(region.top) + r;
-        const BYTE* source = sy >= 0 && sy < imageHeight ? scan0 + sy * data.Stride : nullptr;
+        const BYTE* source = sy >= 0 && sy < imageHeight
+                                 ? scan0 + static_cast<ptrdiff_t>(sy) * data.Stride
+                                 : nullptr;
         for (size_t done = 0; done < rowBytes;) {
             const size_t room = out.Room();
             const size_t count = rowBytes - done < room ? rowBytes - done : room;
@@ -272,7 +287,10 @@ HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution,
         plan->rowBytes = w > 0 ? (static_cast<size_t>(w) + 31) / 32 * 4 : 0;
         plan->rows = h > 0 ? h : 0;
     } else {
-        plan->rowBytes = static_cast<size_t>(data.Stride);
+        // The file's own row size; a lock whose rows are shorter has no such rows to give.
+        plan->rowBytes = FileRowBytes(data.Width, plan->format.bits);
+        if (StrideBytes(data.Stride) < plan->rowBytes)
+            return E_INVALIDARG;
     }
     const DWORD imageBytes = static_cast<DWORD>(Wrap32(static_cast<int64_t>(plan->rowBytes) * h));
 
@@ -297,7 +315,7 @@ HRESULT WriteFile(DestinationWriter& out, const FilePlan& plan, const Gdiplus::B
         return hr;
     hr = plan.cropOneBit ? WriteCroppedOneBitRows(out, data, plan.region, plan.info.biWidth,
                                                   plan.rows, plan.rowBytes)
-                         : WriteRows(out, data);
+                         : WriteRows(out, data, plan.rowBytes);
     if (FAILED(hr))
         return hr;
     return out.Finish();
@@ -356,4 +374,60 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
 
     DestinationWriter out(destination);
     return WriteFile(out, plan, lock.data());
+}
+
+HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT region,
+                          Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
+                          UINT bandRows, BandSource* bands, ULONG64* byteSize) {
+    if (!destination || !bands || bandRows == 0)
+        return E_INVALIDARG;
+    const int64_t w = static_cast<int64_t>(region.right) - region.left;
+    const int64_t h = static_cast<int64_t>(region.bottom) - region.top;
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
+        return E_INVALIDARG;
+    FilePlan plan;
+    if (!DescribeLockedFormat(pixelFormat, header, &plan.format) || plan.format.indexed)
+        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
+    // The plan of one bitmap of the region's size, as the whole-page writer makes it.
+    Gdiplus::BitmapData whole{};
+    whole.Width = static_cast<UINT>(w);
+    whole.Height = static_cast<UINT>(h);
+    whole.Stride = static_cast<INT>(FileRowBytes(whole.Width, plan.format.bits));
+    HRESULT hr = PlanFile(header, region, horizontalResolution, 0, whole, &plan);
+    if (FAILED(hr))
+        return hr;
+
+    DestinationWriter out(destination);
+    auto told = [&](HRESULT result) {
+        if (byteSize && out.Begun())
+            *byteSize = SUCCEEDED(result) ? plan.file.bfSize : out.Written();
+        return result;
+    };
+    hr = out.Begin(plan.file.bfSize);
+    if (SUCCEEDED(hr))
+        hr = WriteHeaders(out, plan.file, plan.info, plan.format, plan.palette);
+    // Bottom band first: the file's rows go bottom row first.
+    for (int64_t end = h; SUCCEEDED(hr) && end > 0;) {
+        const UINT rows = static_cast<UINT>(end < bandRows ? end : bandRows);
+        const LONG first = static_cast<LONG>(end - rows);
+        Gdiplus::Bitmap* band = nullptr;
+        hr = bands->DrawBand(first, rows, &band);
+        if (SUCCEEDED(hr) && !band)
+            hr = E_POINTER;
+        if (SUCCEEDED(hr) && (band->GetWidth() != whole.Width || band->GetHeight() < rows))
+            hr = E_INVALIDARG;  // no rows of the region's width to write
+        BitmapLock lock;
+        if (SUCCEEDED(hr))
+            hr = lock.Lock(
+                band, Gdiplus::Rect(0, 0, static_cast<INT>(whole.Width), static_cast<INT>(rows)),
+                Gdiplus::ImageLockModeRead, pixelFormat);
+        if (SUCCEEDED(hr) && StrideBytes(lock.data().Stride) < plan.rowBytes)
+            hr = E_INVALIDARG;
+        if (SUCCEEDED(hr))
+            hr = WriteRows(out, lock.data(), plan.rowBytes);
+        end = first;
+    }
+    if (SUCCEEDED(hr))
+        hr = out.Finish();
+    return told(hr);
 }

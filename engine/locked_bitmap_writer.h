@@ -29,6 +29,32 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
                           RECT region, Gdiplus::PixelFormat pixelFormat,
                           double horizontalResolution, ULONG64* byteSize);
 
+// What WriteBandedBitmap asks for each band: the region's rows [firstRow, firstRow + rows)
+// drawn into the top `rows` rows of a bitmap of the region's width in the file's format. The
+// bitmap stays the source's; it must live until the next call or the end of the writing.
+class BandSource {
+  public:
+    virtual HRESULT DrawBand(LONG firstRow, UINT rows, Gdiplus::Bitmap** band) = 0;
+
+  protected:
+    ~BandSource() = default;
+};
+
+// Writes, from position 0 of `destination`, the same file as WriteLockedBitmap would for a
+// bitmap of the whole region in `pixelFormat` (a format of more than 8 bits), with the rows
+// drawn band by band: the headers of the whole file once, then for each band of at most
+// `bandRows` rows, bottom band first, its rows bottom row first. Nothing of a band is kept
+// once its rows are written.
+//
+// E_INVALIDARG for a null destination or source, a region without rows or columns, a band of
+// 0 rows, or an indexed or unknown format (ERROR_INVALID_PIXEL_FORMAT); `byteSize` is then
+// left as it was. Once writing began, a failure (the band's, its lock's, or a stream call's)
+// ends it, leaves only the start of the file, and `byteSize` (may be null) receives the bytes
+// the destination took; on success, the file's size.
+HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT region,
+                          Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
+                          UINT bandRows, BandSource* bands, ULONG64* byteSize);
+
 // Pels per metre for dots per inch, to the nearest whole number (0 for what no 32-bit value
 // holds).
 LONG PelsPerMetreFor(double dotsPerInch);
