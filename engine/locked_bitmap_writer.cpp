@@ -414,7 +414,15 @@ HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT re
         hr = bands->DrawBand(first, rows, &band);
         if (SUCCEEDED(hr) && !band)
             hr = E_POINTER;
-        if (SUCCEEDED(hr) && (band->GetWidth() != whole.Width || band->GetHeight() < rows))
+        UINT bandWidth = 0;
+        UINT bandHeight = 0;
+        if (SUCCEEDED(hr))
+            hr = GdiplusStatusToHresult(
+                Gdiplus::DllExports::GdipGetImageWidth(NativeImage(band), &bandWidth));
+        if (SUCCEEDED(hr))
+            hr = GdiplusStatusToHresult(
+                Gdiplus::DllExports::GdipGetImageHeight(NativeImage(band), &bandHeight));
+        if (SUCCEEDED(hr) && (bandWidth != whole.Width || bandHeight < rows))
             hr = E_INVALIDARG;  // no rows of the region's width to write
         BitmapLock lock;
         if (SUCCEEDED(hr))
