@@ -13,6 +13,7 @@
 #include "engine/plain_colour_page.h"
 #include "platform/memory_stream.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/malformed_bitmaps.h"
 #include "tests/support/test_printers.h"
 
 using namespace colour_tests;
@@ -149,6 +150,24 @@ TEST_F(ColourRouteIdentity, BothRoutesWriteTheSameBytes) {
                 EXPECT_BYTES_EQ(banded.bytes, decoded.bytes);
             }
         }
+    }
+}
+
+// Every file of the malformed table has one verdict, whichever route could take it: the same
+// answer, size told and bytes written.
+TEST_F(ColourRouteIdentity, MalformedFilesHaveOneVerdictOnBothRoutes) {
+    const Crop whole = kCrops[0];
+    for (const malformed_bitmaps::Named& named : malformed_bitmaps::MalformedFiles()) {
+        SCOPED_TRACE(named.name);
+        Outcome decoded;
+        {
+            ColourRouteHeld held(ColourRoute::kDecoderWholePage);
+            decoded = Adjust(named.bytes, whole, kSettings[0]);
+        }
+        const Outcome banded = Adjust(named.bytes, whole, kSettings[0]);
+        EXPECT_HR_EQ(banded.hr, decoded.hr);
+        EXPECT_EQ(banded.size, decoded.size);
+        EXPECT_BYTES_EQ(banded.bytes, decoded.bytes);
     }
 }
 
