@@ -26,3 +26,7 @@ ColourRoute CurrentColourRoute();
 constexpr uint32_t kBandsPerPage = 32;
 constexpr uint32_t kMinBandRows = 16;
 uint32_t BandRowsFor(uint32_t rows);
+
+// For the benchmark that measures the band height: bands per page in place of kBandsPerPage
+// (0 gives it back). Process-wide, as SetColourRoute.
+void SetBandsPerPage(uint32_t bands);
