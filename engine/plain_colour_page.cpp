@@ -110,7 +110,9 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const BITMAPI
     const uint64_t headersEnd =
         kFileHeaderBytes + header.biSize +
         (header.biSize == 40 && header.biCompression == BI_BITFIELDS ? kMasksBytes : 0);
-    if (fileBytes < headersEnd || fileBytes < kMasksAt + kMasksBytes)
+    if (fileBytes < headersEnd)
+        return S_FALSE;
+    if (header.biCompression == BI_BITFIELDS && fileBytes < kMasksAt + kMasksBytes)
         return S_FALSE;
     if (file[0] != 'B' || file[1] != 'M')
         return S_FALSE;
