@@ -321,6 +321,59 @@ HRESULT WriteFile(DestinationWriter& out, const FilePlan& plan, const Gdiplus::B
     return out.Finish();
 }
 
+// One band: drawn by `bands` into the top `rows` rows of a bitmap of the file's width, locked
+// in `format`, its rows written bottom row first.
+HRESULT WriteBand(DestinationWriter& out, const FilePlan& plan, BandSource* bands, LONG first,
+                  UINT rows, Gdiplus::PixelFormat format) {
+    using namespace Gdiplus::DllExports;
+    Gdiplus::Bitmap* band = nullptr;
+    HRESULT hr = bands->DrawBand(first, rows, &band);
+    if (FAILED(hr))
+        return hr;
+    if (!band)
+        return E_POINTER;
+    const UINT width = static_cast<UINT>(plan.info.biWidth);
+    UINT bandWidth = 0;
+    UINT bandHeight = 0;
+    hr = GdiplusStatusToHresult(GdipGetImageWidth(NativeImage(band), &bandWidth));
+    if (FAILED(hr))
+        return hr;
+    hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(band), &bandHeight));
+    if (FAILED(hr))
+        return hr;
+    if (bandWidth != width || bandHeight < rows)
+        return E_INVALIDARG;  // no rows of the file's width to write
+    BitmapLock lock;
+    hr = lock.Lock(band, Gdiplus::Rect(0, 0, static_cast<INT>(width), static_cast<INT>(rows)),
+                   Gdiplus::ImageLockModeRead, format);
+    if (FAILED(hr))
+        return hr;
+    if (StrideBytes(lock.data().Stride) < plan.rowBytes)
+        return E_INVALIDARG;
+    return WriteRows(out, lock.data(), plan.rowBytes);
+}
+
+// From the start of the destination: the headers of the whole file, then the bands, bottom
+// band first (the file's rows go bottom row first). The first failure ends it.
+HRESULT WriteBandedFile(DestinationWriter& out, const FilePlan& plan, BandSource* bands,
+                        UINT bandRows, Gdiplus::PixelFormat format) {
+    HRESULT hr = out.Begin(plan.file.bfSize);
+    if (FAILED(hr))
+        return hr;
+    hr = WriteHeaders(out, plan.file, plan.info, plan.format, plan.palette);
+    if (FAILED(hr))
+        return hr;
+    for (int64_t end = plan.info.biHeight; end > 0;) {
+        const UINT rows = static_cast<UINT>(end < bandRows ? end : bandRows);
+        const LONG first = static_cast<LONG>(end - rows);
+        hr = WriteBand(out, plan, bands, first, rows, format);
+        if (FAILED(hr))
+            return hr;
+        end = first;
+    }
+    return out.Finish();
+}
+
 }  // namespace
 
 LONG PelsPerMetreFor(double dotsPerInch) {
@@ -398,44 +451,8 @@ HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT re
         return hr;
 
     DestinationWriter out(destination);
-    auto told = [&](HRESULT result) {
-        if (byteSize && out.Begun())
-            *byteSize = SUCCEEDED(result) ? plan.file.bfSize : out.Written();
-        return result;
-    };
-    hr = out.Begin(plan.file.bfSize);
-    if (SUCCEEDED(hr))
-        hr = WriteHeaders(out, plan.file, plan.info, plan.format, plan.palette);
-    // Bottom band first: the file's rows go bottom row first.
-    for (int64_t end = h; SUCCEEDED(hr) && end > 0;) {
-        const UINT rows = static_cast<UINT>(end < bandRows ? end : bandRows);
-        const LONG first = static_cast<LONG>(end - rows);
-        Gdiplus::Bitmap* band = nullptr;
-        hr = bands->DrawBand(first, rows, &band);
-        if (SUCCEEDED(hr) && !band)
-            hr = E_POINTER;
-        UINT bandWidth = 0;
-        UINT bandHeight = 0;
-        if (SUCCEEDED(hr))
-            hr = GdiplusStatusToHresult(
-                Gdiplus::DllExports::GdipGetImageWidth(NativeImage(band), &bandWidth));
-        if (SUCCEEDED(hr))
-            hr = GdiplusStatusToHresult(
-                Gdiplus::DllExports::GdipGetImageHeight(NativeImage(band), &bandHeight));
-        if (SUCCEEDED(hr) && (bandWidth != whole.Width || bandHeight < rows))
-            hr = E_INVALIDARG;  // no rows of the region's width to write
-        BitmapLock lock;
-        if (SUCCEEDED(hr))
-            hr = lock.Lock(
-                band, Gdiplus::Rect(0, 0, static_cast<INT>(whole.Width), static_cast<INT>(rows)),
-                Gdiplus::ImageLockModeRead, pixelFormat);
-        if (SUCCEEDED(hr) && StrideBytes(lock.data().Stride) < plan.rowBytes)
-            hr = E_INVALIDARG;
-        if (SUCCEEDED(hr))
-            hr = WriteRows(out, lock.data(), plan.rowBytes);
-        end = first;
-    }
-    if (SUCCEEDED(hr))
-        hr = out.Finish();
-    return told(hr);
+    hr = WriteBandedFile(out, plan, bands, bandRows, pixelFormat);
+    if (byteSize && out.Begun())
+        *byteSize = SUCCEEDED(hr) ? plan.file.bfSize : out.Written();
+    return hr;
 }

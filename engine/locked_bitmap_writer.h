@@ -12,19 +12,20 @@
 // and compression (BI_BITFIELDS and its three masks for 5-6-5, and for 5-5-5 and 32 bits
 // where `header` declared bit fields at that depth; BI_RGB otherwise); for indexed formats
 // the bitmap's own palette (black to white where the platform holds none), biClrUsed its
-// count; then the rows, bottom row first. All of it goes out through the destination writer's
-// 64 KiB blocks. Of `header` only the resolution (1 bit; more bits take
-// `horizontalResolution`) and biClrImportant (0 when beyond the palette) are kept.
+// count; then the rows, bottom row first, each the file's row size, found with the lock's
+// stride whatever its sign (a bitmap over caller memory may lock with a negative one). All of it
+// goes out through the destination writer's 64 KiB blocks. Of `header` only the resolution (1 bit;
+// more bits take `horizontalResolution`) and biClrImportant (0 when beyond the palette) are kept.
 //
 // Returns E_INVALIDARG for a null bitmap or destination (nothing written, `byteSize`
 // untouched). Nothing is written and `byteSize` (may be null) becomes 0 when a palette query
 // or the lock fails (its mapped Status; E_INVALIDARG for a palette of more than 256 entries,
 // asked only of indexed formats), for a locked format no bitmap file holds
-// (ERROR_INVALID_PIXEL_FORMAT), and for a bitmap of more than 1 bit whose size is not the
-// region's (E_INVALIDARG). Otherwise `byteSize` receives the file's size, and the result is
-// the first failing stream call's HRESULT or that of the last call. A 1-bit bitmap whose
-// region is not the whole image at (0, 0) is written cropped to the region, bit for bit,
-// with pixels outside the image 0.
+// (ERROR_INVALID_PIXEL_FORMAT), for a bitmap of more than 1 bit whose size is not the
+// region's, and for a lock whose rows are closer than a file row (E_INVALIDARG). Otherwise
+// `byteSize` receives the file's size, and the result is the first failing stream call's HRESULT or
+// that of the last call. A 1-bit bitmap whose region is not the whole image at (0, 0) is written
+// cropped to the region, bit for bit, with pixels outside the image 0.
 HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPINFOHEADER header,
                           RECT region, Gdiplus::PixelFormat pixelFormat,
                           double horizontalResolution, ULONG64* byteSize);
