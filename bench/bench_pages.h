@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,10 +242,16 @@ class References {
 // references over `bytes`, and reports the pass's time (manual time) with the ratios
 // x_table = pass / table pass and x_memcpy = pass / memcpy, the pass's nanoseconds per pixel
 // and bytes per second; also x_fresh = pass / a table pass into freshly allocated memory.
+//
+// With `beside` (a second pass over the same page, e.g. another route), each iteration runs
+// it too, and `besideCounter` = pass / beside comes from the same run; its own time per
+// iteration is reported as beside_ms.
 template <class Pass>
 void MeasureAgainstReferences(benchmark::State& state, References& refs, size_t bytes,
-                              size_t pixels, Pass&& pass) {
-    double passTotal = 0, tableTotal = 0, memcpyTotal = 0, freshTotal = 0;
+                              size_t pixels, Pass&& pass,
+                              const std::function<bool()>& beside = nullptr,
+                              const char* besideCounter = "x_beside") {
+    double passTotal = 0, tableTotal = 0, memcpyTotal = 0, freshTotal = 0, besideTotal = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         const bool ok = pass();
@@ -258,8 +265,20 @@ void MeasureAgainstReferences(benchmark::State& state, References& refs, size_t 
         tableTotal += refs.TimeTablePass();
         memcpyTotal += refs.TimeMemcpy();
         freshTotal += refs.TimeFreshTablePass();
+        if (beside) {
+            const Clock::time_point from = Clock::now();
+            if (!beside()) {
+                state.SkipWithError("the pass beside failed");
+                return;
+            }
+            besideTotal += SecondsSince(from);
+        }
     }
     const double n = static_cast<double>(state.iterations());
+    if (beside) {
+        state.counters[besideCounter] = passTotal / besideTotal;
+        state.counters["beside_ms"] = besideTotal / n * 1e3;
+    }
     state.counters["x_table"] = passTotal / tableTotal;
     state.counters["x_memcpy"] = passTotal / memcpyTotal;
     state.counters["x_fresh"] = passTotal / freshTotal;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/banded_colour_draw.h"
+#include "engine/colour_route.h"
 #include "engine/decoded_page.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/gdiplus_status.h"
@@ -106,6 +108,20 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     HRESULT hr = session.Start();
     if (FAILED(hr))
         return hr;
+
+    // A plain page in a buffer read in place is drawn from there, in bands: no decoded copy
+    // of the page and no drawn one. Every other page is decoded and drawn whole.
+    const bool regionHasPixels = region.right > region.left && region.bottom > region.top;
+    if (regionHasPixels && CurrentColourRoute() == ColourRoute::kAutomatic) {
+        PlainColourPage page;
+        hr = FindPlainColourPage(source, destination, header, &page);
+        if (FAILED(hr))
+            return hr;
+        if (hr == S_OK)
+            return DrawPlainPageInBands(page,
+                                        ColourMatrixFor(ColourMatrixTermsFor(brightness, contrast)),
+                                        destination, header, region, byteSize);
+    }
 
     // Declared so that they go in this order at the end: the source bitmap, the destination
     // bitmap, then the session (GdiplusShutdown).

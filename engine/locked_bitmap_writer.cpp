@@ -170,12 +170,25 @@ HRESULT WriteHeaders(DestinationWriter& out, const BITMAPFILEHEADER& file,
     return out.Put(palette, sizeof(RGBQUAD) * info.biClrUsed);
 }
 
-// The locked rows, bottom row first, gathered into the writer's blocks.
-HRESULT WriteRows(DestinationWriter& out, const Gdiplus::BitmapData& data) {
+// Bytes of one row of a bitmap file: W pixels of `bits`, padded to 4 bytes.
+size_t FileRowBytes(uint64_t width, WORD bits) {
+    return static_cast<size_t>((width * bits + 31) / 32 * 4);
+}
+
+// The distance between two locked rows, whatever its sign: a bitmap over caller memory, or
+// one made from a bottom-up buffer, locks with a negative stride.
+uint64_t StrideBytes(INT stride) {
+    return stride < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(stride))
+                      : static_cast<uint64_t>(stride);
+}
+
+// The locked rows, bottom row first, `rowBytes` of each, gathered into the writer's blocks.
+// Rows are walked with the lock's signed stride.
+HRESULT WriteRows(DestinationWriter& out, const Gdiplus::BitmapData& data, size_t rowBytes) {
     const BYTE* scan0 = static_cast<const BYTE*>(data.Scan0);
     for (UINT k = data.Height; k-- > 0;) {
-        const HRESULT hr = out.Put(scan0 + static_cast<ptrdiff_t>(k) * data.Stride,
-                                   static_cast<size_t>(data.Stride));
+        const HRESULT hr = out.Put(
+            scan0 + static_cast<ptrdiff_t>(k) * static_cast<ptrdiff_t>(data.Stride), rowBytes);
         if (FAILED(hr))
             return hr;
     }
@@ -214,7 +227,9 @@ HRESULT WriteCroppedOneBitRows(DestinationWriter& out, const Gdiplus::BitmapData
     const BYTE tailMask = static_cast<BYTE>(0xFF << (8 - tailBits));
     for (LONG r = rows; r-- > 0;) {
         const int64_t sy = static_cast<int64_t>(region.top) + r;
-        const BYTE* source = sy >= 0 && sy < imageHeight ? scan0 + sy * data.Stride : nullptr;
+        const BYTE* source = sy >= 0 && sy < imageHeight
+                                 ? scan0 + static_cast<ptrdiff_t>(sy) * data.Stride
+                                 : nullptr;
         for (size_t done = 0; done < rowBytes;) {
             const size_t room = out.Room();
             const size_t count = rowBytes - done < room ? rowBytes - done : room;
@@ -274,7 +289,10 @@ HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution,
         plan->rowBytes = w > 0 ? (static_cast<size_t>(w) + 31) / 32 * 4 : 0;
         plan->rows = h > 0 ? h : 0;
     } else {
-        plan->rowBytes = static_cast<size_t>(data.Stride);
+        // The file's own row size; a lock whose rows are shorter has no such rows to give.
+        plan->rowBytes = FileRowBytes(data.Width, plan->format.bits);
+        if (StrideBytes(data.Stride) < plan->rowBytes)
+            return E_INVALIDARG;
     }
     const DWORD offBits =
         kHeadersBytes +
@@ -306,9 +324,62 @@ HRESULT WriteFile(DestinationWriter& out, const FilePlan& plan, const Gdiplus::B
         return hr;
     hr = plan.cropOneBit ? WriteCroppedOneBitRows(out, data, plan.region, plan.info.biWidth,
                                                   plan.rows, plan.rowBytes)
-                         : WriteRows(out, data);
+                         : WriteRows(out, data, plan.rowBytes);
     if (FAILED(hr))
         return hr;
+    return out.Finish();
+}
+
+// One band: drawn by `bands` into the top `rows` rows of a bitmap of the file's width, locked
+// in `format`, its rows written bottom row first.
+HRESULT WriteBand(DestinationWriter& out, const FilePlan& plan, BandSource* bands, LONG first,
+                  UINT rows, Gdiplus::PixelFormat format) {
+    using namespace Gdiplus::DllExports;
+    Gdiplus::Bitmap* band = nullptr;
+    HRESULT hr = bands->DrawBand(first, rows, &band);
+    if (FAILED(hr))
+        return hr;
+    if (!band)
+        return E_POINTER;
+    const UINT width = static_cast<UINT>(plan.info.biWidth);
+    UINT bandWidth = 0;
+    UINT bandHeight = 0;
+    hr = GdiplusStatusToHresult(GdipGetImageWidth(NativeImage(band), &bandWidth));
+    if (FAILED(hr))
+        return hr;
+    hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(band), &bandHeight));
+    if (FAILED(hr))
+        return hr;
+    if (bandWidth != width || bandHeight < rows)
+        return E_INVALIDARG;  // no rows of the file's width to write
+    BitmapLock lock;
+    hr = lock.Lock(band, Gdiplus::Rect(0, 0, static_cast<INT>(width), static_cast<INT>(rows)),
+                   Gdiplus::ImageLockModeRead, format);
+    if (FAILED(hr))
+        return hr;
+    if (StrideBytes(lock.data().Stride) < plan.rowBytes)
+        return E_INVALIDARG;
+    return WriteRows(out, lock.data(), plan.rowBytes);
+}
+
+// From the start of the destination: the headers of the whole file, then the bands, bottom
+// band first (the file's rows go bottom row first). The first failure ends it.
+HRESULT WriteBandedFile(DestinationWriter& out, const FilePlan& plan, BandSource* bands,
+                        UINT bandRows, Gdiplus::PixelFormat format) {
+    HRESULT hr = out.Begin(plan.file.bfSize);
+    if (FAILED(hr))
+        return hr;
+    hr = WriteHeaders(out, plan.file, plan.info, plan.format, plan.palette);
+    if (FAILED(hr))
+        return hr;
+    for (int64_t end = plan.info.biHeight; end > 0;) {
+        const UINT rows = static_cast<UINT>(end < bandRows ? end : bandRows);
+        const LONG first = static_cast<LONG>(end - rows);
+        hr = WriteBand(out, plan, bands, first, rows, format);
+        if (FAILED(hr))
+            return hr;
+        end = first;
+    }
     return out.Finish();
 }
 
@@ -379,4 +450,32 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
         return hr;
     *fileBytes = plan.file.bfSize;
     return S_OK;
+}
+
+HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT region,
+                          Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
+                          UINT bandRows, BandSource* bands, ULONG64* byteSize) {
+    if (!destination || !bands || bandRows == 0)
+        return E_INVALIDARG;
+    const int64_t w = static_cast<int64_t>(region.right) - region.left;
+    const int64_t h = static_cast<int64_t>(region.bottom) - region.top;
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
+        return E_INVALIDARG;
+    FilePlan plan;
+    if (!DescribeLockedFormat(pixelFormat, header, &plan.format) || plan.format.indexed)
+        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
+    // The plan of one bitmap of the region's size, as the whole-page writer makes it.
+    Gdiplus::BitmapData whole{};
+    whole.Width = static_cast<UINT>(w);
+    whole.Height = static_cast<UINT>(h);
+    whole.Stride = static_cast<INT>(FileRowBytes(whole.Width, plan.format.bits));
+    HRESULT hr = PlanFile(header, region, horizontalResolution, 0, whole, &plan);
+    if (FAILED(hr))
+        return hr;
+
+    DestinationWriter out(destination);
+    hr = WriteBandedFile(out, plan, bands, bandRows, pixelFormat);
+    if (byteSize && out.Begun())
+        *byteSize = SUCCEEDED(hr) ? plan.file.bfSize : out.Written();
+    return hr;
 }

@@ -12,9 +12,10 @@
 // and compression (BI_BITFIELDS and its three masks for 5-6-5, and for 5-5-5 and 32 bits
 // where `header` declared bit fields at that depth; BI_RGB otherwise); for indexed formats
 // the bitmap's own palette (black to white where the platform holds none), biClrUsed its
-// count; then the rows, bottom row first. All of it goes out through the destination writer's
-// 64 KiB blocks. Of `header` only the resolution (1 bit; more bits take
-// `horizontalResolution`) and biClrImportant (0 when beyond the palette) are kept.
+// count; then the rows, bottom row first, each the file's row size, found with the lock's
+// stride whatever its sign (a bitmap over caller memory may lock with a negative one). All of it
+// goes out through the destination writer's 64 KiB blocks. Of `header` only the resolution (1 bit;
+// more bits take `horizontalResolution`) and biClrImportant (0 when beyond the palette) are kept.
 //
 // Returns E_INVALIDARG for a null bitmap or destination. Nothing is written, and `byteSize`
 // (may be null) is left as the caller had it, when a palette query or the lock fails (its
@@ -38,6 +39,32 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
 HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
                              Gdiplus::PixelFormat pixelFormat, DWORD colours,
                              const Gdiplus::BitmapData& data, ULONG64* fileBytes);
+
+// What WriteBandedBitmap asks for each band: the region's rows [firstRow, firstRow + rows)
+// drawn into the top `rows` rows of a bitmap of the region's width in the file's format. The
+// bitmap stays the source's; it must live until the next call or the end of the writing.
+class BandSource {
+  public:
+    virtual HRESULT DrawBand(LONG firstRow, UINT rows, Gdiplus::Bitmap** band) = 0;
+
+  protected:
+    ~BandSource() = default;
+};
+
+// Writes, from position 0 of `destination`, the same file as WriteLockedBitmap would for a
+// bitmap of the whole region in `pixelFormat` (a format of more than 8 bits), with the rows
+// drawn band by band: the headers of the whole file once, then for each band of at most
+// `bandRows` rows, bottom band first, its rows bottom row first. Nothing of a band is kept
+// once its rows are written.
+//
+// E_INVALIDARG for a null destination or source, a region without rows or columns, a band of
+// 0 rows, or an indexed or unknown format (ERROR_INVALID_PIXEL_FORMAT); `byteSize` is then
+// left as it was. Once writing began, a failure (the band's, its lock's, or a stream call's)
+// ends it, leaves only the start of the file, and `byteSize` (may be null) receives the bytes
+// the destination took; on success, the file's size.
+HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT region,
+                          Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
+                          UINT bandRows, BandSource* bands, ULONG64* byteSize);
 
 // Pels per metre for dots per inch, to the nearest whole number (0 for what no 32-bit value
 // holds).

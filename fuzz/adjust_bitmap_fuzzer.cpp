@@ -5,16 +5,49 @@
 // Checked after every call: a success leaves a whole file of the reported size; a failure
 // leaves the caller's byte size alone unless a writer ran, and then tells what the destination
 // holds; nothing written is larger than 3 x the input + 4 KiB; every GDI+ object and every
-// byte of memory taken during the call is given back.
+// byte of memory taken during the call is given back. With flag bit 2 the same input also goes
+// through the colour path's decoder route (forced), which must give the same answer, size and
+// bytes as the route the page took (a plain page is drawn from the buffer in bands).
 #include <cstdint>
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "engine/colour_route.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr ULONG64 kUntouched = 0xDEADBEEFCAFEF00Dull;
+
+struct Outcome {
+    HRESULT hr = E_FAIL;
+    ULONG64 byteSize = kUntouched;
+    std::vector<uint8_t> bytes;
+};
+
+Outcome Adjust(const std::vector<uint8_t>& file, LONG brightness, LONG contrast,
+               const LONG crop[4]) {
+    Outcome outcome;
+    ComPtr<IStream> source = FuzzStreamWith(file);
+    ComPtr<IStream> destination = FuzzStreamWith({});
+    if (!source || !destination)
+        return outcome;
+    outcome.hr = AdjustBitmapStream(brightness, contrast, source.get(), destination.get(),
+                                    &outcome.byteSize, crop[0], crop[1], crop[2], crop[3]);
+    FUZZ_CHECK(outcome.hr == S_OK || FAILED(outcome.hr));  // no other success code is defined
+    if (outcome.hr == S_OK)
+        FUZZ_CHECK(outcome.byteSize != kUntouched);
+    const ULONG64 written = FuzzStreamSize(destination.get());
+    FUZZ_CHECK(written <= 3 * static_cast<ULONG64>(file.size()) + 4096);
+    if (outcome.hr == S_OK)
+        FuzzCheckWrittenBitmap(destination.get(), outcome.byteSize);
+    else if (outcome.byteSize == kUntouched)
+        FUZZ_CHECK(written == 0);  // no writer ran: nothing written
+    else
+        FUZZ_CHECK(outcome.byteSize == written);  // a writer ran: the bytes it delivered
+    outcome.bytes = FuzzStreamBytes(destination.get());
+    return outcome;
+}
 
 void AdjustOnce(FuzzInput& input) {
     const uint8_t flags = input.Byte();
@@ -34,25 +67,17 @@ void AdjustOnce(FuzzInput& input) {
     const std::vector<uint8_t> file = input.Rest();
     if (!FuzzImageWithinBound(file))
         return;
-    ComPtr<IStream> source = FuzzStreamWith(file);
-    ComPtr<IStream> destination = FuzzStreamWith({});
-    if (!source || !destination)
+    const LONG region[4] = {crop ? cropLeft : 0, crop ? cropTop : 0, crop ? cropWidth : 0,
+                            crop ? cropHeight : 0};
+    const Outcome taken = Adjust(file, brightness, contrast, region);
+    if (!(flags & 4))
         return;
-    ULONG64 byteSize = kUntouched;
-    const HRESULT hr = AdjustBitmapStream(brightness, contrast, source.get(), destination.get(),
-                                          &byteSize, crop ? cropLeft : 0, crop ? cropTop : 0,
-                                          crop ? cropWidth : 0, crop ? cropHeight : 0);
-    FUZZ_CHECK(hr == S_OK || FAILED(hr));  // no other success code is defined
-    if (hr == S_OK)
-        FUZZ_CHECK(byteSize != kUntouched);
-    const ULONG64 written = FuzzStreamSize(destination.get());
-    FUZZ_CHECK(written <= 3 * static_cast<ULONG64>(file.size()) + 4096);
-    if (hr == S_OK)
-        FuzzCheckWrittenBitmap(destination.get(), byteSize);
-    else if (byteSize == kUntouched)
-        FUZZ_CHECK(written == 0);  // no writer ran: nothing written
-    else
-        FUZZ_CHECK(byteSize == written);  // a writer ran: the bytes it delivered
+    SetColourRoute(ColourRoute::kDecoderWholePage);
+    const Outcome decoded = Adjust(file, brightness, contrast, region);
+    SetColourRoute(ColourRoute::kAutomatic);
+    FUZZ_CHECK(taken.hr == decoded.hr);
+    FUZZ_CHECK(taken.byteSize == decoded.byteSize);
+    FUZZ_CHECK(taken.bytes == decoded.bytes);
 }
 
 }  // namespace

@@ -64,9 +64,10 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 // Settings prefixes, in the layout each fuzz target reads (see its source).
+// Adjust's flag bit 2 (compareRoutes) also runs the colour path's decoder route and compares.
 Bytes AdjustPrefix(int32_t brightness, int32_t contrast, bool crop, int32_t l, int32_t t, int32_t w,
-                   int32_t h) {
-    Bytes flags{static_cast<uint8_t>(crop ? 2 : 0)};
+                   int32_t h, bool compareRoutes = false) {
+    Bytes flags{static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 : 0))};
     return Concat({flags, Le32(brightness), Le32(contrast), Le32(l), Le32(t), Le32(w), Le32(h)});
 }
 Bytes AcquisitionPrefix(int32_t brightness, int32_t contrast, uint8_t category, uint8_t format,
@@ -123,6 +124,8 @@ bool WriteCorpus(const std::string& dir) {
                         Concat({AdjustPrefix(200, 300, false, 0, 0, 0, 0), f.bytes}));
         ok &= WriteFile(dir + "/adjust/" + f.name + "_crop",
                         Concat({AdjustPrefix(-150, 500, true, 1, 2, 4, 2), f.bytes}));
+        ok &= WriteFile(dir + "/adjust/" + f.name + "_routes",
+                        Concat({AdjustPrefix(150, 300, true, -3, 2, 9, 40, true), f.bytes}));
         ok &= WriteFile(dir + "/acquisition/" + f.name + "_adjust",
                         Concat({AcquisitionPrefix(200, -100, 2, 1, 17), f.bytes}));
         ok &= WriteFile(dir + "/preview/" + f.name + "_crop",
@@ -141,6 +144,13 @@ bool WriteCorpus(const std::string& dir) {
                     Concat({AdjustPrefix(10, 10, true, 5, 0, 30, 5), colour}));
     ok &= WriteFile(dir + "/adjust/crop_past_right_8bit",
                     Concat({AdjustPrefix(10, 10, true, 5, 0, 30, 5), grey}));
+    // Plain pages of several bands, each way up, compared with the decoder route.
+    ok &=
+        WriteFile(dir + "/adjust/bands_24bit",
+                  Concat({AdjustPrefix(120, 250, false, 0, 0, 0, 0, true), Bitmap({40, 70, 24})}));
+    ok &= WriteFile(dir + "/adjust/bands_32bit_top_down_bit_fields",
+                    Concat({AdjustPrefix(-80, 400, true, 3, 5, 30, 60, true),
+                            Bitmap({20, 50, 32, true, true})}));
     ok &= WriteFile(dir + "/preview/no_crop_8bit", Concat({PreviewPrefix(-300, 0, false), grey}));
     for (const Finding& finding : kFindings)
         ok &= WriteFile(dir + "/" + finding.target + "/" + finding.name, FromHex(finding.hex));

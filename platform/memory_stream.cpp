@@ -247,7 +247,7 @@ class Block {
     size_t capacity_ = 0;
 };
 
-class MemoryStream final : public RefCounted<IStream> {
+class MemoryStream final : public RefCounted<IStream, IStreamBytes> {
   public:
     // Takes over one reference on `block`.
     MemoryStream(Block* block, ULONG64 position) : block_(block), position_(position) {
@@ -256,8 +256,19 @@ class MemoryStream final : public RefCounted<IStream> {
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv && IsEqualIID(riid, IID_IStreamBytes))
+            return AnswerQueryInterface(static_cast<IStreamBytes*>(this), riid, ppv,
+                                        {&IID_IStreamBytes});
         return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
                                     {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
+    }
+    // IStreamBytes
+    HRESULT STDMETHODCALLTYPE Bytes(const BYTE** bytes, uint64_t* size) override {
+        if (!bytes || !size)
+            return E_INVALIDARG;
+        *size = block_->size();
+        *bytes = *size != 0 ? block_->data() : nullptr;
+        return S_OK;
     }
     // ISequentialStream
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
@@ -431,6 +442,29 @@ class MemoryStream final : public RefCounted<IStream> {
 };
 
 }  // namespace
+
+extern "C" const IID IID_IStreamBytes = {
+    0x933AB7B9, 0xFA3B, 0x4239, {0xB2, 0x39, 0x58, 0xB7, 0xFA, 0x3E, 0x04, 0x82}};
+
+HRESULT MemoryStreamBytes(IStream* stream, const BYTE** bytes, uint64_t* size) {
+    if (!bytes || !size)
+        return E_INVALIDARG;
+    *bytes = nullptr;
+    *size = 0;
+    if (!stream)
+        return E_INVALIDARG;
+    IStreamBytes* view = nullptr;
+    HRESULT hr = stream->QueryInterface(IID_IStreamBytes, reinterpret_cast<void**>(&view));
+    if (FAILED(hr) || !view)
+        return E_NOINTERFACE;
+    hr = view->Bytes(bytes, size);
+    view->Release();  // the stream itself still holds the block for the caller
+    if (FAILED(hr)) {
+        *bytes = nullptr;
+        *size = 0;
+    }
+    return hr;
+}
 
 HRESULT CreateMemoryStream(IStream** stream) {
     if (!stream)

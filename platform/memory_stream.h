@@ -14,6 +14,8 @@
 // STG_E_INVALIDFUNCTION. Not safe for calls from two threads at once, but for the counts.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/com_api.h"
 
 // A memory stream that buffers one file whose first bytes declare its size, and never copies
@@ -40,3 +42,17 @@ HRESULT CreateFileBufferStream(const FileBufferRule* rule, IStream** stream);
 // Returns S_OK with a new stream holding one reference, E_INVALIDARG for a null out-pointer,
 // or E_OUTOFMEMORY.
 HRESULT CreateMemoryStream(IStream** stream);
+
+// A stream whose whole content is one block of this process's memory (the memory stream
+// here; a tool's mapped input file) answers IStreamBytes, so that a reader can use the bytes
+// where they are instead of copying them out with Read. The block stays valid and unchanged
+// until the stream is next written or resized, or released.
+struct IStreamBytes : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Bytes(const BYTE** bytes, uint64_t* size) = 0;
+};
+extern "C" const IID IID_IStreamBytes;
+
+// The content of `stream` in place: S_OK with [*bytes, *bytes + *size) when the stream
+// answers IStreamBytes (a null *bytes with size 0 for an empty one), E_NOINTERFACE for any
+// other stream, E_INVALIDARG for a null argument. The outputs are null and 0 on failure.
+HRESULT MemoryStreamBytes(IStream* stream, const BYTE** bytes, uint64_t* size);

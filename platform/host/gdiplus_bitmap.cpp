@@ -1,6 +1,7 @@
 // Host GDI+ stand-in: bitmaps (creation, copy, disposal, queries) and the pixel lock.
-// Pixels live in one zero-filled block per bitmap, top row first, rows padded to 4 bytes;
-// a lock in the bitmap's own format hands out that block itself, without a copy.
+// Pixels live in one zero-filled block per bitmap, top row first, rows padded to 4 bytes, or
+// in the caller's memory with the caller's stride (negative for a bottom-up buffer); a lock
+// in the bitmap's own format hands out those pixels themselves, without a copy.
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -178,6 +179,41 @@ Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** out, 
     return Gdiplus::Ok;
 }
 
+Status NewBitmapOver(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
+                     BitmapObject** out) {
+    *out = nullptr;
+    const int bits = BitsPerPixel(format);
+    if (bits == 0 || width <= 0 || height <= 0 || !scan0)
+        return Gdiplus::InvalidParameter;
+    const int64_t rowBytes = (static_cast<int64_t>(width) * bits + 7) / 8;
+    const int64_t step = stride < 0 ? -static_cast<int64_t>(stride) : stride;
+    if (stride == 0 || stride % 4 != 0 || step < rowBytes)
+        return Gdiplus::InvalidParameter;
+
+    auto* bitmap = new (std::nothrow) BitmapObject;
+    if (!bitmap)
+        return Gdiplus::OutOfMemory;
+    bitmap->magic = kBitmapMagic;
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->format = format;
+    bitmap->stride = stride;
+    bitmap->pixels = scan0;
+    bitmap->callerMemory = true;
+    if (IsIndexed(format)) {
+        bitmap->paletteCount = 1u << bits;
+        const UINT last = bitmap->paletteCount - 1;
+        for (UINT i = 0; i <= last; ++i) {
+            const uint32_t level = i * 255 / last;
+            bitmap->palette[i] = 0xFF000000u | level << 16 | level << 8 | level;
+        }
+    }
+    host_faults::AccountAllocation(static_cast<std::ptrdiff_t>(sizeof(*bitmap)));
+    ++g_liveImages;
+    *out = bitmap;
+    return Gdiplus::Ok;
+}
+
 void FreeBitmap(BitmapObject* bitmap) {
     if (!bitmap)
         return;
@@ -186,7 +222,8 @@ void FreeBitmap(BitmapObject* bitmap) {
     host_faults::AccountAllocation(-static_cast<std::ptrdiff_t>(bitmap->bytes + sizeof(*bitmap)));
     --g_liveImages;
     bitmap->magic = kDeadMagic;
-    GiveBlock(bitmap->pixels, bitmap->capacity);
+    if (!bitmap->callerMemory)
+        GiveBlock(bitmap->pixels, bitmap->capacity);
     delete bitmap;
 }
 
@@ -206,11 +243,12 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
     if (!bitmap)
         return InvalidParameter;
     *bitmap = nullptr;
-    // Only bitmaps whose memory the library owns; the engine never lends its own.
-    if (scan0)
-        return NotImplemented;
     BitmapObject* made = nullptr;
-    const Status status = host_gdiplus::NewBitmap(width, height, format, &made);
+    // With memory, the bitmap is over it and the stride is the caller's; without, the library
+    // allocates zero-filled rows and the stride is ignored.
+    const Status status =
+        scan0 ? host_gdiplus::NewBitmapOver(width, height, stride, format, scan0, &made)
+              : host_gdiplus::NewBitmap(width, height, format, &made);
     *bitmap = made;
     return status;
 }
@@ -229,7 +267,11 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** clone) {
         host_gdiplus::NewBitmap(source->width, source->height, source->format, &copy);
     if (status != Ok)
         return status;
-    std::memcpy(copy->pixels, source->pixels, source->bytes);
+    // Row by row: the source may be caller memory with a stride of its own sign and size.
+    const size_t rowBytes =
+        (static_cast<size_t>(source->width) * host_gdiplus::BitsPerPixel(source->format) + 7) / 8;
+    for (INT y = 0; y < source->height; ++y)
+        std::memcpy(host_gdiplus::RowAt(*copy, y), host_gdiplus::RowAt(*source, y), rowBytes);
     std::memcpy(copy->palette, source->palette, sizeof(copy->palette));
     copy->paletteCount = source->paletteCount;
     copy->dpiX = source->dpiX;
@@ -349,7 +391,7 @@ GpStatus GdipBitmapLockBits(GpBitmap* handle, const GpRect* rect, UINT flags, Pi
     data->Height = static_cast<UINT>(area.Height);
     data->Stride = bitmap->stride;
     data->PixelFormat = format;
-    data->Scan0 = bitmap->pixels + static_cast<size_t>(area.Y) * bitmap->stride + bitOffset / 8;
+    data->Scan0 = host_gdiplus::RowAt(*bitmap, area.Y) + bitOffset / 8;
     data->Reserved = 0;
     bitmap->locked = true;
     ++host_gdiplus::g_liveLocks;

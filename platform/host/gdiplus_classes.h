@@ -100,6 +100,17 @@ class Bitmap : public Image {
         nativeImage = bitmap;
     }
 
+    // A bitmap over the caller's pixels: `scan0` is the top row, `stride` the step from one
+    // row to the next (negative for a bottom-up buffer). The memory stays the caller's and
+    // must outlive the bitmap.
+    Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0)
+        : Image(nullptr, Ok) {
+        GpBitmap* bitmap = nullptr;
+        lastResult =
+            DllExports::GdipCreateBitmapFromScan0(width, height, stride, format, scan0, &bitmap);
+        nativeImage = bitmap;
+    }
+
     Status LockBits(const Rect* rect, UINT flags, PixelFormat format,
                     BitmapData* lockedBitmapData) {
         return SetStatus(DllExports::GdipBitmapLockBits(static_cast<GpBitmap*>(nativeImage), rect,

@@ -373,8 +373,8 @@ GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, INT dstx, 
     for (int64_t y = y0; y < y1; ++y) {
         if (callback && callback(callbackData))
             return Aborted;
-        const BYTE* srcRow = src->pixels + static_cast<size_t>(y) * src->stride;
-        BYTE* dstRow = dst->pixels + static_cast<size_t>(y + shiftY) * dst->stride;
+        const BYTE* srcRow = host_gdiplus::RowAt(*src, y);
+        BYTE* dstRow = host_gdiplus::RowAt(*dst, y + shiftY);
         host_gdiplus::DrawSpan(*src, srcRow, static_cast<INT>(x0), *dst, dstRow,
                                static_cast<INT>(x0 + shiftX), count, useTables, matrix);
     }

@@ -24,8 +24,12 @@ struct BitmapObject : Gdiplus::GpBitmap {
     INT width = 0;
     INT height = 0;
     PixelFormat format = PixelFormatUndefined;
-    INT stride = 0;  // positive, rows padded to 4 bytes, row 0 the top row
+    // Bytes from one row to the next, row 0 the top row at `pixels`. The library's own
+    // bitmaps: positive, rows padded to 4 bytes. Over caller memory: the caller's, which may
+    // be negative (a bottom-up buffer walked up from its top row).
+    INT stride = 0;
     BYTE* pixels = nullptr;
+    bool callerMemory = false;  // `pixels` is lent by the caller: never freed or counted here
     size_t bytes = 0;
     size_t capacity = 0;         // of the pixel block, which may be a reused larger one
     uint32_t palette[256] = {};  // ARGB, indexed formats only
@@ -48,6 +52,11 @@ struct AttributesObject : Gdiplus::GpImageAttributes {
     Gdiplus::ColorMatrix matrix{};
 };
 
+// Row `y` of `bitmap`, whatever the sign of its stride.
+inline BYTE* RowAt(const BitmapObject& bitmap, int64_t y) {
+    return bitmap.pixels + static_cast<std::ptrdiff_t>(y) * bitmap.stride;
+}
+
 // Bits per pixel of a format the stand-in supports, 0 for any other.
 int BitsPerPixel(PixelFormat format);
 bool IsIndexed(PixelFormat format);
@@ -64,6 +73,11 @@ const AttributesObject* AsAttributes(const Gdiplus::GpImageAttributes* attribute
 // that overwrites every byte may ask for one whose pixels are not cleared.
 Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** bitmap,
                  bool zeroFill = true);
+// A bitmap over the caller's `scan0` (its top row) with the caller's `stride`: InvalidParameter
+// for a bad size or format, a stride of 0, one that is not a multiple of 4 (the platform
+// documents that it must be) or one shorter than a row.
+Status NewBitmapOver(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
+                     BitmapObject** bitmap);
 void FreeBitmap(BitmapObject* bitmap);
 
 // Live-object counters, moved by the files that make and release each kind.

@@ -1,6 +1,8 @@
-// Host only: the colour-matrix path against the host GDI+ stand-in's exact pixels, the order
-// of its GDI+ calls, and each GDI+ call failing in turn (through the host seam) with the
-// mapped HRESULT, a full clean-up and nothing left alive.
+// Host only: the colour-matrix path's decoder route (forced here for every kind; plain pages
+// in a buffer take the banded route, tested in banded_route_host_test.cpp) against the host
+// GDI+ stand-in's exact pixels, the order of its GDI+ calls, and each GDI+ call failing in
+// turn (through the host seam) with the mapped HRESULT, a full clean-up and nothing left
+// alive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +55,7 @@ class ColourPathHost : public ::testing::Test {
         EXPECT_EQ(host_faults::LiveBytes(), baseline_);
     }
 
+    ColourRouteHeld route_{ColourRoute::kDecoderWholePage};
     ComPtr<IStream> out_;
     ULONG64 size_ = 0;
     size_t baseline_ = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/colour_matrix_path.h"
+#include "engine/colour_route.h"
 #include "engine/gdiplus_holders.h"
 #include "platform/com_ptr.h"
 #include "tests/support/bitmap_builder.h"
@@ -54,6 +55,15 @@ inline int ExpectedLevel(int value, ColourMatrixTerms terms) {
         x = 1.0f;
     return static_cast<int>(x * 255.0f + 0.5f);
 }
+
+// Holds the colour path on `route` while it lives, then gives back the automatic choice.
+class ColourRouteHeld {
+  public:
+    explicit ColourRouteHeld(ColourRoute route) { SetColourRoute(route); }
+    ~ColourRouteHeld() { SetColourRoute(ColourRoute::kAutomatic); }
+    ColourRouteHeld(const ColourRouteHeld&) = delete;
+    ColourRouteHeld& operator=(const ColourRouteHeld&) = delete;
+};
 
 inline RECT Region(LONG left, LONG top, LONG width, LONG height) {
     return RECT{left, top, left + width, top + height};

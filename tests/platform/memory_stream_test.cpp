@@ -201,3 +201,60 @@ TEST_F(MemoryStreamTest, CloneOfACloneKeepsTheMemoryUntilTheLastGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The block in place: what was written, shared with clones, and nothing for other streams.
+TEST_F(MemoryStreamTest, BytesGivesTheContentInPlace) {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(1);
+    uint64_t size = 9;
+    ASSERT_HR_EQ(MemoryStreamBytes(stream_.get(), &bytes, &size), S_OK);
+    EXPECT_EQ(bytes, nullptr) << "an empty stream has no block";
+    EXPECT_EQ(size, 0u);
+
+    Fill(ten_);
+    ASSERT_HR_EQ(MemoryStreamBytes(stream_.get(), &bytes, &size), S_OK);
+    ASSERT_EQ(size, ten_.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + size), ten_);
+
+    ComPtr<IStream> clone;
+    ASSERT_HR_EQ(stream_->Clone(clone.put()), S_OK);
+    const BYTE* cloneBytes = nullptr;
+    uint64_t cloneSize = 0;
+    ASSERT_HR_EQ(MemoryStreamBytes(clone.get(), &cloneBytes, &cloneSize), S_OK);
+    EXPECT_EQ(cloneBytes, bytes) << "a clone shares the block";
+    EXPECT_EQ(cloneSize, size);
+
+    // SetSize trims what Bytes tells.
+    ASSERT_HR_EQ(stream_->SetSize(Size(4)), S_OK);
+    ASSERT_HR_EQ(MemoryStreamBytes(stream_.get(), &bytes, &size), S_OK);
+    EXPECT_EQ(size, 4u);
+}
+
+TEST_F(MemoryStreamTest, BytesRefusesOtherStreamsAndNullArguments) {
+    Fill(ten_);
+    const BYTE* bytes = nullptr;
+    uint64_t size = 0;
+    EXPECT_HR_EQ(MemoryStreamBytes(nullptr, &bytes, &size), E_INVALIDARG);
+    EXPECT_HR_EQ(MemoryStreamBytes(stream_.get(), nullptr, &size), E_INVALIDARG);
+    EXPECT_HR_EQ(MemoryStreamBytes(stream_.get(), &bytes, nullptr), E_INVALIDARG);
+
+    // A stream that only forwards to a memory stream is not one: its bytes come through Read.
+    ComPtr<FaultyStream> wrapper = FaultyStream::Create(stream_.get());
+    bytes = ten_.data();
+    size = 3;
+    EXPECT_HR_EQ(MemoryStreamBytes(wrapper.get(), &bytes, &size), E_NOINTERFACE);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(size, 0u);
+    wrapper.reset();
+
+    // The interface is answered through QueryInterface, with its own reference.
+    void* asked = nullptr;
+    ASSERT_HR_EQ(stream_->QueryInterface(IID_IStreamBytes, &asked), S_OK);
+    ASSERT_NE(asked, nullptr);
+    static_cast<IUnknown*>(asked)->Release();
+    stream_->AddRef();
+    EXPECT_EQ(stream_->Release(), 1u);
+}
+
+}  // namespace

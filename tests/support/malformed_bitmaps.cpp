@@ -158,6 +158,18 @@ std::vector<Named> MalformedFiles() {
     edit("bit_count_0", "error", {7, 5, 24}, [](Bytes& b) { Put16(b, kBiBitCount, 0); });
     edit("bit_count_huge", "error", {7, 5, 24}, [](Bytes& b) { Put16(b, kBiBitCount, 0xFFFF); });
     edit("planes_zero_24bit", "any", {7, 5, 24}, [](Bytes& b) { Put16(b, kBiPlanes, 0); });
+    // Plain pages a reader could draw where they lie, but for one defect: the last row's last
+    // byte missing, pixels over the masks, rows said to start a row late, a page far wider
+    // than its bytes.
+    edit("pixels_short_by_one_byte_24bit", "any", {7, 5, 24}, [](Bytes& b) { b.pop_back(); });
+    edit("pixels_short_by_one_byte_32bit_top_down", "any", {6, 4, 32, true},
+         [](Bytes& b) { b.pop_back(); });
+    edit("offbits_over_masks_32bit", "any", {6, 4, 32, false, true},
+         [](Bytes& b) { Put32(b, kBfOffBits, kHeaders); });
+    edit("offbits_one_row_late_24bit", "any", {7, 5, 24},
+         [](Bytes& b) { Put32(b, kBfOffBits, kHeaders + 24); });
+    edit("width_far_past_the_bytes_32bit", "any", {6, 4, 32},
+         [](Bytes& b) { Put32(b, kBiWidth, 0x00800000); });
     for (Named& row : hostile_bitmaps::HostileFiles())
         out.push_back(std::move(row));
     return out;

@@ -89,6 +89,15 @@ std::vector<AcquisitionCase> AcquisitionCases() {
              .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x10307 + y * 0x30B01); })
              .Build(),
          150, 300},
+        // A plain page drawn from the filter's buffer in 13 bands of 16 rows, written in two
+        // blocks: a failure in any band leaves the start of the file, told as such.
+        {"colour_bands",
+         BitmapBuilder(128, 200, 32)
+             .TopDown()
+             .BitFields(0x00FF0000, 0x0000FF00, 0x000000FF)
+             .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x10703 + y * 0x2B011); })
+             .Build(),
+         90, 250, 16384},
         {"one_bit",
          BitmapBuilder(11, 4, 1)
              .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x + y) & 1); })

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/memory_stream.h"
 #include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
 #include "tools/common/file_system.h"
@@ -22,7 +23,8 @@ constexpr ULONG64 kMaxPosition = static_cast<ULONG64>(std::numeric_limits<LONGLO
 constexpr size_t kWriteBuffer = size_t{1} << 20;
 
 // What both streams share: QueryInterface, the seek position, the methods that neither offers.
-class FileStreamBase : public RefCounted<IStream> {
+// Only the read stream, a mapped view of the whole file, answers IStreamBytes.
+class FileStreamBase : public RefCounted<IStream, IStreamBytes> {
   public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
@@ -68,6 +70,7 @@ class FileStreamBase : public RefCounted<IStream> {
             *clone = nullptr;
         return E_NOTIMPL;
     }
+    HRESULT STDMETHODCALLTYPE Bytes(const BYTE**, uint64_t*) override { return E_NOTIMPL; }
 
   protected:
     ~FileStreamBase() override = default;
@@ -80,6 +83,21 @@ class FileStreamBase : public RefCounted<IStream> {
 class FileReadStream final : public FileStreamBase {
   public:
     explicit FileReadStream(const os::View& view) : view_(view) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv && IsEqualIID(riid, IID_IStreamBytes))
+            return AnswerQueryInterface(static_cast<IStreamBytes*>(this), riid, ppv,
+                                        {&IID_IStreamBytes});
+        return FileStreamBase::QueryInterface(riid, ppv);
+    }
+    // The mapped file, read-only for as long as the stream lives.
+    HRESULT STDMETHODCALLTYPE Bytes(const BYTE** bytes, uint64_t* size) override {
+        if (!bytes || !size)
+            return E_INVALIDARG;
+        *size = view_.size;
+        *bytes = view_.size != 0 ? view_.data : nullptr;
+        return S_OK;
+    }
 
     HRESULT STDMETHODCALLTYPE Read(void* into, ULONG count, ULONG* read) override {
         if (read)

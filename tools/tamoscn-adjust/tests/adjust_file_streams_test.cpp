@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com_ptr.h"
+#include "platform/memory_stream.h"
 #include "tests/support/test_printers.h"
 #include "tools/common/file_streams.h"
 #include "tools/common/whole_file.h"
@@ -156,6 +157,34 @@ TEST(AdjustFileStreams, BothStreamsAnswerForTheirInterfacesOnly) {
         stream->AddRef();
         EXPECT_EQ(stream->Release(), 1u);
     }
+    EXPECT_HR_EQ(CloseFileWriteStream(writer.get()), S_OK);
+    writer.reset();
+    reader.reset();
+    std::remove(path.c_str());
+    std::remove((path + ".out").c_str());
+}
+
+// The engine reads the mapped input in place; the output is no block of memory to read.
+TEST(AdjustFileStreams, OnlyTheReadStreamGivesItsBytesInPlace) {
+    const std::string path = "adjust_file_streams_bytes.bin";
+    const std::vector<uint8_t> content = Counting(70000);
+    WriteFile(path, content);
+    ComPtr<IStream> reader;
+    uint64_t size = 0;
+    ASSERT_HR_EQ(OpenFileReadStream(path, reader.put(), &size), S_OK);
+    const BYTE* bytes = nullptr;
+    uint64_t count = 0;
+    ASSERT_HR_EQ(MemoryStreamBytes(reader.get(), &bytes, &count), S_OK);
+    ASSERT_EQ(count, content.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + count), content);
+
+    ComPtr<IStream> writer;
+    ASSERT_HR_EQ(CreateFileWriteStream(path + ".out", writer.put()), S_OK);
+    bytes = content.data();
+    count = 5;
+    EXPECT_HR_EQ(MemoryStreamBytes(writer.get(), &bytes, &count), E_NOINTERFACE);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(count, 0u);
     EXPECT_HR_EQ(CloseFileWriteStream(writer.get()), S_OK);
     writer.reset();
     reader.reset();

@@ -1,0 +1,161 @@
+#include "engine/plain_colour_page.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/gdiplus_holders.h"
+#include "engine/page_limits.h"
+#include "platform/com_ptr.h"
+#include "platform/memory_stream.h"
+
+namespace {
+
+constexpr uint64_t kFileHeaderBytes = sizeof(BITMAPFILEHEADER);  // 14
+constexpr uint32_t kMasksBytes = 12;                             // red, green, blue
+// Where the masks of a bit-field file lie: after a 40-byte info header, or in the mask fields
+// of a larger one.
+constexpr uint64_t kMasksAt = kFileHeaderBytes + sizeof(BITMAPINFOHEADER);  // 54
+// V4 and V5 info header fields past the first 40 bytes (offsets inside the info header).
+constexpr uint32_t kColourSpaceAt = 56;
+constexpr uint32_t kProfileDataAt = 112;  // V5 only, with the profile's size after it
+constexpr uint32_t kMostInfoHeaderBytes = 124;
+// The colour spaces a decoder takes as they are; any other (calibrated, linked or embedded
+// profiles) is one that colour management may change pixels for.
+constexpr uint32_t kColourSpaceSrgb = 0x73524742;     // 'sRGB'
+constexpr uint32_t kColourSpaceWindows = 0x57696E20;  // 'Win '
+
+uint32_t Read32(const BYTE* at) {
+    uint32_t value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+void Write32(BYTE* at, uint32_t value) {
+    std::memcpy(at, &value, sizeof(value));
+}
+
+// The kinds drawn in place, judged from the header alone.
+bool PlainKind(const BITMAPINFOHEADER& header) {
+    if (header.biSize != 40 && header.biSize != 108 && header.biSize != 124)
+        return false;
+    if (header.biBitCount == 24)
+        return header.biCompression == BI_RGB;
+    if (header.biBitCount == 32)
+        return header.biCompression == BI_RGB || header.biCompression == BI_BITFIELDS;
+    return false;
+}
+
+// The pixel format and resolution the platform's decoder gives this file: asked of a file of
+// one pixel with the same headers, so that whatever the decoder makes of them (an alpha mask,
+// the resolution's rounding) is what the page gets, at the cost of a few hundred bytes.
+// False when the decoder refuses it or gives a format that does not hold the file's pixels.
+bool DecoderAnswer(const BYTE* file, uint64_t headersEnd, const BITMAPINFOHEADER& header,
+                   Gdiplus::PixelFormat* format, double* resolution) {
+    BYTE probe[kFileHeaderBytes + kMostInfoHeaderBytes + kMasksBytes + 4] = {};
+    const uint64_t probeBytes = headersEnd + 4;
+    std::memcpy(probe, file, static_cast<size_t>(headersEnd));
+    Write32(probe + 2, static_cast<uint32_t>(probeBytes));   // bfSize
+    Write32(probe + 10, static_cast<uint32_t>(headersEnd));  // bfOffBits
+    BYTE* info = probe + kFileHeaderBytes;
+    Write32(info + 4, 1);                                       // biWidth
+    Write32(info + 8, header.biHeight < 0 ? 0xFFFFFFFFu : 1u);  // biHeight, same row order
+    Write32(info + 20, 4);                                      // biSizeImage
+    Write32(info + 32, 0);                                      // biClrUsed: no palette here
+    Write32(info + 36, 0);                                      // biClrImportant
+    if (header.biSize == 124) {
+        Write32(info + kProfileDataAt, 0);
+        Write32(info + kProfileDataAt + 4, 0);
+    }
+
+    ComPtr<IStream> stream;
+    if (FAILED(CreateMemoryStream(stream.put())))
+        return false;
+    ULONG written = 0;
+    if (FAILED(stream->Write(probe, static_cast<ULONG>(probeBytes), &written)) ||
+        written != probeBytes)
+        return false;
+    BitmapHolder decoded;
+    if (FAILED(decoded.Create(stream.get(), TRUE)))
+        return false;
+    *format = decoded->GetPixelFormat();
+    *resolution = decoded->GetHorizontalResolution();
+    if (decoded->GetLastStatus() != Gdiplus::Ok)
+        return false;
+    if (header.biBitCount == 24)
+        return *format == PixelFormat24bppRGB;
+    return *format == PixelFormat32bppRGB || *format == PixelFormat32bppARGB;
+}
+
+}  // namespace
+
+HRESULT FindPlainColourPage(IStream* source, IStream* destination, const BITMAPINFOHEADER& header,
+                            PlainColourPage* page) {
+    if (!source || !page)
+        return E_INVALIDARG;
+    if (!PlainKind(header))
+        return S_FALSE;
+    const BYTE* file = nullptr;
+    uint64_t fileBytes = 0;
+    if (FAILED(MemoryStreamBytes(source, &file, &fileBytes)))
+        return S_FALSE;
+    // A destination over the same block (a clone of the source) moves the pixels as it is
+    // written: the decoder's copy is needed then.
+    const BYTE* destinationBytes = nullptr;
+    uint64_t destinationSize = 0;
+    if (destination &&
+        SUCCEEDED(MemoryStreamBytes(destination, &destinationBytes, &destinationSize)) &&
+        destinationBytes == file)
+        return S_FALSE;
+
+    const uint64_t headersEnd =
+        kFileHeaderBytes + header.biSize +
+        (header.biSize == 40 && header.biCompression == BI_BITFIELDS ? kMasksBytes : 0);
+    if (fileBytes < headersEnd)
+        return S_FALSE;
+    if (header.biCompression == BI_BITFIELDS && fileBytes < kMasksAt + kMasksBytes)
+        return S_FALSE;
+    if (file[0] != 'B' || file[1] != 'M')
+        return S_FALSE;
+    // The header given is the buffer's own, read through the stream.
+    if (std::memcmp(file + kFileHeaderBytes, &header, sizeof(header)) != 0)
+        return S_FALSE;
+    if (header.biCompression == BI_BITFIELDS &&
+        (header.biBitCount != 32 || Read32(file + kMasksAt) != 0x00FF0000 ||
+         Read32(file + kMasksAt + 4) != 0x0000FF00 || Read32(file + kMasksAt + 8) != 0x000000FF))
+        return S_FALSE;
+    if (header.biSize > 40) {
+        const uint32_t space = Read32(file + kFileHeaderBytes + kColourSpaceAt);
+        if (space != kColourSpaceSrgb && space != kColourSpaceWindows)
+            return S_FALSE;
+    }
+
+    if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN)
+        return S_FALSE;
+    const uint64_t width = static_cast<uint64_t>(header.biWidth);
+    const uint64_t rows = header.biHeight < 0 ? static_cast<uint64_t>(-int64_t{header.biHeight})
+                                              : static_cast<uint64_t>(header.biHeight);
+    if (width * rows > kMaxPagePixels)
+        return S_FALSE;
+    const uint64_t stride = (width * header.biBitCount + 31) / 32 * 4;
+    if (stride > static_cast<uint64_t>(INT32_MAX))
+        return S_FALSE;
+    // Every declared row must be in the buffer, and none may overlap the headers.
+    const uint64_t pixelsAt = Read32(file + 10);
+    if (pixelsAt < headersEnd || pixelsAt > fileBytes || stride * rows > fileBytes - pixelsAt)
+        return S_FALSE;
+
+    Gdiplus::PixelFormat format = PixelFormatUndefined;
+    double resolution = 0;
+    if (!DecoderAnswer(file, headersEnd, header, &format, &resolution))
+        return S_FALSE;
+
+    const BYTE* pixels = file + pixelsAt;
+    const bool bottomUp = header.biHeight > 0;
+    page->topRow = bottomUp ? pixels + (rows - 1) * stride : pixels;
+    page->stride = bottomUp ? -static_cast<INT>(stride) : static_cast<INT>(stride);
+    page->width = static_cast<INT>(width);
+    page->rows = static_cast<INT>(rows);
+    page->format = format;
+    page->resolution = resolution;
+    return S_OK;
+}
