@@ -27,6 +27,7 @@ constexpr size_t kPage = 4096;
 struct Region {
     size_t bytes = 0;             // reserved, whole pages
     std::vector<bool> committed;  // one flag per page
+    size_t committedPages = 0;    // the flags set, so that a release need not count them
 };
 
 // Reservations by base address. The stand-in is called from many threads at once (the load
@@ -102,28 +103,35 @@ LPVOID Commit(LPVOID address, SIZE_T bytes) {
             added += kPage;
         }
     }
+    region->second.committedPages += added / kPage;
     host_faults::AccountAllocation(static_cast<std::ptrdiff_t>(added));
     return reinterpret_cast<LPVOID>(start);
 }
 
 // Gives back the pages [first, first + count) of a reservation: they read as zero when
-// committed again, and fault until then. A reservation about to be unmapped needs only the
-// count.
-void Decommit(std::map<uintptr_t, Region>::iterator region, size_t first, size_t count,
-              bool unmapping = false) {
+// committed again, and fault until then.
+void Decommit(std::map<uintptr_t, Region>::iterator region, size_t first, size_t count) {
     void* start = reinterpret_cast<void*>(region->first + first * kPage);
-    if (!unmapping) {
-        madvise(start, count * kPage, MADV_DONTNEED);
-        mprotect(start, count * kPage, PROT_NONE);
-    }
+    madvise(start, count * kPage, MADV_DONTNEED);
+    mprotect(start, count * kPage, PROT_NONE);
     size_t dropped = 0;
     for (size_t page = first; page < first + count; ++page) {
         if (region->second.committed[page]) {
             region->second.committed[page] = false;
-            dropped += kPage;
+            ++dropped;
         }
     }
-    host_faults::AccountAllocation(-static_cast<std::ptrdiff_t>(dropped));
+    region->second.committedPages -= dropped;
+    host_faults::AccountAllocation(-static_cast<std::ptrdiff_t>(dropped * kPage));
+}
+
+// Unmaps a whole reservation: its committed pages leave the live count at once.
+void ReleaseRegion(std::map<uintptr_t, Region>::iterator region) {
+    munmap(reinterpret_cast<void*>(region->first), region->second.bytes);
+    host_faults::AccountAllocation(
+        -static_cast<std::ptrdiff_t>(region->second.committedPages * kPage));
+    host_faults::AccountReservation(-static_cast<std::ptrdiff_t>(region->second.bytes));
+    Regions().erase(region);
 }
 
 }  // namespace
@@ -152,10 +160,7 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T bytes, DWORD type, DWORD protect) {
     if (!committed && reserve) {
         // A reservation made for this call goes with its failed commit.
         const DWORD code = GetLastError();
-        auto region = Regions().find(reinterpret_cast<uintptr_t>(address));
-        munmap(address, region->second.bytes);
-        host_faults::AccountReservation(-static_cast<std::ptrdiff_t>(region->second.bytes));
-        Regions().erase(region);
+        ReleaseRegion(Regions().find(reinterpret_cast<uintptr_t>(address)));
         SetLastError(code);
     }
     return committed;
@@ -175,10 +180,7 @@ BOOL VirtualFree(LPVOID address, SIZE_T bytes, DWORD type) {
                                                    : ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        Decommit(region, 0, region->second.committed.size(), true);
-        munmap(address, region->second.bytes);
-        host_faults::AccountReservation(-static_cast<std::ptrdiff_t>(region->second.bytes));
-        Regions().erase(region);
+        ReleaseRegion(region);
         return TRUE;
     }
     // MEM_DECOMMIT: a size of 0 from the base is the whole reservation; otherwise every page
