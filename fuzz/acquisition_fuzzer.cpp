@@ -15,7 +15,6 @@
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
-#include "tests/support/engine_size_probe.h"
 
 namespace {
 
@@ -80,13 +79,9 @@ void SetUpItem(FakeItem* item, FuzzInput& input) {
         item->FailPropertyStorage(E_NOINTERFACE);
 }
 
-// The application was told the size of what its stream holds at the end of the image. The
-// filter tells the engine's count, which is that size after a failed write only once the
-// engine reports the bytes delivered (engine_size_probe.h); until then it is not checked.
+// The application was told the size of what its stream holds at the end of the image: the
+// engine's count of the bytes delivered, also after a failed write.
 void CheckToldSize(const FakeAppCallback& app) {
-    static const bool engineTellsDeliveredBytes = EngineTellsDeliveredBytes();
-    if (!engineTellsDeliveredBytes)
-        return;
     for (const ReceivedMessage& message : app.Messages())
         if (message.params.lMessage == WIA_TRANSFER_MSG_END_OF_STREAM)
             FUZZ_CHECK(message.params.ulTransferredBytes == message.streamSize);

@@ -378,6 +378,12 @@ class MemoryStream final : public RefCounted<IStream, IStreamBytes> {
             totalWritten += written;
             if (FAILED(hr))
                 break;
+            // A target that took less than it was given ends the copy: going on would write
+            // the next chunk where the missing bytes belong.
+            if (written < count) {
+                hr = STG_E_MEDIUMFULL;
+                break;
+            }
         }
         if (pcbRead)
             pcbRead->QuadPart = totalRead;

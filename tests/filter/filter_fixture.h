@@ -14,7 +14,6 @@
 #include "platform/com_ptr.h"
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_item.h"
-#include "tests/support/engine_size_probe.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 

@@ -65,10 +65,6 @@ class SizeToldTest : public AcquisitionTest, public ::testing::WithParamInterfac
 TEST_P(SizeToldTest, TheApplicationIsToldTheBytesItsStreamTookOfThisFile) {
     const SizeCase& c = GetParam();
     const bool fails = c.failingWrite != 0 || c.shortFrom != 0;
-    if (fails && c.path == Path::Adjusted) {
-        SKIP_UNLESS_ENGINE_TELLS_DELIVERED_BYTES();
-    }
-
     const std::vector<uint8_t> page = c.colour ? ColourPage() : GreyPage();
     Initialise(100, 0);
     // The image the application should get, and the writes it takes.

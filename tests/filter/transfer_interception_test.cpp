@@ -292,7 +292,6 @@ TEST_F(TransferTest, FailingAdjustmentStillReachesTheApplication) {
 // told the bytes its stream holds, which are the start of the adjusted file and fewer than the
 // file's size, and the driver receives the write's failure.
 TEST_F(TransferTest, FailedWriteIntoTheApplicationsStreamIsToldItsTrueSize) {
-    SKIP_UNLESS_ENGINE_TELLS_DELIVERED_BYTES();
     struct Image {
         const char* name;
         std::vector<uint8_t> file;

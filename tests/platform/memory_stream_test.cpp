@@ -11,6 +11,7 @@
 #include "platform/com_ptr.h"
 #include "platform/memory_stream.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/short_writing_stream.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 
@@ -187,6 +188,27 @@ TEST_F(MemoryStreamTest, CopyToAFailingTargetReportsWhatWasDone) {
     EXPECT_EQ(written.QuadPart, StreamSize(target->inner()));
     EXPECT_EQ(StreamPosition(stream_.get()), read.QuadPart);
     EXPECT_EQ(target->References(), 1u);
+}
+
+// A target that stores less than it was given and still answers S_OK ends the copy with
+// STG_E_MEDIUMFULL: the bytes after the gap would otherwise land where the missing ones belong.
+TEST_F(MemoryStreamTest, CopyToATargetThatStoresLessStopsAtTheGap) {
+    std::vector<uint8_t> bytes(200000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    Fill(bytes);
+    ASSERT_HR_EQ(SeekTo(stream_.get(), 0), S_OK);
+    ComPtr<ShortWritingStream> target = ShortWritingStream::Create(EmptyStream().get(), 2, 1000);
+    ASSERT_TRUE(target);
+
+    ULARGE_INTEGER read = Size(0), written = Size(0);
+    EXPECT_HR_EQ(stream_->CopyTo(target.get(), Size(bytes.size()), &read, &written),
+                 STG_E_MEDIUMFULL);
+    EXPECT_EQ(target->Writes(), 2);
+    EXPECT_EQ(written.QuadPart, 64u * 1024 + 1000);
+    EXPECT_EQ(written.QuadPart, target->Stored());
+    const std::vector<uint8_t> start(bytes.begin(), bytes.begin() + 64 * 1024 + 1000);
+    EXPECT_BYTES_EQ(StreamBytes(target->inner()), start);
 }
 
 TEST_F(MemoryStreamTest, CloneOfACloneKeepsTheMemoryUntilTheLastGoes) {

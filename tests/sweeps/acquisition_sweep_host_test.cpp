@@ -23,7 +23,6 @@
 #include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/support/bitmap_builder.h"
-#include "tests/support/engine_size_probe.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
@@ -143,8 +142,7 @@ class SweepRun {
 class AcquisitionRun : public SweepRun {
   public:
     // Made before any fault is armed.
-    explicit AcquisitionRun(const AcquisitionCase& c)
-        : case_(c), engineTellsDeliveredBytes_(EngineTellsDeliveredBytes()) {}
+    explicit AcquisitionRun(const AcquisitionCase& c) : case_(c) {}
 
     // Applied to the item (before arming) in every run of a sweep.
     std::function<void(FakeItem*, FakeAppCallback*)> setUp;
@@ -209,9 +207,7 @@ class AcquisitionRun : public SweepRun {
             EXPECT_EQ(end->params.ulTransferredBytes, expected->size());
         } else if (end) {
             // Also after a failed adjustment, which leaves at most the start of the file.
-            if (engineTellsDeliveredBytes_) {
-                EXPECT_EQ(end->params.ulTransferredBytes, received.size());
-            }
+            EXPECT_EQ(end->params.ulTransferredBytes, received.size());
             // The application's own refusal of a whole image is not the filter's failure.
             if (FAILED(driver_.endOfStreamAnswer) && driver_.writeFailure == S_OK &&
                 applicationAnswersOk && !received.empty()) {
@@ -230,7 +226,6 @@ class AcquisitionRun : public SweepRun {
 
   private:
     const AcquisitionCase& case_;
-    const bool engineTellsDeliveredBytes_;
     HRESULT init_ = E_FAIL;
     DriverResult driver_;
 };

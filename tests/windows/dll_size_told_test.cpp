@@ -52,18 +52,6 @@ class DllSizeToldTest : public DllAcquisitionTest {
         EXPECT_EQ(app_->Messages().back().params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
         return app_->Messages().back().params.ulTransferredBytes;
     }
-
-    // Whether the module's engine reports the bytes delivered after a failed write (rather
-    // than the whole file's size): until it does, the checks of a failed adjustment are skipped.
-    bool ModuleTellsDeliveredBytes() {
-        item_->SetScanItem(100, 0);
-        ComPtr<FaultyStream> probe = FaultyStream::Create(EmptyStream().get());
-        probe->FailNth(StreamOp::Write, 2, STG_E_MEDIUMFULL);
-        Run(probe.get(), GreyPage());
-        const bool delivered = ToldAtTheEnd() == kBlock;
-        app_->ForgetStreams();
-        return delivered;
-    }
 };
 
 struct StreamCase {
@@ -88,9 +76,6 @@ class DllPrefilledStreamTest : public DllSizeToldTest,
 TEST_P(DllPrefilledStreamTest, ToldTheBytesOfThisFileTheStreamTook) {
     const StreamCase& c = GetParam();
     const bool fails = c.failingWrite || c.shortFrom;
-    if (fails && c.adjusted && !ModuleTellsDeliveredBytes())
-        GTEST_SKIP() << "the engine still reports the whole file's size after a failed write";
-
     const std::vector<uint8_t> page = GreyPage();
     item_->SetScanItem(100, 0);
     if (!c.adjusted)
