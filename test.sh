@@ -3,7 +3,8 @@
 # them, in this order:
 #   host        unit tests against the host stand-in platform
 #   host-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
-#   windows     the mingw-w64 cross build, its tests run under Wine
+#   windows     the mingw-w64 cross build, its tests run under Wine (in the tree's own prefix,
+#               build/wine-prefix; never ~/.wine)
 #   variants    what Pillow counted reading back each suite's variant outputs
 #   fuzz        the fuzz targets for a bounded time each (scripts/fuzz-run)
 #   valgrind    only with --valgrind (below)

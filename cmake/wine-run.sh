@@ -39,7 +39,7 @@ start_failure_line='err:virtual:virtual_alloc_first_teb'
 start_failure_status=1
 
 # Address-space randomisation off for the emulator (setarch -R): the conflict then does not
-# arise (measured: 1 start in 3,000 failed with it on, none in 3,000 with it off). Where the
+# arise (measured: 2 starts in 9,000 failed with it on, none in 9,000 with it off). Where the
 # personality cannot be set, Wine runs as it is.
 launcher=""
 machine=$(uname -m)
