@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr WORD kBitmapSignature = 0x4D42;  // "BM", little-endian
 // Bit-field masks lie at offset 54 whatever the info header's size: right after a 40-byte
 // header, or in the mask fields of a longer one.
 constexpr LONGLONG kMasksOffset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
@@ -60,7 +59,7 @@ HRESULT CheckSourceKind(IStream* source, const BITMAPINFOHEADER& header) {
     HRESULT hr = ReadAt(source, 0, &signature, sizeof(signature));
     if (FAILED(hr))
         return hr;
-    if (signature != kBitmapSignature)
+    if (signature != kBitmapFileType)
         return InvalidData();
 
     const DWORD compression = header.biCompression;

@@ -1,0 +1,83 @@
+// What both faces of the grey path share (the shipped AdjustGreyBitmap and the buffer form of
+// engine/grey_pixel_buffer.h): the region's check, the source's headers read and its tone
+// table built, the region mapped row by row into a sink, and the headers of the written file.
+// Engine-internal: nothing outside the grey path includes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/bitmap_file_size.h"
+#include "engine/destination_writer.h"
+#include "engine/grey_tone_path.h"
+#include "engine/heap_buffer.h"
+
+// The written file's headers and identity grey palette: its pixels start at byte 1078.
+constexpr DWORD kGreyPaletteEntries = 256;
+constexpr DWORD kGreyPixelOffset =
+    sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + kGreyPaletteEntries * sizeof(RGBQUAD);
+
+// The output's pixel bytes (biSizeImage, and the buffer ReadAdjustedGreyPixels returns) are
+// a LONG and the written file's size (those + 1078) a 32-bit value: keeping them at most this
+// large keeps both, and the source's pixel count, from overflowing.
+constexpr int64_t kGreyMaxBufferBytes = INT32_MAX - static_cast<int64_t>(kGreyPixelOffset);
+
+// Bytes of one output row: the region's width rounded up to a multiple of 4.
+inline LONG GreyOutputStride(LONG width) {
+    return (width + 3) & ~3;
+}
+
+// Refuses a region the grey path cannot produce: E_INVALIDARG for a negative width or height,
+// or one whose edges or buffer size overflow 32 bits. `width` and `height` receive
+// right - left and bottom - top.
+HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height);
+
+// What the map needs once the source's headers are read and its mean is known.
+struct GreySource {
+    BITMAPFILEHEADER file;
+    GreySourceLayout layout;
+    BYTE table[256];
+    std::unique_ptr<uint16_t[]> pairs;  // the two-level table, for large regions
+    HeapBuffer block;                   // the pixel data is read through it
+    size_t blockBytes = 0;
+};
+
+// The region checked (`width` and `height` from it), then the source's headers read, what
+// CheckGreyHeader refuses refused, and the tone table built from the mean of the whole image.
+// E_INVALIDARG for a null source or a bad region; the failing stream call's HRESULT,
+// E_OUTOFMEMORY or HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
+HRESULT PrepareGreySource(IStream* source, LONG brightness, LONG contrast, RECT region, LONG* width,
+                          LONG* height, GreySource* grey);
+
+// Where the map's output goes, piece by piece: Take(wanted, &got) gives room for got bytes
+// (1 <= got <= wanted), or null after a failure that Result() tells; Done(n) keeps n of them.
+class GreySink {
+  public:
+    virtual BYTE* Take(size_t wanted, size_t* got) = 0;
+    virtual void Done(size_t count) = 0;
+    virtual HRESULT Result() const = 0;
+
+  protected:
+    ~GreySink() = default;
+};
+
+// Maps the region through the tone table into `sink`, in the order the file holds its rows:
+// displayed row top first, each of D = GreyOutputStride(W) bytes, whose column j is the
+// source's column left + j and 0 outside the source (the padding too). Only the stored rows
+// the region shows are read. The failing stream call's HRESULT, the sink's, or S_OK.
+HRESULT MapGreyRegion(IStream* source, const GreySource& grey, RECT region, LONG width, LONG height,
+                      GreySink& sink);
+
+// The size of the written file for a region CheckGreyRegion accepted, and the info header
+// that describes it (resolution and biClrImportant are `source`'s). In 64 bits, and
+// HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more (CheckGreyRegion keeps
+// a region's file well below).
+struct GreyFileHeaders {
+    BitmapFileSize size;
+    BITMAPINFOHEADER info;
+};
+HRESULT MakeGreyHeaders(LONG width, LONG height, BITMAPINFOHEADER source, GreyFileHeaders* h);
+
+// Begins `out` for the file and puts its headers and the identity grey palette.
+HRESULT BeginGreyFile(DestinationWriter& out, const GreyFileHeaders& h);
