@@ -7,10 +7,11 @@
 #include "engine/grey_tone_path.h"
 #include "engine/source_extent.h"
 #include "engine/source_kind.h"
+#include "platform/stream_size.h"
 
 namespace {
 
-constexpr LONG kInfoHeaderOffset = sizeof(BITMAPFILEHEADER);  // 14
+constexpr ULONG64 kInfoHeaderOffset = sizeof(BITMAPFILEHEADER);  // 14
 
 bool FitsLong(int64_t value) {
     return value >= INT32_MIN && value <= INT32_MAX;
@@ -59,9 +60,7 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     BITMAPINFOHEADER header;
     std::memset(&header, 0, sizeof(header));
     ULONG read = 0;
-    LARGE_INTEGER infoHeaderOffset;
-    infoHeaderOffset.QuadPart = kInfoHeaderOffset;
-    HRESULT hr = source->Seek(infoHeaderOffset, STREAM_SEEK_SET, nullptr);
+    HRESULT hr = SeekTo(source, kInfoHeaderOffset);
     if (FAILED(hr))
         return hr;
     hr = source->Read(&header, sizeof(header), &read);
