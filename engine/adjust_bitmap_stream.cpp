@@ -76,23 +76,14 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     if (FAILED(hr))
         return hr;
 
-    if (header.biBitCount != 8) {
-        hr = CheckSourceExtent(source, header);
-        if (FAILED(hr))
-            return hr;
-        RECT region;
-        hr = ComputeRegion(header, cropLeft, cropTop, cropWidth, cropHeight, &region);
-        if (FAILED(hr))
-            return hr;
-        return AdjustColourBitmap(brightness, contrast, source, destination, byteSize, region,
-                                  header);
-    }
-
     // Every 8-bit image is grey, whatever its palette. Its header is checked before anything
     // is allocated, so that a malformed one is told as such.
-    hr = CheckGreyHeader(header);
-    if (FAILED(hr))
-        return hr;
+    const bool grey = header.biBitCount == 8;
+    if (grey) {
+        hr = CheckGreyHeader(header);
+        if (FAILED(hr))
+            return hr;
+    }
     hr = CheckSourceExtent(source, header);
     if (FAILED(hr))
         return hr;
@@ -101,6 +92,9 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     if (FAILED(hr))
         return hr;
 
+    if (!grey)
+        return AdjustColourBitmap(brightness, contrast, source, destination, byteSize, region,
+                                  header);
     // Mapped and written block by block: no page-sized buffer beside the source and the
     // destination.
     return AdjustGreyBitmap(source, brightness, contrast, region, header, destination, byteSize);

@@ -33,25 +33,24 @@ class BufferSink final : public GreySink {
 };
 
 // The rows of the buffer, last first: the file's top row first.
-HRESULT PutBufferRows(DestinationWriter& out, const BYTE* pixels, LONG height, size_t outStride) {
-    for (LONG r = height - 1; r >= 0; --r) {
-        const HRESULT hr = out.Put(pixels + static_cast<size_t>(r) * outStride, outStride);
-        if (FAILED(hr))
-            return hr;
+class BufferedRows final : public GreyRows {
+  public:
+    BufferedRows(const BYTE* pixels, LONG height, size_t stride)
+        : pixels_(pixels), height_(height), stride_(stride) {}
+    HRESULT Put(DestinationWriter& out) override {
+        for (LONG r = height_ - 1; r >= 0; --r) {
+            const HRESULT hr = out.Put(pixels_ + static_cast<size_t>(r) * stride_, stride_);
+            if (FAILED(hr))
+                return hr;
+        }
+        return S_OK;
     }
-    return S_OK;
-}
 
-HRESULT WriteBufferedGreyFile(DestinationWriter& out, const BYTE* pixels, LONG height,
-                              size_t outStride, const GreyFileHeaders& headers) {
-    HRESULT hr = BeginGreyFile(out, headers);
-    if (FAILED(hr))
-        return hr;
-    hr = PutBufferRows(out, pixels, height, outStride);
-    if (FAILED(hr))
-        return hr;
-    return out.Finish();
-}
+  private:
+    const BYTE* pixels_;
+    LONG height_;
+    size_t stride_;
+};
 
 }  // namespace
 
@@ -99,12 +98,6 @@ HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
     if (!pixels && height > 0 && outStride > 0)
         return E_INVALIDARG;
 
-    GreyFileHeaders headers;
-    hr = MakeGreyHeaders(width, height, header, &headers);
-    if (FAILED(hr))
-        return hr;
-    DestinationWriter out(destination);
-    hr = WriteBufferedGreyFile(out, pixels, height, outStride, headers);
-    TellFileSize(out, hr, headers.size.fileBytes, byteSize);
-    return hr;
+    BufferedRows rows(pixels, height, outStride);
+    return WriteGreyFile(destination, width, height, header, rows, byteSize);
 }

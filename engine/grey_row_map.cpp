@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/bitmap_file_header.h"
+#include "engine/bitmap_file_size.h"
 #include "engine/grey_tone_table.h"
 #include "platform/stream_size.h"
 
@@ -235,6 +236,58 @@ HRESULT PutZeros(GreySink& sink, size_t count) {
     return S_OK;
 }
 
+// The headers of the written file.
+struct GreyFileHeaders {
+    BitmapFileSize size;
+    BITMAPINFOHEADER info;
+};
+
+// The size of the written file and the info header that describes it. In 64 bits, and
+// HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more (CheckGreyRegion keeps
+// a region's file well below).
+HRESULT MakeGreyHeaders(LONG width, LONG height, const BITMAPINFOHEADER& source,
+                        GreyFileHeaders* h) {
+    const LONG outStride = GreyOutputStride(width);
+    const HRESULT hr =
+        ComputeBitmapFileSize(kGreyPixelOffset, static_cast<uint64_t>(outStride),
+                              height > 0 ? static_cast<uint64_t>(height) : 0, &h->size);
+    if (FAILED(hr))
+        return hr;
+    // The header describes what is written: a 40-byte info header (readers find the palette
+    // at 14 + biSize), one plane, 8 uncompressed bits. Resolution and biClrImportant are the
+    // source's.
+    BITMAPINFOHEADER& info = h->info;
+    info = source;
+    info.biSize = sizeof(BITMAPINFOHEADER);
+    info.biPlanes = 1;
+    info.biBitCount = 8;
+    info.biCompression = BI_RGB;
+    info.biWidth = width;
+    info.biHeight = -height;  // rows stored top row first
+    info.biClrUsed = kGreyPaletteEntries;
+    info.biSizeImage = h->size.imageBytes;
+    return S_OK;
+}
+
+// The headers, the identity grey palette, the rows and the last block.
+HRESULT PutGreyFile(DestinationWriter& out, const GreyFileHeaders& h, GreyRows& rows) {
+    HRESULT hr = BeginBitmapFile(out, h.size, kGreyPixelOffset, h.info);
+    if (FAILED(hr))
+        return hr;
+    RGBQUAD palette[kGreyPaletteEntries];
+    for (DWORD i = 0; i < kGreyPaletteEntries; ++i) {
+        const BYTE level = static_cast<BYTE>(i);
+        palette[i] = RGBQUAD{level, level, level, 0};
+    }
+    hr = out.Put(palette, sizeof(palette));
+    if (FAILED(hr))
+        return hr;
+    hr = rows.Put(out);
+    if (FAILED(hr))
+        return hr;
+    return out.Finish();
+}
+
 }  // namespace
 
 HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height) {
@@ -340,37 +393,14 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, RECT region, LONG
     return S_OK;
 }
 
-HRESULT MakeGreyHeaders(LONG width, LONG height, BITMAPINFOHEADER source, GreyFileHeaders* h) {
-    const LONG outStride = GreyOutputStride(width);
-    const HRESULT hr =
-        ComputeBitmapFileSize(kGreyPixelOffset, static_cast<uint64_t>(outStride),
-                              height > 0 ? static_cast<uint64_t>(height) : 0, &h->size);
+HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
+                      GreyRows& rows, ULONG64* byteSize) {
+    GreyFileHeaders headers;
+    HRESULT hr = MakeGreyHeaders(width, height, source, &headers);
     if (FAILED(hr))
         return hr;
-    // The header describes what is written: a 40-byte info header (readers find the palette
-    // at 14 + biSize), one plane, 8 uncompressed bits. Resolution and biClrImportant are the
-    // source's.
-    BITMAPINFOHEADER& info = h->info;
-    info = source;
-    info.biSize = sizeof(BITMAPINFOHEADER);
-    info.biPlanes = 1;
-    info.biBitCount = 8;
-    info.biCompression = BI_RGB;
-    info.biWidth = width;
-    info.biHeight = -height;  // rows stored top row first
-    info.biClrUsed = kGreyPaletteEntries;
-    info.biSizeImage = h->size.imageBytes;
-    return S_OK;
-}
-
-HRESULT BeginGreyFile(DestinationWriter& out, const GreyFileHeaders& h) {
-    HRESULT hr = BeginBitmapFile(out, h.size, kGreyPixelOffset, h.info);
-    if (FAILED(hr))
-        return hr;
-    RGBQUAD palette[kGreyPaletteEntries];
-    for (DWORD i = 0; i < kGreyPaletteEntries; ++i) {
-        const BYTE level = static_cast<BYTE>(i);
-        palette[i] = RGBQUAD{level, level, level, 0};
-    }
-    return out.Put(palette, sizeof(palette));
+    DestinationWriter out(destination);
+    hr = PutGreyFile(out, headers, rows);
+    TellFileSize(out, hr, headers.size.fileBytes, byteSize);
+    return hr;
 }

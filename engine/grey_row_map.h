@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/bitmap_file_size.h"
 #include "engine/destination_writer.h"
 #include "engine/grey_tone_path.h"
 #include "engine/heap_buffer.h"
@@ -69,15 +68,21 @@ class GreySink {
 HRESULT MapGreyRegion(IStream* source, const GreySource& grey, RECT region, LONG width, LONG height,
                       GreySink& sink);
 
-// The size of the written file for a region CheckGreyRegion accepted, and the info header
-// that describes it (resolution and biClrImportant are `source`'s). In 64 bits, and
-// HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more (CheckGreyRegion keeps
-// a region's file well below).
-struct GreyFileHeaders {
-    BitmapFileSize size;
-    BITMAPINFOHEADER info;
-};
-HRESULT MakeGreyHeaders(LONG width, LONG height, BITMAPINFOHEADER source, GreyFileHeaders* h);
+// The pixel rows of a written file: Put gives `out` all of them, in the file's order, each of
+// GreyOutputStride(W) bytes. The first failure's HRESULT.
+class GreyRows {
+  public:
+    virtual HRESULT Put(DestinationWriter& out) = 0;
 
-// Begins `out` for the file and puts its headers and the identity grey palette.
-HRESULT BeginGreyFile(DestinationWriter& out, const GreyFileHeaders& h);
+  protected:
+    ~GreyRows() = default;
+};
+
+// Writes the file of a W x H region (CheckGreyRegion accepted it) from position 0 of
+// `destination`: its headers (a 40-byte info header, one plane, 8 uncompressed bits, top row
+// first; resolution and biClrImportant are `source`'s), the identity grey palette and the
+// rows, through the destination writer's blocks. HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for
+// a file of 4 GiB or more, nothing written; else the first failure's HRESULT. `byteSize` is
+// told as TellFileSize (engine/destination_writer.h) says.
+HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
+                      GreyRows& rows, ULONG64* byteSize);

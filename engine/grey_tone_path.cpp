@@ -27,19 +27,24 @@ class WriterSink final : public GreySink {
     DestinationWriter& out_;
 };
 
-// The headers, then the region mapped straight into the writer's blocks. A source that fails
-// leaves the writer unfinished, and it gives back the growth.
-HRESULT WriteMappedGreyFile(DestinationWriter& out, IStream* source, const GreySource& grey,
-                            RECT region, LONG width, LONG height, const GreyFileHeaders& headers) {
-    HRESULT hr = BeginGreyFile(out, headers);
-    if (FAILED(hr))
-        return hr;
-    WriterSink sink(out);
-    hr = MapGreyRegion(source, grey, region, width, height, sink);
-    if (FAILED(hr))
-        return hr;
-    return out.Finish();
-}
+// The region mapped straight into the writer's blocks. A source that fails leaves the writer
+// unfinished, and it gives back the growth.
+class MappedRows final : public GreyRows {
+  public:
+    MappedRows(IStream* source, const GreySource& grey, RECT region, LONG width, LONG height)
+        : source_(source), grey_(grey), region_(region), width_(width), height_(height) {}
+    HRESULT Put(DestinationWriter& out) override {
+        WriterSink sink(out);
+        return MapGreyRegion(source_, grey_, region_, width_, height_, sink);
+    }
+
+  private:
+    IStream* source_;
+    const GreySource& grey_;
+    RECT region_;
+    LONG width_;
+    LONG height_;
+};
 
 }  // namespace
 
@@ -93,12 +98,6 @@ HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT r
     if (!destination || !byteSize)
         return E_INVALIDARG;
 
-    GreyFileHeaders headers;
-    hr = MakeGreyHeaders(width, height, header, &headers);
-    if (FAILED(hr))
-        return hr;
-    DestinationWriter out(destination);
-    hr = WriteMappedGreyFile(out, source, grey, region, width, height, headers);
-    TellFileSize(out, hr, headers.size.fileBytes, byteSize);
-    return hr;
+    MappedRows rows(source, grey, region, width, height);
+    return WriteGreyFile(destination, width, height, header, rows, byteSize);
 }
