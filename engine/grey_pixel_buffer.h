@@ -21,9 +21,10 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
 BYTE* AdjustGreyPixels(IStream* source, LONG brightness, LONG contrast, RECT region);
 
 // Writes the buffer as a complete bitmap file from position 0 of `destination`, its last row
-// first under a negative biHeight. `byteSize` is told as by AdjustGreyBitmap. E_INVALIDARG for
-// a null destination, byte size or (with rows) pixel buffer, or a region with a negative width
-// or height or an output that overflows 32 bits; E_OUTOFMEMORY; otherwise the first failing
-// stream call's HRESULT, with only the start of the file in the destination.
+// first under a negative biHeight. `byteSize` is told as TellFileSize
+// (engine/destination_writer.h) says. E_INVALIDARG for a null destination, byte size or (with
+// rows) pixel buffer, or a region with a negative width or height or an output that overflows
+// 32 bits; E_OUTOFMEMORY; otherwise the first failing stream call's HRESULT, with only the
+// start of the file in the destination.
 HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
                         BITMAPINFOHEADER header, ULONG64* byteSize);
