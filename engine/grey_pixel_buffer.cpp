@@ -59,20 +59,19 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     if (!pixels)
         return E_INVALIDARG;
     *pixels = nullptr;
-    LONG width = 0;
-    LONG height = 0;
     GreySource grey;
-    HRESULT hr = PrepareGreySource(source, brightness, contrast, region, &width, &height, &grey);
+    HRESULT hr = PrepareGreySource(source, brightness, contrast, region, &grey);
     if (FAILED(hr))
         return hr;
 
-    const size_t outStride = static_cast<size_t>(GreyOutputStride(width));
+    const size_t outStride = static_cast<size_t>(GreyOutputStride(grey.width));
+    const size_t height = static_cast<size_t>(grey.height);
     // Every byte is written by the map, the padding and what lies outside the source as 0.
     HeapBuffer output;
-    if (!output.Allocate(static_cast<size_t>(height) * outStride))
+    if (!output.Allocate(height * outStride))
         return E_OUTOFMEMORY;
-    BufferSink sink(output.get(), outStride, static_cast<size_t>(height));
-    hr = MapGreyRegion(source, grey, region, width, height, sink);
+    BufferSink sink(output.get(), outStride, height);
+    hr = MapGreyRegion(source, grey, sink);
     if (FAILED(hr))
         return hr;
     *pixels = output.release();

@@ -303,18 +303,21 @@ HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height) {
     return S_OK;
 }
 
-HRESULT PrepareGreySource(IStream* source, LONG brightness, LONG contrast, RECT region, LONG* width,
-                          LONG* height, GreySource* grey) {
+HRESULT PrepareGreySource(IStream* source, LONG brightness, LONG contrast, RECT region,
+                          GreySource* grey) {
     if (!source)
         return E_INVALIDARG;
-    const HRESULT hr = CheckGreyRegion(region, width, height);
+    const HRESULT hr = CheckGreyRegion(region, &grey->width, &grey->height);
     if (FAILED(hr))
         return hr;
-    return ReadGreySource(source, brightness, contrast, *width, *height, grey);
+    grey->region = region;
+    return ReadGreySource(source, brightness, contrast, grey->width, grey->height, grey);
 }
 
-HRESULT MapGreyRegion(IStream* source, const GreySource& grey, RECT region, LONG width, LONG height,
-                      GreySink& sink) {
+HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
+    const RECT& region = grey.region;
+    const LONG width = grey.width;
+    const LONG height = grey.height;
     const GreySourceLayout& layout = grey.layout;
     uint64_t available = 0;
     HRESULT hr = PixelBytesAvailable(source, grey.file.bfOffBits, &available);

@@ -32,8 +32,12 @@ inline LONG GreyOutputStride(LONG width) {
 // right - left and bottom - top.
 HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height);
 
-// What the map needs once the source's headers are read and its mean is known.
+// What the map needs once the region is checked, the source's headers read and its mean
+// known.
 struct GreySource {
+    RECT region;
+    LONG width;   // right - left of the region
+    LONG height;  // bottom - top
     BITMAPFILEHEADER file;
     GreySourceLayout layout;
     BYTE table[256];
@@ -42,12 +46,12 @@ struct GreySource {
     size_t blockBytes = 0;
 };
 
-// The region checked (`width` and `height` from it), then the source's headers read, what
-// CheckGreyHeader refuses refused, and the tone table built from the mean of the whole image.
+// The region checked (`grey->width` and `grey->height` from it), then the source's headers read,
+// what CheckGreyHeader refuses refused, and the tone table built from the mean of the whole image.
 // E_INVALIDARG for a null source or a bad region; the failing stream call's HRESULT,
 // E_OUTOFMEMORY or HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
-HRESULT PrepareGreySource(IStream* source, LONG brightness, LONG contrast, RECT region, LONG* width,
-                          LONG* height, GreySource* grey);
+HRESULT PrepareGreySource(IStream* source, LONG brightness, LONG contrast, RECT region,
+                          GreySource* grey);
 
 // Where the map's output goes, piece by piece: Take(wanted, &got) gives room for got bytes
 // (1 <= got <= wanted), or null after a failure that Result() tells; Done(n) keeps n of them.
@@ -65,8 +69,7 @@ class GreySink {
 // displayed row top first, each of D = GreyOutputStride(W) bytes, whose column j is the
 // source's column left + j and 0 outside the source (the padding too). Only the stored rows
 // the region shows are read. The failing stream call's HRESULT, the sink's, or S_OK.
-HRESULT MapGreyRegion(IStream* source, const GreySource& grey, RECT region, LONG width, LONG height,
-                      GreySink& sink);
+HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink);
 
 // The pixel rows of a written file: Put gives `out` all of them, in the file's order, each of
 // GreyOutputStride(W) bytes. The first failure's HRESULT.

@@ -31,19 +31,15 @@ class WriterSink final : public GreySink {
 // unfinished, and it gives back the growth.
 class MappedRows final : public GreyRows {
   public:
-    MappedRows(IStream* source, const GreySource& grey, RECT region, LONG width, LONG height)
-        : source_(source), grey_(grey), region_(region), width_(width), height_(height) {}
+    MappedRows(IStream* source, const GreySource& grey) : source_(source), grey_(grey) {}
     HRESULT Put(DestinationWriter& out) override {
         WriterSink sink(out);
-        return MapGreyRegion(source_, grey_, region_, width_, height_, sink);
+        return MapGreyRegion(source_, grey_, sink);
     }
 
   private:
     IStream* source_;
     const GreySource& grey_;
-    RECT region_;
-    LONG width_;
-    LONG height_;
 };
 
 }  // namespace
@@ -89,15 +85,13 @@ HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header) {
 
 HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT region,
                          const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize) {
-    LONG width = 0;
-    LONG height = 0;
     GreySource grey;
-    HRESULT hr = PrepareGreySource(source, brightness, contrast, region, &width, &height, &grey);
+    const HRESULT hr = PrepareGreySource(source, brightness, contrast, region, &grey);
     if (FAILED(hr))
         return hr;
     if (!destination || !byteSize)
         return E_INVALIDARG;
 
-    MappedRows rows(source, grey, region, width, height);
-    return WriteGreyFile(destination, width, height, header, rows, byteSize);
+    MappedRows rows(source, grey);
+    return WriteGreyFile(destination, grey.width, grey.height, header, rows, byteSize);
 }
