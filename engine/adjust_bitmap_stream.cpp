@@ -7,10 +7,11 @@
 #include "engine/grey_tone_path.h"
 #include "engine/source_extent.h"
 #include "engine/source_kind.h"
+#include "platform/stream_size.h"
 
 namespace {
 
-constexpr LONG kInfoHeaderOffset = sizeof(BITMAPFILEHEADER);  // 14
+constexpr ULONG64 kInfoHeaderOffset = sizeof(BITMAPFILEHEADER);  // 14
 
 bool FitsLong(int64_t value) {
     return value >= INT32_MIN && value <= INT32_MAX;
@@ -59,9 +60,7 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     BITMAPINFOHEADER header;
     std::memset(&header, 0, sizeof(header));
     ULONG read = 0;
-    LARGE_INTEGER infoHeaderOffset;
-    infoHeaderOffset.QuadPart = kInfoHeaderOffset;
-    HRESULT hr = source->Seek(infoHeaderOffset, STREAM_SEEK_SET, nullptr);
+    HRESULT hr = SeekTo(source, kInfoHeaderOffset);
     if (FAILED(hr))
         return hr;
     hr = source->Read(&header, sizeof(header), &read);
@@ -77,23 +76,14 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     if (FAILED(hr))
         return hr;
 
-    if (header.biBitCount != 8) {
-        hr = CheckSourceExtent(source, header);
-        if (FAILED(hr))
-            return hr;
-        RECT region;
-        hr = ComputeRegion(header, cropLeft, cropTop, cropWidth, cropHeight, &region);
-        if (FAILED(hr))
-            return hr;
-        return AdjustColourBitmap(brightness, contrast, source, destination, byteSize, region,
-                                  header);
-    }
-
     // Every 8-bit image is grey, whatever its palette. Its header is checked before anything
     // is allocated, so that a malformed one is told as such.
-    hr = CheckGreyHeader(header);
-    if (FAILED(hr))
-        return hr;
+    const bool grey = header.biBitCount == 8;
+    if (grey) {
+        hr = CheckGreyHeader(header);
+        if (FAILED(hr))
+            return hr;
+    }
     hr = CheckSourceExtent(source, header);
     if (FAILED(hr))
         return hr;
@@ -102,6 +92,9 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     if (FAILED(hr))
         return hr;
 
+    if (!grey)
+        return AdjustColourBitmap(brightness, contrast, source, destination, byteSize, region,
+                                  header);
     // Mapped and written block by block: no page-sized buffer beside the source and the
     // destination.
     return AdjustGreyBitmap(source, brightness, contrast, region, header, destination, byteSize);

@@ -7,11 +7,9 @@
 
 // Returns S_OK or the first failing step's HRESULT. Before either path runs, the source must
 // be a bitmap file of a kind the engine adjusts (CheckSourceKind), within the page cap and
-// with its declared pixel data arrived (CheckSourceExtent). `byteSize` receives the whole
-// file's size on success; after a failure once the writing has begun, the bytes of this file
-// that `destination` took (a Write that stores less than asked is a failure,
-// STG_E_MEDIUMFULL); a failure before the writing leaves it as the caller had it. Only the
-// writers set it. A crop width or height of 0 means the whole image.
+// with its declared pixel data arrived (CheckSourceExtent). `byteSize` is told as TellFileSize
+// (engine/destination_writer.h) says (a Write that stores less than asked is a failure,
+// STG_E_MEDIUMFULL); only the writers set it. A crop width or height of 0 means the whole image.
 // 8-bit images take the grey tone path, every other depth the colour-matrix path.
 HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStream* destination,
                            ULONG64* byteSize, LONG cropLeft, LONG cropTop, LONG cropWidth,

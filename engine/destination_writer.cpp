@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/stream_size.h"
+
 namespace {
 
 // One Write of a piece that bypasses the block stays within a ULONG.
@@ -33,9 +35,7 @@ HRESULT DestinationWriter::Begin(ULONG64 fileBytes) {
         return result_ = E_OUTOFMEMORY;
     begun_ = true;
     growth_.emplace(destination_, fileBytes);
-    LARGE_INTEGER origin;
-    origin.QuadPart = 0;
-    const HRESULT hr = destination_->Seek(origin, STREAM_SEEK_SET, nullptr);
+    const HRESULT hr = SeekTo(destination_, 0);
     return FAILED(hr) ? Fail(hr) : S_OK;
 }
 

@@ -12,10 +12,12 @@
 //
 //     DestinationWriter out(destination);
 //     HRESULT hr = out.Begin(fileBytes);        // block, growth, Seek to 0
-//     if (SUCCEEDED(hr)) hr = out.Put(&header, sizeof(header));
+//     if (FAILED(hr)) return hr;
+//     hr = out.Put(&header, sizeof(header));
 //     ... BYTE* to = out.Reserve(n); fill n bytes; out.Commit(n); ...   // n <= out.Room()
 //                                                        // keeps every Write a whole block
-//     if (SUCCEEDED(hr)) hr = out.Finish();     // the last block
+//     hr = out.Finish();                        // the last block
+//     TellFileSize(out, hr, fileBytes, byteSize);
 //
 // Failure: the first failing Seek or Write ends the writing (a Write that succeeds but stores
 // fewer bytes than asked is STG_E_MEDIUMFULL); every later call returns that
@@ -23,8 +25,8 @@
 // Finish (its caller gave up for a reason of its own), the writer gives back what the growth
 // added beyond the bytes written, so that the destination holds only the start of the file,
 // as it would have without the growth. A successful Finish leaves the destination at least the
-// file's size (a longer stream is not shrunk) and positioned after the file. Sizes reported to
-// the application are the caller's business; Written() counts what the destination took.
+// file's size (a longer stream is not shrunk) and positioned after the file. Written() counts
+// what the destination took; TellFileSize, below, is what the caller is told.
 //
 // Not thread-safe; one writer per file.
 #pragma once
@@ -98,3 +100,16 @@ class DestinationWriter {
     bool begun_ = false;
     bool finished_ = false;
 };
+
+// The size told of a file written through `out`, the one rule of every writer (and so of what
+// the filter tells the application): the file's size, `fileBytes`, once it is whole; after a
+// failure once the writing has begun (a Write that stores less than asked, a later write, a
+// source read or a band failing), the bytes of this file the destination took, never the size
+// of the file it did not finish nor what the destination held before; a failure before the
+// writing began leaves `*byteSize` as the caller had it (nothing is then written). `byteSize`
+// may be null.
+inline void TellFileSize(const DestinationWriter& out, HRESULT hr, ULONG64 fileBytes,
+                         ULONG64* byteSize) {
+    if (byteSize && out.Begun())
+        *byteSize = SUCCEEDED(hr) ? fileBytes : out.Written();
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/bitmap_file_header.h"
 #include "engine/bitmap_file_size.h"
 #include "engine/destination_writer.h"
 #include "engine/gdiplus_holders.h"
@@ -152,14 +153,10 @@ BITMAPINFOHEADER InfoHeaderFor(const BITMAPINFOHEADER& source, const FileFormat&
     return header;
 }
 
-// File header, info header, masks and palette.
-HRESULT WriteHeaders(DestinationWriter& out, const BITMAPFILEHEADER& file,
-                     const BITMAPINFOHEADER& info, const FileFormat& format,
-                     const RGBQUAD* palette) {
-    HRESULT hr = out.Put(&file, sizeof(file));
-    if (FAILED(hr))
-        return hr;
-    hr = out.Put(&info, sizeof(info));
+// Begins `out` for the file and puts its file header, info header, masks and palette.
+HRESULT BeginFile(DestinationWriter& out, const BitmapFileSize& size, DWORD pixelOffset,
+                  const BITMAPINFOHEADER& info, const FileFormat& format, const RGBQUAD* palette) {
+    HRESULT hr = BeginBitmapFile(out, size, pixelOffset, info);
     if (FAILED(hr))
         return hr;
     if (format.compression == BI_BITFIELDS) {
@@ -256,7 +253,8 @@ HRESULT WriteCroppedOneBitRows(DestinationWriter& out, const Gdiplus::BitmapData
 
 // Everything that a file of the locked pixels needs, worked out before the first write.
 struct FilePlan {
-    BITMAPFILEHEADER file{};
+    BitmapFileSize size{};
+    DWORD pixelOffset = 0;
     BITMAPINFOHEADER info{};
     FileFormat format;
     RGBQUAD palette[kMostPaletteEntries] = {};
@@ -301,25 +299,20 @@ HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution,
     // In 64 bits, and refused at 4 GiB: the header's 32-bit fields would wrap and tell a few
     // bytes for gigabytes written.
     const uint64_t rows = h > 0 ? static_cast<uint64_t>(h) : 0;
-    BitmapFileSize size{};
-    const HRESULT hr = ComputeBitmapFileSize(offBits, plan->rowBytes, rows, &size);
+    const HRESULT hr = ComputeBitmapFileSize(offBits, plan->rowBytes, rows, &plan->size);
     if (FAILED(hr))
         return hr;
 
-    plan->info = InfoHeaderFor(header, plan->format, w, h, colours, size.imageBytes, resolution);
-    plan->file.bfType = 0x4D42;
-    plan->file.bfOffBits = offBits;
-    plan->file.bfSize = size.fileBytes;
+    plan->info =
+        InfoHeaderFor(header, plan->format, w, h, colours, plan->size.imageBytes, resolution);
+    plan->pixelOffset = offBits;
     return S_OK;
 }
 
 // From the start of the destination: headers, masks, palette and rows, in blocks. The first
 // failing call ends it, and the writer then gives back what its growth added.
 HRESULT WriteFile(DestinationWriter& out, const FilePlan& plan, const Gdiplus::BitmapData& data) {
-    HRESULT hr = out.Begin(plan.file.bfSize);
-    if (FAILED(hr))
-        return hr;
-    hr = WriteHeaders(out, plan.file, plan.info, plan.format, plan.palette);
+    HRESULT hr = BeginFile(out, plan.size, plan.pixelOffset, plan.info, plan.format, plan.palette);
     if (FAILED(hr))
         return hr;
     hr = plan.cropOneBit ? WriteCroppedOneBitRows(out, data, plan.region, plan.info.biWidth,
@@ -366,10 +359,7 @@ HRESULT WriteBand(DestinationWriter& out, const FilePlan& plan, BandSource* band
 // band first (the file's rows go bottom row first). The first failure ends it.
 HRESULT WriteBandedFile(DestinationWriter& out, const FilePlan& plan, BandSource* bands,
                         UINT bandRows, Gdiplus::PixelFormat format) {
-    HRESULT hr = out.Begin(plan.file.bfSize);
-    if (FAILED(hr))
-        return hr;
-    hr = WriteHeaders(out, plan.file, plan.info, plan.format, plan.palette);
+    HRESULT hr = BeginFile(out, plan.size, plan.pixelOffset, plan.info, plan.format, plan.palette);
     if (FAILED(hr))
         return hr;
     for (int64_t end = plan.info.biHeight; end > 0;) {
@@ -428,10 +418,7 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
 
     DestinationWriter out(destination);
     hr = WriteFile(out, plan, lock.data());
-    // The size told is the file's once it is whole, and after a failure what the destination
-    // took of it; a refusal before the writing began leaves it as the caller had it.
-    if (byteSize && out.Begun())
-        *byteSize = SUCCEEDED(hr) ? static_cast<ULONG64>(plan.file.bfSize) : out.Written();
+    TellFileSize(out, hr, plan.size.fileBytes, byteSize);
     return hr;
 }
 
@@ -448,7 +435,7 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
     const HRESULT hr = PlanFile(header, region, 0.0, colours, data, &plan);
     if (FAILED(hr))
         return hr;
-    *fileBytes = plan.file.bfSize;
+    *fileBytes = plan.size.fileBytes;
     return S_OK;
 }
 
@@ -475,7 +462,6 @@ HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT re
 
     DestinationWriter out(destination);
     hr = WriteBandedFile(out, plan, bands, bandRows, pixelFormat);
-    if (byteSize && out.Begun())
-        *byteSize = SUCCEEDED(hr) ? plan.file.bfSize : out.Written();
+    TellFileSize(out, hr, plan.size.fileBytes, byteSize);
     return hr;
 }

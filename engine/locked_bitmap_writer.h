@@ -24,8 +24,8 @@
 // bitmap of more than 1 bit whose size is not the region's (E_INVALIDARG), and for a file of
 // 4 GiB or more (ERROR_FILE_TOO_LARGE: a bitmap file's size fields are 32 bits). Otherwise
 // the result is the first failing stream call's HRESULT (a Write that stores less than asked
-// is STG_E_MEDIUMFULL) or S_OK, and `byteSize` receives the file's size on success, or after
-// a failure the bytes the destination took. A 1-bit bitmap whose region is not the whole
+// is STG_E_MEDIUMFULL) or S_OK, and `byteSize` is told as TellFileSize
+// (engine/destination_writer.h) says. A 1-bit bitmap whose region is not the whole
 // image at (0, 0) is written cropped to the region, bit for bit, with pixels outside the
 // image 0.
 HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPINFOHEADER header,
@@ -60,8 +60,8 @@ class BandSource {
 // E_INVALIDARG for a null destination or source, a region without rows or columns, a band of
 // 0 rows, or an indexed or unknown format (ERROR_INVALID_PIXEL_FORMAT); `byteSize` is then
 // left as it was. Once writing began, a failure (the band's, its lock's, or a stream call's)
-// ends it, leaves only the start of the file, and `byteSize` (may be null) receives the bytes
-// the destination took; on success, the file's size.
+// ends it and leaves only the start of the file; `byteSize` (may be null) is told as
+// TellFileSize (engine/destination_writer.h) says.
 HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT region,
                           Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
                           UINT bandRows, BandSource* bands, ULONG64* byteSize);

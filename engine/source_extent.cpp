@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "engine/page_limits.h"
+#include "platform/stream_size.h"
 
 namespace {
 
-constexpr LONGLONG kOffBitsOffset = 10;  // bfOffBits in the file header
+constexpr ULONG64 kOffBitsOffset = 10;  // bfOffBits in the file header
 // What a grey page may lack beyond half of what arrived: a file cut short by a few rows or
 // the padding of its last one still comes out, with the missing pixels 0.
 constexpr ULONG64 kGreyShortfallBytes = 1024;
@@ -53,15 +54,11 @@ HRESULT CheckSourceExtent(IStream* source, const BITMAPINFOHEADER& header) {
     if (columns * RowCount(header.biHeight) > kMaxPagePixels)
         return InvalidData();
 
-    LARGE_INTEGER move;
-    move.QuadPart = 0;
-    ULARGE_INTEGER end;
-    end.QuadPart = 0;
-    HRESULT hr = source->Seek(move, STREAM_SEEK_END, &end);
+    ULONG64 end = 0;
+    HRESULT hr = SeekToEnd(source, &end);
     if (FAILED(hr))
         return hr;
-    move.QuadPart = kOffBitsOffset;
-    hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
+    hr = SeekTo(source, kOffBitsOffset);
     if (FAILED(hr))
         return hr;
     DWORD offBits = 0;
@@ -73,7 +70,7 @@ HRESULT CheckSourceExtent(IStream* source, const BITMAPINFOHEADER& header) {
         return InvalidData();
 
     const ULONG64 declared = DeclaredPixelBytes(header);
-    const ULONG64 arrived = end.QuadPart > offBits ? end.QuadPart - offBits : 0;
+    const ULONG64 arrived = end > offBits ? end - offBits : 0;
     // Pixels said to start at or past the end go to no decoder: not every memory stream
     // bounds a read past its end. The grey path reads such a page as zeros, within its margin.
     if (arrived == 0 && header.biBitCount != 8)

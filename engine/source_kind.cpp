@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
+#include "platform/stream_size.h"
+
 namespace {
 
-constexpr WORD kBitmapSignature = 0x4D42;  // "BM", little-endian
 // Bit-field masks lie at offset 54 whatever the info header's size: right after a 40-byte
 // header, or in the mask fields of a longer one.
-constexpr LONGLONG kMasksOffset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+constexpr ULONG64 kMasksOffset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
 
 HRESULT InvalidData() {
     return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
@@ -18,10 +19,8 @@ HRESULT NotAdjustable() {
 }
 
 // Exactly `count` bytes at `offset`; ERROR_INVALID_DATA when the stream ends first.
-HRESULT ReadAt(IStream* source, LONGLONG offset, void* bytes, ULONG count) {
-    LARGE_INTEGER move;
-    move.QuadPart = offset;
-    HRESULT hr = source->Seek(move, STREAM_SEEK_SET, nullptr);
+HRESULT ReadAt(IStream* source, ULONG64 offset, void* bytes, ULONG count) {
+    HRESULT hr = SeekTo(source, offset);
     if (FAILED(hr))
         return hr;
     ULONG read = 0;
@@ -60,7 +59,7 @@ HRESULT CheckSourceKind(IStream* source, const BITMAPINFOHEADER& header) {
     HRESULT hr = ReadAt(source, 0, &signature, sizeof(signature));
     if (FAILED(hr))
         return hr;
-    if (signature != kBitmapSignature)
+    if (signature != kBitmapFileType)
         return InvalidData();
 
     const DWORD compression = header.biCompression;

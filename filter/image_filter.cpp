@@ -4,17 +4,9 @@
 #include <new>
 #include <utility>
 
+#include "filter/item_category.h"
 #include "filter/module_count.h"
 #include "platform/trace.h"
-
-namespace {
-
-bool RefusedCategory(const GUID& category) {
-    return IsEqualGUID(category, WIA_CATEGORY_FINISHED_FILE) ||
-           IsEqualGUID(category, WIA_CATEGORY_FOLDER) || IsEqualGUID(category, WIA_CATEGORY_ROOT);
-}
-
-}  // namespace
 
 ComPtr<ImageFilter> ImageFilter::Create() {
     return ComPtr<ImageFilter>::attach(new (std::nothrow) ImageFilter());
@@ -45,7 +37,7 @@ HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* cal
     const HRESULT hr = item->GetItemCategory(&category);
     if (FAILED(hr))
         return TraceFailure(TraceStep::PropertyRead, hr);
-    if (RefusedCategory(category))
+    if (!IsImageCategory(category))
         return TraceFailure(TraceStep::CategoryRule, E_NOTIMPL);
 
     // Both new references are taken before either old one goes: the new item or callback may

@@ -119,9 +119,9 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     if (FAILED(ready))
         return ready;
     TrimBuffer();
-    // The size the application is told is the engine's: the file's on success, after a failure
-    // the bytes of this file its stream took (a failure before the writing leaves the 0). Never
-    // the destination's Stat size, which counts whatever the stream held before this file.
+    // The size the application is told is the engine's (TellFileSize,
+    // engine/destination_writer.h): a failure before the writing leaves the 0. Never the
+    // destination's Stat size, which counts whatever the stream held before this file.
     adjustedSize_ = 0;
     return AdjustBitmapStream(brightness_, contrast_, inner_.get(), destination_.get(),
                               &adjustedSize_, 0, 0, 0, 0);
@@ -133,25 +133,28 @@ HRESULT KBFilterStream::CopyBufferedImage() {
     HRESULT hr = RequireBuffer();
     if (FAILED(hr))
         return hr;
-    LARGE_INTEGER zero = {};
-    ULARGE_INTEGER end = {};
-    hr = inner_->Seek(zero, STREAM_SEEK_END, &end);
-    if (SUCCEEDED(hr))
-        hr = inner_->Seek(zero, STREAM_SEEK_SET, nullptr);
-    // The destination receives the file from its start, as the adjusted file would be.
-    if (SUCCEEDED(hr))
-        hr = destination_->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ULONG64 fileBytes = 0;
+    hr = SeekToEnd(inner_.get(), &fileBytes);
     if (FAILED(hr))
         return hr;
+    hr = SeekTo(inner_.get(), 0);
+    if (FAILED(hr))
+        return hr;
+    // The destination receives the file from its start, as the adjusted file would be.
+    hr = SeekTo(destination_.get(), 0);
+    if (FAILED(hr))
+        return hr;
+    ULARGE_INTEGER count = {};
+    count.QuadPart = fileBytes;
     ULARGE_INTEGER read = {};
     ULARGE_INTEGER written = {};
-    hr = inner_->CopyTo(destination_.get(), end, &read, &written);
-    // The application is told what its stream took, after a failure too; a stream that says
-    // it took more than it was given is not believed past the file's end.
-    adjustedSize_ = written.QuadPart < end.QuadPart ? written.QuadPart : end.QuadPart;
+    hr = inner_->CopyTo(destination_.get(), count, &read, &written);
+    // The size told follows the writers' rule (TellFileSize, engine/destination_writer.h); a
+    // stream that says it took more than it was given is not believed past the file's end.
+    adjustedSize_ = written.QuadPart < fileBytes ? written.QuadPart : fileBytes;
     if (FAILED(hr))
         return hr;
-    return adjustedSize_ == end.QuadPart ? S_OK : STG_E_MEDIUMFULL;
+    return adjustedSize_ == fileBytes ? S_OK : STG_E_MEDIUMFULL;
 }
 
 HRESULT KBFilterStream::ReleaseStreams() {

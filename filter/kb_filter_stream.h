@@ -42,16 +42,14 @@ class KBFilterStream final : public RefCounted<IStream> {
     // E_OUTOFMEMORY when the memory buffer cannot be made (the destination stays held).
     HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination);
     bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
-    // Adjusts the buffered bitmap file into the destination and stores the size written.
-    // When the adjustment fails, the size stored is the count of this file's bytes that the
-    // destination took (0 if the writing never began), never the size of the file it did not
-    // finish nor what the destination held before.
+    // Adjusts the buffered bitmap file into the destination and stores the size written, as
+    // TellFileSize (engine/destination_writer.h) tells it; 0 if the writing never began.
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT ApplyAdjustments();
     // Copies the buffered file into the destination as the driver wrote it, storing its size
     // as the adjusted size: the image still reaches the application when adjusting is off.
-    // After a failed or short copy the size stored is what the destination took
-    // (STG_E_MEDIUMFULL for a copy that stored less than the file with success).
+    // After a failed or short copy the size stored is what the destination took, by the same
+    // rule (STG_E_MEDIUMFULL for a copy that stored less than the file with success).
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT CopyBufferedImage();
     // Gives up both streams; every later stream call answers E_POINTER.

@@ -5,6 +5,7 @@
 
 #include "engine/adjust_bitmap_stream.h"
 #include "filter/image_filter.h"
+#include "filter/item_category.h"
 #include "filter/item_properties.h"
 #include "platform/bstr.h"
 #include "platform/com_ptr.h"
@@ -34,12 +35,6 @@ bool ValidExtents(const RECT& extents) {
     // A zero right or bottom edge is refused outright, whatever the left or top.
     return extents.right != 0 && extents.bottom != 0 && extents.left < extents.right &&
            extents.top < extents.bottom;
-}
-
-bool IsImageCategory(const GUID& category) {
-    return !IsEqualGUID(category, WIA_CATEGORY_ROOT) &&
-           !IsEqualGUID(category, WIA_CATEGORY_FINISHED_FILE) &&
-           !IsEqualGUID(category, WIA_CATEGORY_FOLDER);
 }
 
 // Sizes count thousandths of an inch and resolutions pixels per inch; the bounds are pixels.

@@ -11,3 +11,6 @@
 static_assert(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER must be packed to 14 bytes");
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER must be 40 bytes");
 static_assert(sizeof(RGBQUAD) == 4, "RGBQUAD must be 4 bytes");
+
+// bfType of every bitmap file: the letters "BM", stored low byte first.
+constexpr WORD kBitmapFileType = 0x4D42;

@@ -1,4 +1,5 @@
-// The size of a stream as its Stat tells it, for code that holds a stream it did not make.
+// The size of a stream as its Stat or its end tells it, and moving to a position, for code
+// that holds a stream it did not make.
 #pragma once
 
 #include <cstring>
@@ -15,4 +16,23 @@ inline HRESULT StatStreamSize(IStream* stream, ULONG64* size) {
         CoTaskMemFree(stat.pwcsName);
     *size = SUCCEEDED(hr) ? stat.cbSize.QuadPart : 0;
     return hr;
+}
+
+// Seek's HRESULT for a move to the end, with `*size` the position there (the stream's size)
+// on success and 0 otherwise.
+inline HRESULT SeekToEnd(IStream* stream, ULONG64* size) {
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    ULARGE_INTEGER end;
+    end.QuadPart = 0;
+    const HRESULT hr = stream->Seek(zero, STREAM_SEEK_END, &end);
+    *size = SUCCEEDED(hr) ? end.QuadPart : 0;
+    return hr;
+}
+
+// Seek's HRESULT for a move to `offset` from the start.
+inline HRESULT SeekTo(IStream* stream, ULONG64 offset) {
+    LARGE_INTEGER move;
+    move.QuadPart = static_cast<LONGLONG>(offset);
+    return stream->Seek(move, STREAM_SEEK_SET, nullptr);
 }

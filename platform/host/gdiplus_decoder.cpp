@@ -31,6 +31,8 @@
 #include "platform/bitmap_file.h"
 #include "platform/host/gdiplus_flat.h"
 #include "platform/host/gdiplus_objects.h"
+#include "platform/little_endian.h"
+#include "platform/stream_size.h"
 
 namespace host_gdiplus {
 namespace {
@@ -51,18 +53,12 @@ constexpr uint32_t kRedMask555 = 0x7C00, kGreenMask555 = 0x03E0;
 constexpr uint32_t kRedMask565 = 0xF800, kGreenMask565 = 0x07E0;
 constexpr uint32_t kBlueMask16 = 0x001F;
 
-uint32_t Le32(const BYTE* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Le16(const BYTE* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+using little_endian::Read16;
+using little_endian::Read32;
 
-Status SeekTo(IStream* stream, uint64_t offset) {
-    LARGE_INTEGER move;
-    move.QuadPart = static_cast<LONGLONG>(offset);
-    return stream->Seek(move, STREAM_SEEK_SET, nullptr) < 0 ? GenericError : Ok;
+// A stream that fails a call gives GenericError.
+Status MoveTo(IStream* stream, uint64_t offset) {
+    return FAILED(::SeekTo(stream, offset)) ? GenericError : Ok;
 }
 
 // Reads exactly `bytes`; a stream that gives fewer holds less than the file declares.
@@ -118,94 +114,121 @@ int WholeByte(uint32_t mask) {
 
 std::atomic<bool> g_keepSixteenBit{false};  // see KeepSixteenBitFormatsForTests
 
-// Reads and checks both headers and the masks; nothing is allocated here.
-Status ReadLayout(IStream* stream, uint64_t streamBytes, Layout* layout) {
-    BYTE head[kFileHeaderBytes + kMaxInfoHeaderBytes] = {};
+// The file header and the whole info header, read into `head` after the signature and the
+// info header's size are checked; `*infoBytes` receives that size.
+Status ReadHeaders(IStream* stream, uint64_t streamBytes,
+                   BYTE (&head)[kFileHeaderBytes + kMaxInfoHeaderBytes], uint32_t* infoBytes) {
     const uint64_t start = streamBytes < kFileHeaderBytes + 4 ? streamBytes : kFileHeaderBytes + 4;
     if (start < 2)
         return UnknownImageFormat;
     if (Status s = ReadExact(stream, head, start); s != Ok)
         return s;
-    if (Le16(head) != 0x4D42)
+    if (Read16(head) != kBitmapFileType)
         return UnknownImageFormat;
     if (start < kFileHeaderBytes + 4)
         return kRefused;
-    const BYTE* info = head + kFileHeaderBytes;
-    const uint32_t infoBytes = Le32(info);
+    const uint32_t bytes = Read32(head + kFileHeaderBytes);
     // The revisions Windows decodes; it refuses the 52-byte one and the 64-byte one of the
     // older system.
-    if (infoBytes != kCoreHeaderBytes && infoBytes != kInfoHeaderBytes && infoBytes != 56 &&
-        infoBytes != 108 && infoBytes != kMaxInfoHeaderBytes)
+    if (bytes != kCoreHeaderBytes && bytes != kInfoHeaderBytes && bytes != 56 && bytes != 108 &&
+        bytes != kMaxInfoHeaderBytes)
         return kRefused;
-    if (streamBytes < kFileHeaderBytes + infoBytes)
+    if (streamBytes < kFileHeaderBytes + bytes)
         return kRefused;
-    if (Status s = ReadExact(stream, head + kFileHeaderBytes + 4, infoBytes - 4); s != Ok)
+    if (Status s = ReadExact(stream, head + kFileHeaderBytes + 4, bytes - 4); s != Ok)
         return s;
+    *infoBytes = bytes;
+    return Ok;
+}
 
-    const bool core = infoBytes == kCoreHeaderBytes;
+// The fields of either info header that decide the layout.
+struct InfoFields {
+    bool core = false;  // the 12-byte header
+    int32_t width = 0;
+    int32_t height = 0;
+    int bits = 0;
+    uint32_t compression = BI_RGB;
+    uint32_t colorsUsed = 0;
+};
+
+// The info header's fields, with the size, row order, depth and resolution put in `layout`.
+Status ReadInfoFields(const BYTE* info, uint32_t infoBytes, InfoFields* f, Layout* layout) {
+    f->core = infoBytes == kCoreHeaderBytes;
     // The 12-byte header has 16-bit unsigned sizes, rows always bottom-up, no compression.
-    const int32_t width = core ? Le16(info + 4) : static_cast<int32_t>(Le32(info + 4));
-    const int32_t height = core ? Le16(info + 6) : static_cast<int32_t>(Le32(info + 8));
-    const int bits = core ? Le16(info + 10) : Le16(info + 14);
-    const uint32_t compression = core ? BI_RGB : Le32(info + 16);
-    const uint32_t colorsUsed = core ? 0 : Le32(info + 32);
+    f->width = f->core ? Read16(info + 4) : static_cast<int32_t>(Read32(info + 4));
+    f->height = f->core ? Read16(info + 6) : static_cast<int32_t>(Read32(info + 8));
+    f->bits = f->core ? Read16(info + 10) : Read16(info + 14);
+    f->compression = f->core ? BI_RGB : Read32(info + 16);
+    f->colorsUsed = f->core ? 0 : Read32(info + 32);
     // INT32_MIN has no magnitude in 32 bits.
-    if (width <= 0 || height == 0 || height == INT32_MIN)
+    if (f->width <= 0 || f->height == 0 || f->height == INT32_MIN)
         return kRefused;
-    layout->width = width;
-    layout->rows = height < 0 ? -height : height;
-    layout->topDown = height < 0;
-    layout->bits = bits;
-    if (!core) {
-        layout->xPelsPerMeter = static_cast<LONG>(Le32(info + 24));
-        layout->yPelsPerMeter = static_cast<LONG>(Le32(info + 28));
+    layout->width = f->width;
+    layout->rows = f->height < 0 ? -f->height : f->height;
+    layout->topDown = f->height < 0;
+    layout->bits = f->bits;
+    if (!f->core) {
+        layout->xPelsPerMeter = static_cast<LONG>(Read32(info + 24));
+        layout->yPelsPerMeter = static_cast<LONG>(Read32(info + 28));
     }
     // Only the indexed depths are recorded as decoded after a 12-byte header.
-    if (core && bits != 1 && bits != 4 && bits != 8)
+    if (f->core && f->bits != 1 && f->bits != 4 && f->bits != 8)
         return kRefused;
+    return Ok;
+}
 
-    uint64_t tableOffset = kFileHeaderBytes + infoBytes;
-    uint32_t masks[3] = {};  // red, green, blue
-    const bool bitFields = compression == BI_BITFIELDS;
-    if (bitFields) {
-        if (bits != 16 && bits != 32)
+// The compression's part: the masks of a bit-field file (red, green, blue; from a longer
+// header, or the three that follow a 40-byte one, which then move `*tableOffset` past them),
+// or the run-length expansion.
+Status ReadCompression(IStream* stream, uint64_t streamBytes, const BYTE* info, uint32_t infoBytes,
+                       const InfoFields& f, uint32_t masks[3], uint64_t* tableOffset,
+                       Layout* layout) {
+    if (f.compression == BI_BITFIELDS) {
+        if (f.bits != 16 && f.bits != 32)
             return kRefused;
         if (infoBytes > kInfoHeaderBytes) {
             // The 56-byte revision, V4 and V5 carry the masks themselves.
             for (int i = 0; i < 3; ++i)
-                masks[i] = Le32(info + 40 + 4 * i);
-        } else {
-            // Three masks follow a 40-byte header.
-            BYTE stored[12];
-            if (streamBytes < tableOffset + sizeof(stored))
-                return kRefused;
-            if (Status s = SeekTo(stream, tableOffset); s != Ok)
-                return s;
-            if (Status s = ReadExact(stream, stored, sizeof(stored)); s != Ok)
-                return s;
-            for (int i = 0; i < 3; ++i)
-                masks[i] = Le32(stored + 4 * i);
-            tableOffset += sizeof(stored);
+                masks[i] = Read32(info + 40 + 4 * i);
+            return Ok;
         }
-    } else if (compression == BI_RLE4 || compression == BI_RLE8) {
-        if (bits != (compression == BI_RLE4 ? 4 : 8))
+        BYTE stored[12];
+        if (streamBytes < *tableOffset + sizeof(stored))
+            return kRefused;
+        if (Status s = MoveTo(stream, *tableOffset); s != Ok)
+            return s;
+        if (Status s = ReadExact(stream, stored, sizeof(stored)); s != Ok)
+            return s;
+        for (int i = 0; i < 3; ++i)
+            masks[i] = Read32(stored + 4 * i);
+        *tableOffset += sizeof(stored);
+        return Ok;
+    }
+    if (f.compression == BI_RLE4 || f.compression == BI_RLE8) {
+        if (f.bits != (f.compression == BI_RLE4 ? 4 : 8))
             return kRefused;
         layout->expansion = Expansion::kRunLength;
-    } else if (compression != BI_RGB) {
-        return kRefused;  // embedded codecs: nothing recorded, not decoded here
+        return Ok;
     }
+    if (f.compression != BI_RGB)
+        return kRefused;  // embedded codecs: nothing recorded, not decoded here
+    return Ok;
+}
 
-    switch (bits) {
+// The bitmap's format for the file's depth and masks, and how its pixels become the bitmap's.
+Status ChooseFormat(const InfoFields& f, const uint32_t masks[3], Layout* layout) {
+    const bool bitFields = f.compression == BI_BITFIELDS;
+    switch (f.bits) {
         case 1:
             layout->format = PixelFormat1bppIndexed;
-            break;
+            return Ok;
         case 4:
         case 8:
             if (layout->expansion == Expansion::kRunLength)
                 layout->format = PixelFormat32bppRGB;
             else
-                layout->format = bits == 4 ? PixelFormat4bppIndexed : PixelFormat8bppIndexed;
-            break;
+                layout->format = f.bits == 4 ? PixelFormat4bppIndexed : PixelFormat8bppIndexed;
+            return Ok;
         case 16:
             if (!bitFields ||
                 (masks[0] == kRedMask555 && masks[1] == kGreenMask555 && masks[2] == kBlueMask16))
@@ -222,10 +245,10 @@ Status ReadLayout(IStream* stream, uint64_t streamBytes, Layout* layout) {
                 layout->format = PixelFormat32bppRGB;
                 layout->expansion = Expansion::kSixteenBit;
             }
-            break;
+            return Ok;
         case 24:
             layout->format = PixelFormat24bppRGB;
-            break;
+            return Ok;
         case 32:
             layout->format = PixelFormat32bppRGB;
             if (bitFields) {
@@ -239,44 +262,77 @@ Status ReadLayout(IStream* stream, uint64_t streamBytes, Layout* layout) {
                     return kRefused;
                 layout->expansion = Expansion::kByteBitFields;
             }
-            break;
+            return Ok;
         default:
             return kRefused;  // 2 bits among them
     }
+}
 
-    if (bits <= 8) {
-        const UINT most = 1u << bits;
-        layout->paletteEntries = colorsUsed == 0 || colorsUsed > most ? most : colorsUsed;
-        layout->paletteEntryBytes = core ? 3 : 4;
-        layout->paletteOffset = tableOffset;
-        if (streamBytes <
-            tableOffset + static_cast<uint64_t>(layout->paletteEntryBytes) * layout->paletteEntries)
-            return kRefused;
-    }
+// The palette of an indexed depth at `tableOffset`, whole inside the stream.
+Status PlacePalette(uint64_t streamBytes, const InfoFields& f, uint64_t tableOffset,
+                    Layout* layout) {
+    if (f.bits > 8)
+        return Ok;
+    const UINT most = 1u << f.bits;
+    layout->paletteEntries = f.colorsUsed == 0 || f.colorsUsed > most ? most : f.colorsUsed;
+    layout->paletteEntryBytes = f.core ? 3 : 4;
+    layout->paletteOffset = tableOffset;
+    if (streamBytes <
+        tableOffset + static_cast<uint64_t>(layout->paletteEntryBytes) * layout->paletteEntries)
+        return kRefused;
+    return Ok;
+}
 
-    layout->stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-    layout->pixelOffset = Le32(head + 10);
+// Where the pixels start and how many bytes of them the file must hold: every declared row
+// whole, the pad of the last one included, or the run-length codes.
+Status PlacePixels(uint64_t streamBytes, const BYTE* head, uint32_t infoBytes, Layout* layout) {
+    const BYTE* info = head + kFileHeaderBytes;
+    layout->stride = (static_cast<uint64_t>(layout->width) * layout->bits + 31) / 32 * 4;
+    layout->pixelOffset = Read32(head + 10);
     if (layout->pixelOffset < kFileHeaderBytes + infoBytes || layout->pixelOffset > streamBytes)
         return kRefused;
     if (layout->expansion == Expansion::kRunLength) {
         // The coded size, or what the file holds when it gives none; never past the file.
         const uint64_t rest = streamBytes - layout->pixelOffset;
-        const uint32_t declared = Le32(info + 20);
+        const uint32_t declared = Read32(info + 20);
         layout->codedBytes = declared == 0 || declared > rest ? rest : declared;
         // The stand-in's own guard, not a recorded answer: a run fills at most 255 pixels
         // (1020 bitmap bytes) per 2 coded bytes, and a bitmap larger than the codes could fill
         // without moves is refused, so that a small hostile file cannot make a large
         // allocation.
-        const uint64_t bitmapBytes = 4ull * static_cast<uint64_t>(width) * layout->rows;
+        const uint64_t bitmapBytes =
+            4ull * static_cast<uint64_t>(layout->width) * static_cast<uint64_t>(layout->rows);
         if (bitmapBytes > (uint64_t{1} << 20) && bitmapBytes / 1024 > layout->codedBytes)
             return kRefused;
         return Ok;
     }
-    // Every declared row whole, the pad of the last one included.
     const uint64_t pixelBytes = layout->stride * static_cast<uint64_t>(layout->rows);
     if (pixelBytes > streamBytes - layout->pixelOffset)
         return kRefused;
     return Ok;
+}
+
+// Reads and checks both headers and the masks; nothing is allocated here.
+Status ReadLayout(IStream* stream, uint64_t streamBytes, Layout* layout) {
+    BYTE head[kFileHeaderBytes + kMaxInfoHeaderBytes] = {};
+    uint32_t infoBytes = 0;
+    if (Status s = ReadHeaders(stream, streamBytes, head, &infoBytes); s != Ok)
+        return s;
+    const BYTE* info = head + kFileHeaderBytes;
+    InfoFields fields;
+    if (Status s = ReadInfoFields(info, infoBytes, &fields, layout); s != Ok)
+        return s;
+    uint64_t tableOffset = kFileHeaderBytes + infoBytes;
+    uint32_t masks[3] = {};
+    if (Status s = ReadCompression(stream, streamBytes, info, infoBytes, fields, masks,
+                                   &tableOffset, layout);
+        s != Ok)
+        return s;
+    if (Status s = ChooseFormat(fields, masks, layout); s != Ok)
+        return s;
+    if (Status s = PlacePalette(streamBytes, fields, tableOffset, layout); s != Ok)
+        return s;
+    return PlacePixels(streamBytes, head, infoBytes, layout);
 }
 
 // The bitmap's row for the file's `stored`-th row.
@@ -393,7 +449,7 @@ void ExpandRunLength(const BYTE* data, uint64_t size, const Layout& layout, cons
 Status ReadPalette(IStream* stream, const Layout& layout, uint32_t* palette) {
     BYTE entries[4 * 256];
     const UINT size = layout.paletteEntryBytes;
-    if (Status s = SeekTo(stream, layout.paletteOffset); s != Ok)
+    if (Status s = MoveTo(stream, layout.paletteOffset); s != Ok)
         return s;
     if (Status s = ReadExact(stream, entries, static_cast<uint64_t>(size) * layout.paletteEntries);
         s != Ok)
@@ -409,7 +465,7 @@ Status ReadPalette(IStream* stream, const Layout& layout, uint32_t* palette) {
 
 Status ReadPixels(IStream* stream, const Layout& layout, const uint32_t* palette,
                   BitmapObject* bitmap) {
-    if (Status s = SeekTo(stream, layout.pixelOffset); s != Ok)
+    if (Status s = MoveTo(stream, layout.pixelOffset); s != Ok)
         return s;
     switch (layout.expansion) {
         case Expansion::kSixteenBit:
@@ -446,16 +502,13 @@ Status Decode(const char* name, IStream* stream, Gdiplus::GpBitmap** out) {
         return Gdiplus::InvalidParameter;
 
     // The length first, then the whole file from its beginning, wherever the stream stood.
-    LARGE_INTEGER zero;
-    zero.QuadPart = 0;
-    ULARGE_INTEGER end;
-    end.QuadPart = 0;
-    if (stream->Seek(zero, STREAM_SEEK_END, &end) < 0)
+    ULONG64 end = 0;
+    if (FAILED(SeekToEnd(stream, &end)))
         return GenericError;
-    if (SeekTo(stream, 0) != Ok)
+    if (MoveTo(stream, 0) != Ok)
         return GenericError;
     Layout layout;
-    if (Status s = ReadLayout(stream, end.QuadPart, &layout); s != Ok)
+    if (Status s = ReadLayout(stream, end, &layout); s != Ok)
         return s;
 
     uint32_t palette[256] = {};

@@ -11,6 +11,7 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
+#include "platform/stream_size.h"
 #include "tools/common/file_streams.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
 #include "tools/tool_version.h"
@@ -30,9 +31,7 @@ HRESULT ReadHead(IStream* stream, std::vector<uint8_t>* head) {
     if (FAILED(hr))
         return hr;
     head->resize(read);
-    LARGE_INTEGER start;
-    start.QuadPart = 0;
-    return stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    return SeekTo(stream, 0);
 }
 
 }  // namespace

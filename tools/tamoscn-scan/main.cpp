@@ -9,6 +9,7 @@
 #include "platform/com_ptr.h"
 #include "platform/little_endian.h"
 #include "platform/shell_api.h"
+#include "platform/stream_size.h"
 #include "platform/wia_api.h"
 #include "server/class_id_text.h"
 #include "tools/common/file_streams.h"
@@ -81,11 +82,11 @@ std::string CheckBitmapFile(const uint8_t* file, size_t size) {
 // piece by piece into one small buffer and written out, not copied whole beside the stream,
 // into a file that appears only whole. `saved` receives the byte count.
 std::string SaveStream(const std::string& target, IStream* stream, uint64_t* saved) {
-    STATSTG stat = {};
-    HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
-    LARGE_INTEGER zero = {};
-    if (SUCCEEDED(hr))
-        hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ULONG64 size = 0;
+    HRESULT hr = StatStreamSize(stream, &size);
+    if (FAILED(hr))
+        return "cannot read what the application received: " + Hex(hr);
+    hr = SeekTo(stream, 0);
     if (FAILED(hr))
         return "cannot read what the application received: " + Hex(hr);
     std::string error;
@@ -94,7 +95,7 @@ std::string SaveStream(const std::string& target, IStream* stream, uint64_t* sav
         [&](std::FILE* out, std::string* failure) {
             constexpr ULONG kPiece = 1 << 20;
             std::vector<char> piece(kPiece);
-            uint64_t left = stat.cbSize.QuadPart;
+            uint64_t left = size;
             *saved = 0;
             while (left > 0) {
                 const ULONG wanted = left < kPiece ? static_cast<ULONG>(left) : kPiece;
@@ -121,13 +122,14 @@ std::string SaveStream(const std::string& target, IStream* stream, uint64_t* sav
 // what the filter wrote is the file, no copy is made.
 std::string CloseStreamFile(IStream* stream, const fs::path& temporary, const fs::path& target,
                             uint64_t* saved) {
-    STATSTG stat = {};
-    HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
-    if (SUCCEEDED(hr))
-        hr = tool_files::CloseFileWriteStream(stream);
+    ULONG64 size = 0;
+    HRESULT hr = StatStreamSize(stream, &size);
     if (FAILED(hr))
         return "cannot write " + temporary.string() + ": " + Hex(hr);
-    *saved = stat.cbSize.QuadPart;
+    hr = tool_files::CloseFileWriteStream(stream);
+    if (FAILED(hr))
+        return "cannot write " + temporary.string() + ": " + Hex(hr);
+    *saved = size;
     std::string error;
     return tools_common::RenameIntoPlace(temporary.string(), target.string(), &error)
                ? std::string()
@@ -352,8 +354,9 @@ int RunPreview(const ScanOptions& options, const MappedInput& input, IWiaImageFi
     item->SetLong(WIA_IPS_YEXTENT, options.haveScanArea ? area[3] : extents.bottom - extents.top);
     ComPtr<IStream> source;
     HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, source.put());
-    if (SUCCEEDED(hr))
-        hr = source->Write(input.data(), static_cast<ULONG>(input.size()), nullptr);
+    if (FAILED(hr))
+        return Fail("cannot make the preview stream: " + Hex(hr));
+    hr = source->Write(input.data(), static_cast<ULONG>(input.size()), nullptr);
     if (FAILED(hr))
         return Fail("cannot make the preview stream: " + Hex(hr));
     *sent = true;

@@ -1,0 +1,91 @@
+// What both faces of the grey path share (the shipped AdjustGreyBitmap and the buffer form of
+// engine/grey_pixel_buffer.h): the region's check, the source's headers read and its tone
+// table built, the region mapped row by row into a sink, and the headers of the written file.
+// Engine-internal: nothing outside the grey path includes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/destination_writer.h"
+#include "engine/grey_tone_path.h"
+#include "engine/heap_buffer.h"
+
+// The written file's headers and identity grey palette: its pixels start at byte 1078.
+constexpr DWORD kGreyPaletteEntries = 256;
+constexpr DWORD kGreyPixelOffset =
+    sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + kGreyPaletteEntries * sizeof(RGBQUAD);
+
+// The output's pixel bytes (biSizeImage, and the buffer ReadAdjustedGreyPixels returns) are
+// a LONG and the written file's size (those + 1078) a 32-bit value: keeping them at most this
+// large keeps both, and the source's pixel count, from overflowing.
+constexpr int64_t kGreyMaxBufferBytes = INT32_MAX - static_cast<int64_t>(kGreyPixelOffset);
+
+// Bytes of one output row: the region's width rounded up to a multiple of 4.
+inline LONG GreyOutputStride(LONG width) {
+    return (width + 3) & ~3;
+}
+
+// Refuses a region the grey path cannot produce: E_INVALIDARG for a negative width or height,
+// or one whose edges or buffer size overflow 32 bits. `width` and `height` receive
+// right - left and bottom - top.
+HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height);
+
+// What the map needs once the region is checked, the source's headers read and its mean
+// known.
+struct GreySource {
+    RECT region;
+    LONG width;   // right - left of the region
+    LONG height;  // bottom - top
+    BITMAPFILEHEADER file;
+    GreySourceLayout layout;
+    BYTE table[256];
+    std::unique_ptr<uint16_t[]> pairs;  // the two-level table, for large regions
+    HeapBuffer block;                   // the pixel data is read through it
+    size_t blockBytes = 0;
+};
+
+// The region checked (`grey->width` and `grey->height` from it), then the source's headers read,
+// what CheckGreyHeader refuses refused, and the tone table built from the mean of the whole image.
+// E_INVALIDARG for a null source or a bad region; the failing stream call's HRESULT,
+// E_OUTOFMEMORY or HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
+HRESULT PrepareGreySource(IStream* source, LONG brightness, LONG contrast, RECT region,
+                          GreySource* grey);
+
+// Where the map's output goes, piece by piece: Take(wanted, &got) gives room for got bytes
+// (1 <= got <= wanted), or null after a failure that Result() tells; Done(n) keeps n of them.
+class GreySink {
+  public:
+    virtual BYTE* Take(size_t wanted, size_t* got) = 0;
+    virtual void Done(size_t count) = 0;
+    virtual HRESULT Result() const = 0;
+
+  protected:
+    ~GreySink() = default;
+};
+
+// Maps the region through the tone table into `sink`, in the order the file holds its rows:
+// displayed row top first, each of D = GreyOutputStride(W) bytes, whose column j is the
+// source's column left + j and 0 outside the source (the padding too). Only the stored rows
+// the region shows are read. The failing stream call's HRESULT, the sink's, or S_OK.
+HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink);
+
+// The pixel rows of a written file: Put gives `out` all of them, in the file's order, each of
+// GreyOutputStride(W) bytes. The first failure's HRESULT.
+class GreyRows {
+  public:
+    virtual HRESULT Put(DestinationWriter& out) = 0;
+
+  protected:
+    ~GreyRows() = default;
+};
+
+// Writes the file of a W x H region (CheckGreyRegion accepted it) from position 0 of
+// `destination`: its headers (a 40-byte info header, one plane, 8 uncompressed bits, top row
+// first; resolution and biClrImportant are `source`'s), the identity grey palette and the
+// rows, through the destination writer's blocks. HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for
+// a file of 4 GiB or more, nothing written; else the first failure's HRESULT. `byteSize` is
+// told as TellFileSize (engine/destination_writer.h) says.
+HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
+                      GreyRows& rows, ULONG64* byteSize);
