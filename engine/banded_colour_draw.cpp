@@ -2,14 +2,12 @@
 
 #include <cstdint>
 
+#include "engine/colour_matrix_draw.h"
 #include "engine/colour_route.h"
 #include "engine/gdiplus_holders.h"
-#include "engine/gdiplus_status.h"
 #include "engine/locked_bitmap_writer.h"
 
 namespace {
-
-using namespace Gdiplus::DllExports;
 
 // Each band: the page rows the band's rows show, drawn from the source into the band's top
 // rows through the matrix. The band bitmap is made once and drawn over again, unless the
@@ -56,21 +54,15 @@ class MatrixBands final : public BandSource {
     // Draws the page's rectangle at (x, y) unscaled, moved by (dx, dy): where the whole page,
     // drawn with the region's top-left pixel at (0, 0), puts it, less the band's first row.
     HRESULT Draw(int64_t x, int64_t y, int64_t w, int64_t h, int64_t dx, int64_t dy) {
-        GraphicsHolder graphics;
-        HRESULT hr = GdiplusStatusToHresult(
-            GdipGetImageGraphicsContext(NativeImage(band_.get()), graphics.put()));
-        if (FAILED(hr))
-            return hr;
-        hr = GdiplusStatusToHresult(GdipTranslateWorldTransform(
-            graphics.get(), static_cast<Gdiplus::REAL>(dx), static_cast<Gdiplus::REAL>(dy),
-            Gdiplus::MatrixOrderPrepend));
-        if (FAILED(hr))
-            return hr;
-        return GdiplusStatusToHresult(GdipDrawImageRectRectI(
-            graphics.get(), NativeImage(source_), static_cast<INT>(x), static_cast<INT>(y),
-            static_cast<INT>(w), static_cast<INT>(h), static_cast<INT>(x), static_cast<INT>(y),
-            static_cast<INT>(w), static_cast<INT>(h), Gdiplus::UnitPixel, attributes_, nullptr,
-            nullptr));
+        const MatrixDraw draw = {source_,
+                                 band_.get(),
+                                 static_cast<INT>(x),
+                                 static_cast<INT>(y),
+                                 static_cast<INT>(w),
+                                 static_cast<INT>(h),
+                                 dx,
+                                 dy};
+        return DrawThroughColourMatrix(draw, attributes_, nullptr);
     }
 
     Gdiplus::Bitmap* source_;
@@ -92,12 +84,7 @@ HRESULT DrawPlainPageInBands(const PlainColourPage& page, const Gdiplus::ColorMa
         return E_INVALIDARG;
 
     ImageAttributesHolder attributes;
-    HRESULT hr = GdiplusStatusToHresult(GdipCreateImageAttributes(attributes.put()));
-    if (FAILED(hr))
-        return hr;
-    hr = GdiplusStatusToHresult(
-        GdipSetImageAttributesColorMatrix(attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE,
-                                          &matrix, nullptr, Gdiplus::ColorMatrixFlagsDefault));
+    HRESULT hr = MakeColourMatrixAttributes(matrix, &attributes);
     if (FAILED(hr))
         return hr;
 

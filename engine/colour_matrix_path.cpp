@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "engine/banded_colour_draw.h"
+#include "engine/colour_matrix_draw.h"
 #include "engine/colour_route.h"
 #include "engine/decoded_page.h"
 #include "engine/gdiplus_holders.h"
-#include "engine/gdiplus_status.h"
 #include "engine/locked_bitmap_writer.h"
 #include "platform/gdiplus_api.h"
 
@@ -32,37 +32,6 @@ Gdiplus::ColorMatrix ColourMatrixFor(const ColourMatrixTerms& terms) {
     matrix.m[4][1] = terms.offset;
     matrix.m[4][2] = terms.offset;
     return matrix;
-}
-
-// Draws the whole `source` (width x height) into `target`, shifted so that the region's
-// top-left pixel lands at (0, 0), through `matrix`. The attributes go before the graphics
-// context, whatever the outcome.
-HRESULT DrawThroughMatrix(Gdiplus::Bitmap* source, Gdiplus::Bitmap* target, UINT width, UINT height,
-                          RECT region, const Gdiplus::ColorMatrix& matrix) {
-    using namespace Gdiplus::DllExports;
-    GraphicsHolder graphics;
-    ImageAttributesHolder attributes;
-    HRESULT hr =
-        GdiplusStatusToHresult(GdipGetImageGraphicsContext(NativeImage(target), graphics.put()));
-    // Its status is not examined here: the colour matrix step reports a missing object.
-    GdipCreateImageAttributes(attributes.put());
-    if (FAILED(hr))
-        return hr;
-    const Gdiplus::REAL dx = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.left));
-    const Gdiplus::REAL dy = static_cast<Gdiplus::REAL>(-static_cast<int64_t>(region.top));
-    hr = GdiplusStatusToHresult(
-        GdipTranslateWorldTransform(graphics.get(), dx, dy, Gdiplus::MatrixOrderPrepend));
-    if (FAILED(hr))
-        return hr;
-    hr = GdiplusStatusToHresult(
-        GdipSetImageAttributesColorMatrix(attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE,
-                                          &matrix, nullptr, Gdiplus::ColorMatrixFlagsDefault));
-    if (FAILED(hr))
-        return hr;
-    return GdiplusStatusToHresult(GdipDrawImageRectRectI(
-        graphics.get(), NativeImage(source), 0, 0, static_cast<INT>(width),
-        static_cast<INT>(height), 0, 0, static_cast<INT>(width), static_cast<INT>(height),
-        Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
 }
 
 }  // namespace
@@ -154,8 +123,17 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     if (FAILED(hr))
         return hr;
 
-    hr = DrawThroughMatrix(decoded.get(), drawn.get(), sourceWidth, sourceHeight, region,
-                           ColourMatrixFor(ColourMatrixTermsFor(brightness, contrast)));
+    // The whole decoded page, shifted so that the region's top-left pixel lands at (0, 0).
+    const Gdiplus::ColorMatrix matrix = ColourMatrixFor(ColourMatrixTermsFor(brightness, contrast));
+    const MatrixDraw draw = {decoded.get(),
+                             drawn.get(),
+                             0,
+                             0,
+                             static_cast<INT>(sourceWidth),
+                             static_cast<INT>(sourceHeight),
+                             -static_cast<int64_t>(region.left),
+                             -static_cast<int64_t>(region.top)};
+    hr = DrawThroughColourMatrix(draw, nullptr, &matrix);
     if (FAILED(hr))
         return hr;
 

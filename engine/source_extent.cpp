@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/page_limits.h"
+#include "engine/source_bytes.h"
 #include "platform/stream_size.h"
 
 namespace {
@@ -58,16 +59,10 @@ HRESULT CheckSourceExtent(IStream* source, const BITMAPINFOHEADER& header) {
     HRESULT hr = SeekToEnd(source, &end);
     if (FAILED(hr))
         return hr;
-    hr = SeekTo(source, kOffBitsOffset);
-    if (FAILED(hr))
-        return hr;
     DWORD offBits = 0;
-    ULONG read = 0;
-    hr = source->Read(&offBits, sizeof(offBits), &read);
+    hr = ReadSourceAt(source, kOffBitsOffset, &offBits, sizeof(offBits));
     if (FAILED(hr))
         return hr;
-    if (read != sizeof(offBits))
-        return InvalidData();
 
     const ULONG64 declared = DeclaredPixelBytes(header);
     const ULONG64 arrived = end > offBits ? end - offBits : 0;

@@ -1,8 +1,8 @@
 #include "engine/source_kind.h"
 
-#include <cstdint>
+#include <initializer_list>
 
-#include "platform/stream_size.h"
+#include "engine/source_bytes.h"
 
 namespace {
 
@@ -18,33 +18,30 @@ HRESULT NotAdjustable() {
     return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
 }
 
-// Exactly `count` bytes at `offset`; ERROR_INVALID_DATA when the stream ends first.
-HRESULT ReadAt(IStream* source, ULONG64 offset, void* bytes, ULONG count) {
-    HRESULT hr = SeekTo(source, offset);
-    if (FAILED(hr))
-        return hr;
-    ULONG read = 0;
-    hr = source->Read(bytes, count, &read);
-    if (FAILED(hr))
-        return hr;
-    return read == count ? S_OK : InvalidData();
-}
-
 struct Masks {
     DWORD red, green, blue;
 };
 
-HRESULT ReadMasks(IStream* source, Masks* masks) {
-    DWORD fields[3] = {};
-    const HRESULT hr = ReadAt(source, kMasksOffset, fields, sizeof(fields));
-    if (FAILED(hr))
-        return hr;
-    *masks = {fields[0], fields[1], fields[2]};
-    return S_OK;
+bool operator==(const Masks& a, const Masks& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-bool Is(const Masks& m, DWORD red, DWORD green, DWORD blue) {
-    return m.red == red && m.green == green && m.blue == blue;
+// S_OK for BI_RGB, and for BI_BITFIELDS whose masks at offset 54 are one of `accepted`;
+// NotAdjustable for any other compression or masks. The masks are read only for bit fields.
+HRESULT CheckBitFields(IStream* source, DWORD compression, std::initializer_list<Masks> accepted) {
+    if (compression == BI_RGB)
+        return S_OK;
+    if (compression != BI_BITFIELDS)
+        return NotAdjustable();
+    DWORD fields[3] = {};
+    const HRESULT hr = ReadSourceAt(source, kMasksOffset, fields, sizeof(fields));
+    if (FAILED(hr))
+        return hr;
+    const Masks masks{fields[0], fields[1], fields[2]};
+    for (const Masks& each : accepted)
+        if (masks == each)
+            return S_OK;
+    return NotAdjustable();
 }
 
 }  // namespace
@@ -56,7 +53,7 @@ HRESULT CheckSourceKind(IStream* source, const BITMAPINFOHEADER& header) {
     // TIFF, JPEG or PNG would run another codec inside the service, and the bytes at the
     // place of the info header would set the size of what is drawn.
     WORD signature = 0;
-    HRESULT hr = ReadAt(source, 0, &signature, sizeof(signature));
+    const HRESULT hr = ReadSourceAt(source, 0, &signature, sizeof(signature));
     if (FAILED(hr))
         return hr;
     if (signature != kBitmapFileType)
@@ -73,37 +70,18 @@ HRESULT CheckSourceKind(IStream* source, const BITMAPINFOHEADER& header) {
             // BI_JPEG, BI_PNG and unknown compressions are nothing these paths adjust. 24-bit
             // bit fields are no layout a scanner delivers.
             return compression == BI_RGB ? S_OK : NotAdjustable();
-        case 16: {
-            if (compression == BI_RGB)
-                return S_OK;  // 5-5-5
-            if (compression != BI_BITFIELDS)
-                return NotAdjustable();
-            // Other 16-bit masks: one decoder loads some of them as 32-bit pixels whose
-            // colours are not decoded by the masks, another refuses them.
-            Masks masks{};
-            hr = ReadMasks(source, &masks);
-            if (FAILED(hr))
-                return hr;
-            const bool rgb555 = Is(masks, 0x7C00, 0x03E0, 0x001F);
-            const bool rgb565 = Is(masks, 0xF800, 0x07E0, 0x001F);
-            return rgb555 || rgb565 ? S_OK : NotAdjustable();
-        }
-        case 32: {
-            if (compression == BI_RGB)
-                return S_OK;
-            if (compression != BI_BITFIELDS)
-                return NotAdjustable();
+        case 16:
+            // 5-5-5 as BI_RGB; other 16-bit masks: one decoder loads some of them as 32-bit
+            // pixels whose colours are not decoded by the masks, another refuses them.
+            return CheckBitFields(source, compression,
+                                  {{0x7C00, 0x03E0, 0x001F}, {0xF800, 0x07E0, 0x001F}});
+        case 32:
             // Only blue-green-red in whole bytes (what scanners deliver). Some decoders place
             // other orders right, others refuse them, and one reads outside a bottom-up
             // x-b-g-r file and takes the process down: one verdict for every platform, and no
             // decoder is handed a file it faults on. An alpha mask is not examined: decoders
             // ignore it.
-            Masks masks{};
-            hr = ReadMasks(source, &masks);
-            if (FAILED(hr))
-                return hr;
-            return Is(masks, 0x00FF0000, 0x0000FF00, 0x000000FF) ? S_OK : NotAdjustable();
-        }
+            return CheckBitFields(source, compression, {{0x00FF0000, 0x0000FF00, 0x000000FF}});
         default:
             // 2 bits: one decoder refuses them (as out of memory), another turns them into
             // 32 bits; the engine refuses them with a code that names the cause.

@@ -1,0 +1,14 @@
+#include "engine/source_bytes.h"
+
+#include "platform/stream_size.h"
+
+HRESULT ReadSourceAt(IStream* source, ULONG64 offset, void* bytes, ULONG count) {
+    HRESULT hr = SeekTo(source, offset);
+    if (FAILED(hr))
+        return hr;
+    ULONG read = 0;
+    hr = source->Read(bytes, count, &read);
+    if (FAILED(hr))
+        return hr;
+    return read == count ? S_OK : HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+}
