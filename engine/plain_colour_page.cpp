@@ -6,6 +6,7 @@
 #include "engine/gdiplus_holders.h"
 #include "engine/page_limits.h"
 #include "platform/com_ptr.h"
+#include "platform/little_endian.h"
 #include "platform/memory_stream.h"
 
 namespace {
@@ -24,15 +25,8 @@ constexpr uint32_t kMostInfoHeaderBytes = 124;
 constexpr uint32_t kColourSpaceSrgb = 0x73524742;     // 'sRGB'
 constexpr uint32_t kColourSpaceWindows = 0x57696E20;  // 'Win '
 
-uint32_t Read32(const BYTE* at) {
-    uint32_t value;
-    std::memcpy(&value, at, sizeof(value));
-    return value;
-}
-
-void Write32(BYTE* at, uint32_t value) {
-    std::memcpy(at, &value, sizeof(value));
-}
+using little_endian::Read32;
+using little_endian::Write32;
 
 // The kinds drawn in place, judged from the header alone.
 bool PlainKind(const BITMAPINFOHEADER& header) {

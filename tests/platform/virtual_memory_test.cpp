@@ -19,8 +19,9 @@ class VirtualMemoryTest : public ::testing::Test {
         ASSERT_NE(base_, nullptr);
     }
     void TearDown() override {
-        if (base_)
+        if (base_) {
             EXPECT_TRUE(VirtualFree(base_, 0, MEM_RELEASE));
+        }
     }
     BYTE* base_ = nullptr;
 };
