@@ -160,3 +160,8 @@ class FakeItem final : public RefCounted<IWiaItem2, IWiaPropertyStorage> {
 
 // A scan item's category: one that none of the filter's comparisons matches.
 extern const GUID kScanCategory;
+
+// A preview's child item: a scan item with `brightness` and `contrast`, `dpi` in both
+// directions, size limits of 0.01 to 8.5 x 11 inches, and `area` as its selected scan area.
+// Empty when memory runs out.
+ComPtr<FakeItem> MakePreviewChild(LONG brightness, LONG contrast, LONG dpi, const RECT& area);

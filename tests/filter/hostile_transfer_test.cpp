@@ -21,24 +21,6 @@ namespace {
 
 using malformed_bitmaps::Named;
 
-ComPtr<FakeItem> PreviewChild(const RECT& area) {
-    ComPtr<FakeItem> child = FakeItem::Create();
-    child->SetScanItem(100, 0);
-    const std::pair<PROPID, LONG> limits[] = {{WIA_IPS_XRES, 100},
-                                              {WIA_IPS_YRES, 100},
-                                              {WIA_IPS_MIN_HORIZONTAL_SIZE, 10},
-                                              {WIA_IPS_MAX_HORIZONTAL_SIZE, 8500},
-                                              {WIA_IPS_MIN_VERTICAL_SIZE, 10},
-                                              {WIA_IPS_MAX_VERTICAL_SIZE, 11000},
-                                              {WIA_IPS_XPOS, area.left},
-                                              {WIA_IPS_YPOS, area.top},
-                                              {WIA_IPS_XEXTENT, area.right - area.left},
-                                              {WIA_IPS_YEXTENT, area.bottom - area.top}};
-    for (const auto& [id, value] : limits)
-        child->SetLong(id, value);
-    return child;
-}
-
 class HostileTransfer : public AcquisitionTest, public ::testing::WithParamInterface<Named> {
   protected:
     // One acquisition of `file` with brightness 100; what the application's stream received.
@@ -78,7 +60,7 @@ TEST_P(HostileTransfer, PreviewIsRefusedWithNothingWritten) {
     const Named& row = GetParam();
     Initialise(100, 0);
     memory_marker::SpreadMarker();
-    ComPtr<FakeItem> child = PreviewChild({1, 1, 5, 4});
+    ComPtr<FakeItem> child = MakePreviewChild(100, 0, 100, {1, 1, 5, 4});
     {
         ComPtr<IStream> earlier = StreamWithBytes(memory_marker::MarkerImage(8, 64, 48));
         ASSERT_HR_EQ(filter->FilterPreviewImage(0, child.get(), {0, 0, 64, 48}, earlier.get()),

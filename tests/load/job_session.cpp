@@ -45,24 +45,7 @@ HRESULT StreamOf(const std::vector<uint8_t>& bytes, ComPtr<IStream>* stream) {
 
 // A preview's child item at 300 dpi with room for previews up to 8.5 x 11 inches.
 ComPtr<FakeItem> PreviewItem(const Job& job) {
-    ComPtr<FakeItem> child = FakeItem::Create();
-    if (!child)
-        return child;
-    child->SetScanItem(job.brightness, job.contrast);
-    const RECT& area = job.scanArea;
-    const std::pair<PROPID, LONG> values[] = {{WIA_IPS_XRES, 300},
-                                              {WIA_IPS_YRES, 300},
-                                              {WIA_IPS_MIN_HORIZONTAL_SIZE, 10},
-                                              {WIA_IPS_MAX_HORIZONTAL_SIZE, 8500},
-                                              {WIA_IPS_MIN_VERTICAL_SIZE, 10},
-                                              {WIA_IPS_MAX_VERTICAL_SIZE, 11000},
-                                              {WIA_IPS_XPOS, area.left},
-                                              {WIA_IPS_YPOS, area.top},
-                                              {WIA_IPS_XEXTENT, area.right - area.left},
-                                              {WIA_IPS_YEXTENT, area.bottom - area.top}};
-    for (const auto& [id, value] : values)
-        child->SetLong(id, value);
-    return child;
+    return MakePreviewChild(job.brightness, job.contrast, 300, job.scanArea);
 }
 
 LONG FileWidth(const std::vector<uint8_t>& file) {

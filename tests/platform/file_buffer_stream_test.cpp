@@ -23,17 +23,6 @@ ULONG64 DeclaredSize(const BYTE* header) {
 constexpr ULONG64 kLimit = 4 * 1024 * 1024;
 const FileBufferRule kRule = {4, DeclaredSize, kLimit};
 
-LARGE_INTEGER Offset(LONGLONG value) {
-    LARGE_INTEGER offset;
-    offset.QuadPart = value;
-    return offset;
-}
-ULARGE_INTEGER Size(ULONGLONG value) {
-    ULARGE_INTEGER size;
-    size.QuadPart = value;
-    return size;
-}
-
 // A file of `bytes` whose first four bytes declare `declared`.
 std::vector<uint8_t> FileDeclaring(uint32_t declared, size_t bytes) {
     std::vector<uint8_t> file(bytes);

@@ -17,18 +17,6 @@
 
 namespace {
 
-LARGE_INTEGER Offset(LONGLONG value) {
-    LARGE_INTEGER offset;
-    offset.QuadPart = value;
-    return offset;
-}
-
-ULARGE_INTEGER Size(ULONGLONG value) {
-    ULARGE_INTEGER size;
-    size.QuadPart = value;
-    return size;
-}
-
 class MemoryStreamTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_HR_EQ(CreateMemoryStream(stream_.put()), S_OK); }

@@ -50,18 +50,6 @@ std::vector<uint8_t> Pattern(size_t count, uint8_t seed = 1) {
     return bytes;
 }
 
-LARGE_INTEGER Offset(LONGLONG value) {
-    LARGE_INTEGER offset;
-    offset.QuadPart = value;
-    return offset;
-}
-
-ULARGE_INTEGER Size(ULONGLONG value) {
-    ULARGE_INTEGER size;
-    size.QuadPart = value;
-    return size;
-}
-
 class StreamContract : public ::testing::TestWithParam<Factory> {
   protected:
     ComPtr<IStream> Make() {

@@ -27,3 +27,15 @@ ULONG64 StreamPosition(IStream* stream);
 
 // Moves the position to `offset` from the beginning; returns Seek's result.
 HRESULT SeekTo(IStream* stream, ULONG64 offset);
+
+// The records IStream's Seek, SetSize and CopyTo take, from plain numbers.
+inline LARGE_INTEGER Offset(LONGLONG value) {
+    LARGE_INTEGER offset;
+    offset.QuadPart = value;
+    return offset;
+}
+inline ULARGE_INTEGER Size(ULONGLONG value) {
+    ULARGE_INTEGER size;
+    size.QuadPart = value;
+    return size;
+}

@@ -75,21 +75,7 @@ std::vector<uint8_t> DllAcquisitionTest::Acquire(LONG brightness, LONG contrast,
 }
 
 ComPtr<FakeItem> DllAcquisitionTest::PreviewItem(LONG brightness, LONG contrast, const RECT& area) {
-    ComPtr<FakeItem> child = FakeItem::Create();
-    child->SetScanItem(brightness, contrast);
-    const std::pair<PROPID, LONG> limits[] = {{WIA_IPS_XRES, 100},
-                                              {WIA_IPS_YRES, 100},
-                                              {WIA_IPS_MIN_HORIZONTAL_SIZE, 10},
-                                              {WIA_IPS_MAX_HORIZONTAL_SIZE, 8500},
-                                              {WIA_IPS_MIN_VERTICAL_SIZE, 10},
-                                              {WIA_IPS_MAX_VERTICAL_SIZE, 11000},
-                                              {WIA_IPS_XPOS, area.left},
-                                              {WIA_IPS_YPOS, area.top},
-                                              {WIA_IPS_XEXTENT, area.right - area.left},
-                                              {WIA_IPS_YEXTENT, area.bottom - area.top}};
-    for (const auto& [id, value] : limits)
-        child->SetLong(id, value);
-    return child;
+    return MakePreviewChild(brightness, contrast, 100, area);
 }
 
 }  // namespace dll_tests

@@ -17,10 +17,10 @@
 namespace {
 
 PROPSPEC ById(PROPID id) {
-    PROPSPEC spec = {};
-    spec.ulKind = PRSPEC_PROPID;
-    spec.propid = id;
-    return spec;
+    PROPSPEC request = {};
+    request.ulKind = PRSPEC_PROPID;
+    request.propid = id;
+    return request;
 }
 
 TEST(SimulatedReadMultiple, AnswersEachPropertyAndTellsWhetherAnyExists) {
