@@ -4,6 +4,8 @@
 // drawn one: a band at a time.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/plain_colour_page.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
