@@ -76,11 +76,13 @@ HRESULT KBFilterStream::Clone(IStream** ppstm) {
     return inner_ ? inner_->Clone(ppstm) : E_POINTER;
 }
 
-HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStream* destination) {
+HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStream* destination,
+                                          bool memoryBitmap) {
     if (!destination)
         return E_INVALIDARG;
     brightness_ = brightness;
     contrast_ = contrast;
+    memoryBitmap_ = memoryBitmap;
     ComPtr<IStream> held = ComPtr<IStream>::copy(destination);
     if (!HasAdjustments()) {
         inner_ = std::move(held);
@@ -91,7 +93,8 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
     // as the driver's data arrives: the page is never copied while it is buffered (the
     // platform's HGLOBAL stream copies its whole block on every growth).
     ComPtr<IStream> buffer;
-    if (FAILED(CreateFileBufferStream(&kPageBufferRule, buffer.put())) || !buffer)
+    const FileBufferRule* rule = memoryBitmap ? &kMemoryBitmapBufferRule : &kPageBufferRule;
+    if (FAILED(CreateFileBufferStream(rule, buffer.put())) || !buffer)
         return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
     inner_ = std::move(buffer);
     return S_OK;
@@ -123,8 +126,19 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     // engine/destination_writer.h): a failure before the writing leaves the 0. Never the
     // destination's Stat size, which counts whatever the stream held before this file.
     adjustedSize_ = 0;
-    return AdjustBitmapStream(inner_.get(), destination_.get(), {brightness_, contrast_},
-                              &adjustedSize_);
+    Adjustment adjustment{brightness_, contrast_};
+    adjustment.form = memoryBitmap_ ? BufferedMemoryBitmapForm() : SourceForm::kBitmapFile;
+    return AdjustBitmapStream(inner_.get(), destination_.get(), adjustment, &adjustedSize_);
+}
+
+// A MEMORYBMP page is a DIB, but for one that begins with a file header: that is the file.
+SourceForm KBFilterStream::BufferedMemoryBitmapForm() const {
+    const BYTE* bytes = nullptr;
+    uint64_t count = 0;
+    if (SUCCEEDED(MemoryStreamBytes(inner_.get(), &bytes, &count)) &&
+        BeginsWithFileHeader(bytes, static_cast<size_t>(count)))
+        return SourceForm::kBitmapFile;
+    return SourceForm::kDib;
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {

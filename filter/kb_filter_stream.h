@@ -7,6 +7,7 @@
 // g_moduleRefCount.
 #pragma once
 
+#include "engine/adjustment.h"
 #include "filter/module_count.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
@@ -40,10 +41,14 @@ class KBFilterStream final : public RefCounted<IStream> {
 
     // Called once, right after creation. E_INVALIDARG for a null destination (nothing stored);
     // E_OUTOFMEMORY when the memory buffer cannot be made (the destination stays held).
-    HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination);
+    // `memoryBitmap`: the item's format is MEMORYBMP, whose page is a DIB (a bitmap without
+    // its file header), unless it begins with a file header (BeginsWithFileHeader).
+    HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination,
+                              bool memoryBitmap = false);
     bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
-    // Adjusts the buffered bitmap file into the destination and stores the size written, as
-    // TellFileSize (engine/destination_writer.h) tells it; 0 if the writing never began.
+    // Adjusts the buffered bitmap file (a MEMORYBMP page's DIB: in the DIB form, into a DIB)
+    // into the destination and stores the size written, as TellFileSize
+    // (engine/destination_writer.h) tells it; 0 if the writing never began.
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT ApplyAdjustments();
     // Copies the buffered file into the destination as the driver wrote it, storing its size
@@ -61,6 +66,7 @@ class KBFilterStream final : public RefCounted<IStream> {
     KBFilterStream() = default;
     ~KBFilterStream() override = default;
     HRESULT RequireBuffer() const;
+    SourceForm BufferedMemoryBitmapForm() const;
     void TrimBuffer();
 
     // Members go in reverse order: the destination first, then the inner stream, and last the
@@ -71,4 +77,5 @@ class KBFilterStream final : public RefCounted<IStream> {
     ULONG64 adjustedSize_ = 0;
     LONG brightness_ = 0;
     LONG contrast_ = 0;
+    bool memoryBitmap_ = false;
 };
