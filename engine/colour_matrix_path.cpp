@@ -150,6 +150,6 @@ HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStrea
     if (FAILED(hr))
         return hr;
 
-    return WriteLockedBitmap(drawn.get(), destination, header, region, format, resolution,
-                             byteSize, view.form);
+    return WriteLockedBitmap(drawn.get(), destination, header, region, format, resolution, byteSize,
+                             view.form);
 }

@@ -73,8 +73,9 @@ class DibFileStream final : public RefCounted<IStream> {
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
                                    ULARGE_INTEGER* newPosition) override {
         ULONG64 position = 0;
-        const HRESULT hr = SeekTarget(origin, move.QuadPart, position_, kFileHeaderBytes + dibBytes_,
-                                      kMostPosition, STG_E_INVALIDFUNCTION, &position);
+        const HRESULT hr =
+            SeekTarget(origin, move.QuadPart, position_, kFileHeaderBytes + dibBytes_,
+                       kMostPosition, STG_E_INVALIDFUNCTION, &position);
         if (FAILED(hr))
             return hr;
         position_ = position;

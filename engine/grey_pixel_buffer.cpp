@@ -60,7 +60,8 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
         return E_INVALIDARG;
     *pixels = nullptr;
     GreySource grey;
-    HRESULT hr = PrepareGreySource(source, SourceForm::kBitmapFile, brightness, contrast, region, &grey);
+    HRESULT hr =
+        PrepareGreySource(source, SourceForm::kBitmapFile, brightness, contrast, region, &grey);
     if (FAILED(hr))
         return hr;
 

@@ -95,8 +95,8 @@ HRESULT ReadPixelRows(IStream* source, DWORD pixelOffset, const GreySourceLayout
 // Reads the source's headers, refuses what CheckGreyHeader refuses, and builds the tone table
 // from the mean of the whole image: the failing stream call's HRESULT, E_OUTOFMEMORY or
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
-HRESULT ReadGreySource(IStream* source, SourceForm form, LONG brightness, LONG contrast,
-                       LONG width, LONG height, GreySource* grey) {
+HRESULT ReadGreySource(IStream* source, SourceForm form, LONG brightness, LONG contrast, LONG width,
+                       LONG height, GreySource* grey) {
     BITMAPINFOHEADER infoHeader;
     SourceView view;
     HRESULT hr = ReadSourceView(source, form, &infoHeader, &view);
@@ -116,8 +116,7 @@ HRESULT ReadGreySource(IStream* source, SourceForm form, LONG brightness, LONG c
 
     // The mean covers the whole image, whatever the region.
     uint64_t sum = 0;
-    hr = ReadPixelRows(source, grey->pixelsAt, layout, 0, layout.sizeImage, true,
-                       grey->block.get(),
+    hr = ReadPixelRows(source, grey->pixelsAt, layout, 0, layout.sizeImage, true, grey->block.get(),
                        [&sum](uint64_t, uint64_t, const BYTE* bytes, size_t count) {
                            sum += SumGreyLevels(bytes, count, count, 1);
                        });

@@ -37,8 +37,8 @@ HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height);
 // known.
 struct GreySource {
     RECT region;
-    LONG width;   // right - left of the region
-    LONG height;  // bottom - top
+    LONG width;          // right - left of the region
+    LONG height;         // bottom - top
     DWORD pixelsAt = 0;  // where the source's pixel data starts
     GreySourceLayout layout;
     BYTE table[256];

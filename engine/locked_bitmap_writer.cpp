@@ -441,8 +441,7 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
 
 HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT region,
                           Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
-                          UINT bandRows, BandSource* bands, ULONG64* byteSize,
-                          SourceForm form) {
+                          UINT bandRows, BandSource* bands, ULONG64* byteSize, SourceForm form) {
     if (!destination || !bands || bandRows == 0)
         return E_INVALIDARG;
     const int64_t w = static_cast<int64_t>(region.right) - region.left;

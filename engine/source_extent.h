@@ -10,9 +10,9 @@
 // 4 bytes), in 64 bits; 0 for a width or row count that gives no page.
 ULONG64 DeclaredPixelBytes(const BITMAPINFOHEADER& header);
 
-// The most pixel bytes a source may lack, from what arrived after its first pixel's offset: the grey path
-// counts missing pixels as 0, so a grey page may lack up to half of what arrived again plus
-// 1 KiB; a page that goes to the platform's decoder may lack none.
+// The most pixel bytes a source may lack, from what arrived after its first pixel's offset: the
+// grey path counts missing pixels as 0, so a grey page may lack up to half of what arrived again
+// plus 1 KiB; a page that goes to the platform's decoder may lack none.
 ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived);
 
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a page of more than kMaxPagePixels pixels, for

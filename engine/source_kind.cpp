@@ -86,7 +86,8 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
             // x-b-g-r file and takes the process down: one verdict for every platform, and no
             // decoder is handed a file it faults on. An alpha mask is not examined: decoders
             // ignore it.
-            return CheckBitFields(source, masksAt, compression, {{0x00FF0000, 0x0000FF00, 0x000000FF}});
+            return CheckBitFields(source, masksAt, compression,
+                                  {{0x00FF0000, 0x0000FF00, 0x000000FF}});
         default:
             // 2 bits: one decoder refuses them (as out of memory), another turns them into
             // 32 bits; the engine refuses them with a code that names the cause.

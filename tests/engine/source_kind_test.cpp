@@ -120,7 +120,8 @@ TEST(SourceKindSignature, OnlyBmStartsABitmapFile) {
         c.bytes.resize(c.bytes.size() < 64 ? 64 : c.bytes.size(), 0);
         ComPtr<IStream> source = StreamWithBytes(c.bytes);
         ASSERT_TRUE(source);
-        EXPECT_HR_EQ(CheckSourceKind(source.get(), SourceView{}, InfoOf(c.bytes)), kInvalidData) << c.name;
+        EXPECT_HR_EQ(CheckSourceKind(source.get(), SourceView{}, InfoOf(c.bytes)), kInvalidData)
+            << c.name;
     }
 }
 

@@ -89,6 +89,12 @@ Bytes Bitmap(const Shape& s) {
     return b;
 }
 
+Bytes DibOf(const Bytes& file) {
+    constexpr size_t kFileHeaderBytes = 14;
+    return file.size() < kFileHeaderBytes ? Bytes()
+                                          : Bytes(file.begin() + kFileHeaderBytes, file.end());
+}
+
 std::vector<Named> MalformedFiles() {
     std::vector<Named> out;
     auto edit = [&](const std::string& name, const char* expectation, Shape shape,

@@ -40,6 +40,10 @@ struct Named {
     uint32_t refusal = 0;
 };
 
+// The DIB a bitmap file holds: the file without its 14-byte file header (empty for fewer
+// bytes). For the standard layout of Bitmap(), the DIB's implied pixel offset is the file's.
+Bytes DibOf(const Bytes& file);
+
 // Each malformed kind, on the depths where it means something, then the hostile files
 // (hostile_bitmaps.h).
 std::vector<Named> MalformedFiles();
