@@ -60,7 +60,8 @@ HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* heade
     if (header->biSize < kLeastInfoHeaderBytes || header->biSize > kMostInfoHeaderBytes)
         return InvalidData();
     const uint64_t pixelsAt = DibPixelOffset(*header);
-    if (pixelsAt > UINT32_MAX)
+    // The file holding the DIB states the offset in 32 bits, after its own header.
+    if (pixelsAt + sizeof(BITMAPFILEHEADER) > UINT32_MAX)
         return InvalidData();
     view->infoAt = 0;
     view->pixelsAt = static_cast<DWORD>(pixelsAt);

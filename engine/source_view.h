@@ -31,7 +31,7 @@ uint64_t DibPixelOffset(const BITMAPINFOHEADER& header);
 // the info header at 14 and bfOffBits; for a DIB, the info header at 0 and DibPixelOffset.
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a stream that ends inside those headers, and for
 // a DIB whose biSize is outside [kLeastInfoHeaderBytes, kMostInfoHeaderBytes] or whose pixels
-// would start at 4 GiB or beyond (no file header could state that offset); a failing seek or
+// would start where the file holding it could not state (4 GiB - 14 or beyond); a failing seek or
 // read's own HRESULT. Fields that a short stream does not supply stay 0.
 HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* header,
                        SourceView* view);
