@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "filter/memory_bitmap_form.h"
 #include "filter/page_buffer_rule.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_size.h"
@@ -127,18 +128,8 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     // destination's Stat size, which counts whatever the stream held before this file.
     adjustedSize_ = 0;
     Adjustment adjustment{brightness_, contrast_};
-    adjustment.form = memoryBitmap_ ? BufferedMemoryBitmapForm() : SourceForm::kBitmapFile;
+    adjustment.form = memoryBitmap_ ? MemoryBitmapForm(inner_.get()) : SourceForm::kBitmapFile;
     return AdjustBitmapStream(inner_.get(), destination_.get(), adjustment, &adjustedSize_);
-}
-
-// A MEMORYBMP page is a DIB, but for one that begins with a file header: that is the file.
-SourceForm KBFilterStream::BufferedMemoryBitmapForm() const {
-    const BYTE* bytes = nullptr;
-    uint64_t count = 0;
-    if (SUCCEEDED(MemoryStreamBytes(inner_.get(), &bytes, &count)) &&
-        BeginsWithFileHeader(bytes, static_cast<size_t>(count)))
-        return SourceForm::kBitmapFile;
-    return SourceForm::kDib;
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {

@@ -7,7 +7,6 @@
 // g_moduleRefCount.
 #pragma once
 
-#include "engine/adjustment.h"
 #include "filter/module_count.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
@@ -42,7 +41,7 @@ class KBFilterStream final : public RefCounted<IStream> {
     // Called once, right after creation. E_INVALIDARG for a null destination (nothing stored);
     // E_OUTOFMEMORY when the memory buffer cannot be made (the destination stays held).
     // `memoryBitmap`: the item's format is MEMORYBMP, whose page is a DIB (a bitmap without
-    // its file header), unless it begins with a file header (BeginsWithFileHeader).
+    // its file header), unless it begins with a file header (MemoryBitmapForm).
     HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination,
                               bool memoryBitmap = false);
     bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
@@ -66,7 +65,6 @@ class KBFilterStream final : public RefCounted<IStream> {
     KBFilterStream() = default;
     ~KBFilterStream() override = default;
     HRESULT RequireBuffer() const;
-    SourceForm BufferedMemoryBitmapForm() const;
     void TrimBuffer();
 
     // Members go in reverse order: the destination first, then the inner stream, and last the

@@ -1,7 +1,8 @@
 // MEMORYBMP items through the filter, in both builds: the page is a DIB (no file header),
 // adjusted as the bitmap file holding it and delivered as that file's output without its file
 // header, the count told its size; a page that begins with a file header is the file it is;
-// a DIB of a kind the engine refuses gets the file's answer.
+// a DIB of a kind the engine refuses gets the file's answer; a MEMORYBMP item's DIB preview
+// is a DIB too.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -90,6 +91,33 @@ TEST_F(MemoryBitmapTest, RefusedDibGetsTheFilesAnswer) {
         EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), DibOf(fileReceived));
         EXPECT_EQ(app->Messages().back().params.ulTransferredBytes,
                   fileTold >= 14 ? fileTold - 14 : fileTold);
+    }
+}
+
+// A MEMORYBMP item's preview: a DIB preview is adjusted and cropped as the file holding it,
+// and comes out as that file's preview less its file header; a file preview stays a file.
+TEST_F(MemoryBitmapTest, PreviewOfAMemoryBitmapItem) {
+    for (const Shape& shape : {Shape{40, 30, 8}, Shape{40, 30, 24}, Shape{40, 30, 1}}) {
+        const Bytes file = Bitmap(shape);
+        const RECT area{3, 2, 25, 19};
+        Initialise(0, 0);
+        ComPtr<FakeItem> child = MakePreviewChild(150, 300, 100, area);
+        ComPtr<IStream> input = StreamWithBytes(file);
+        ASSERT_HR_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 40, 30}, input.get()),
+                     S_OK);
+        const Bytes asFile = StreamBytes(app->LastStream());
+
+        child->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);
+        input = StreamWithBytes(DibOf(file));
+        EXPECT_HR_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 40, 30}, input.get()),
+                     S_OK)
+            << shape.bits << " bits";
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), DibOf(asFile));
+
+        input = StreamWithBytes(file);
+        EXPECT_HR_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 40, 30}, input.get()),
+                     S_OK);
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), asFile);
     }
 }
 
