@@ -1,7 +1,6 @@
 #include "engine/adjust_bitmap_stream.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "engine/colour_matrix_path.h"
 #include "engine/grey_tone_path.h"
