@@ -44,12 +44,22 @@ struct Outcome {
     int destinationCalls = 0;
 };
 
+// The project's memory stream holding `bytes`, as the filter's buffer holds a page: its
+// bytes can be read in place (the platform's HGLOBAL stream's cannot).
+ComPtr<IStream> BufferWith(const Bytes& bytes) {
+    ComPtr<IStream> buffer;
+    if (FAILED(CreateMemoryStream(buffer.put())) ||
+        FAILED(buffer->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr)))
+        return ComPtr<IStream>();
+    return buffer;
+}
+
 // `bytes` adjusted in `form` from a memory buffer (read in place) or, with `opaque`, from a
 // stream that cannot be read in place.
 Outcome Adjust(const Bytes& bytes, SourceForm form, const Crop& crop = Crop::WholePage(),
                ColourRoute route = ColourRoute::kAutomatic, bool opaque = false) {
     Outcome o;
-    ComPtr<IStream> buffer = StreamWithBytes(bytes);
+    ComPtr<IStream> buffer = BufferWith(bytes);
     ComPtr<FaultyStream> wrapped = FaultyStream::Create(buffer.get());
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     if (!buffer || !wrapped || !destination)
@@ -130,7 +140,8 @@ TEST(DibFormRoute, PlainKindsAreFoundInTheBuffer) {
     ASSERT_HR_EQ(session.Start(), S_OK);
     for (const Shape& shape : {Shape{9, 4, 24}, Shape{9, 4, 32}, Shape{9, 4, 32, true, true}}) {
         const Bytes dib = DibOf(Bitmap(shape));
-        ComPtr<IStream> in = StreamWithBytes(dib);
+        ComPtr<IStream> in = BufferWith(dib);
+        ASSERT_TRUE(in);
         ComPtr<IStream> out = EmptyStream();
         BITMAPINFOHEADER header;
         SourceView view;

@@ -54,7 +54,7 @@ TEST_P(DllMemoryBitmapTest, DibIsTheFilesOutputWithoutItsFileHeader) {
     const Bytes file = Bitmap(c.shape);
     const Bytes asFile = Acquire(150, 300, file);
     ASSERT_GT(asFile.size(), 54u);
-    item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);
+    format_ = WiaImgFmt_MEMORYBMP;
     const Bytes asDib = Acquire(150, 300, DibOf(file));
     EXPECT_BYTES_EQ(asDib, DibOf(asFile));
 
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, DllMemoryBitmapTest,
 TEST_F(DllMemoryBitmapTest, PageBeginningWithAFileHeaderIsTheFile) {
     const Bytes file = Bitmap({31, 20, 24});
     const Bytes asBmp = Acquire(150, 300, file);
-    item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);
+    format_ = WiaImgFmt_MEMORYBMP;
     EXPECT_BYTES_EQ(Acquire(150, 300, file), asBmp);
 }
 
@@ -86,7 +86,7 @@ TEST_F(DllMemoryBitmapTest, PageBeginningWithAFileHeaderIsTheFile) {
 TEST_F(DllMemoryBitmapTest, RefusedDibGetsTheFilesAnswer) {
     const Bytes file = Bitmap({9, 4, 4});
     const DriverResult asFile = Transfer(150, 300, file);
-    item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);
+    format_ = WiaImgFmt_MEMORYBMP;
     const DriverResult asDib = Transfer(150, 300, DibOf(file));
     EXPECT_HR_EQ(asDib.endOfStreamAnswer, asFile.endOfStreamAnswer);
 }
