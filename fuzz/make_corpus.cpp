@@ -137,6 +137,13 @@ bool WriteCorpus(const std::string& dir) {
         ok &= WriteFile(dir + "/preview/" + f.name + "_crop",
                         Concat({PreviewPrefix(100, 100, true), f.bytes}));
     }
+    // DIBs the engine refuses, as MEMORYBMP pages and straight into the engine's DIB form.
+    for (const Named& f : RefusedDibs()) {
+        ok &= WriteFile(dir + "/adjust/" + f.name,
+                        Concat({AdjustPrefix(150, 300, false, 0, 0, 0, 0, false, true), f.bytes}));
+        ok &= WriteFile(dir + "/acquisition/" + f.name,
+                        Concat({AcquisitionPrefix(200, -100, 2, 3, 17), f.bytes}));
+    }
     // Pass-through, finished-file and raw transfers, and one crop past the right edge.
     const Bytes grey = Bitmap({7, 5, 8});
     const Bytes colour = Bitmap({7, 5, 24});

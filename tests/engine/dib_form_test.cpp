@@ -30,12 +30,9 @@ using malformed_bitmaps::Bitmap;
 using malformed_bitmaps::Bytes;
 using malformed_bitmaps::DibOf;
 using malformed_bitmaps::Named;
-using malformed_bitmaps::Put32;
 using malformed_bitmaps::Shape;
 
 constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
-const HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-const HRESULT kNotAdjustable = HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
 
 struct Outcome {
     HRESULT hr = E_FAIL;
@@ -187,68 +184,20 @@ TEST(DibFormView, PixelOffsetFromTheHeaders) {
     }
 }
 
-Bytes Head(const Bytes& bytes, size_t count) {
-    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
-}
-
 // Refused DIBs: the file's codes for the kinds the engine does not adjust, ERROR_INVALID_DATA
 // for headers no DIB has and for hostile sizes; nothing written, the size untouched.
 TEST(DibFormRefusals, AreTheFilesCodesAndTouchNothing) {
-    auto dibOf = [](Shape shape, void (*change)(Bytes&)) {
-        Bytes dib = DibOf(Bitmap(shape));
-        change(dib);
-        return dib;
-    };
-    struct Case {
-        const char* name;
-        Bytes dib;
-        HRESULT expected;
-    };
-    const std::vector<Case> cases = {
-        {"4 bits", DibOf(Bitmap({9, 4, 4})), kNotAdjustable},
-        {"2 bits", DibOf(Bitmap({9, 4, 2})), kNotAdjustable},
-        {"8-bit run-length", dibOf({9, 4, 8}, [](Bytes& b) { Put32(b, 16, BI_RLE8); }),
-         kNotAdjustable},
-        {"4-bit run-length", dibOf({9, 4, 4}, [](Bytes& b) { Put32(b, 16, BI_RLE4); }),
-         kNotAdjustable},
-        {"32 bits, x-b-g-r masks",
-         dibOf({9, 4, 32, false, true},
-               [](Bytes& b) { Put32(b, 40, 0x000000FF), Put32(b, 48, 0x00FF0000); }),
-         kNotAdjustable},
-        {"core header (biSize 12)", dibOf({9, 4, 24}, [](Bytes& b) { Put32(b, 0, 12); }),
-         kInvalidData},
-        {"biSize 0", dibOf({9, 4, 24}, [](Bytes& b) { Put32(b, 0, 0); }), kInvalidData},
-        {"biSize past the V5 header", dibOf({9, 4, 24}, [](Bytes& b) { Put32(b, 0, 125); }),
-         kInvalidData},
-        {"biSize lying huge", dibOf({9, 4, 24}, [](Bytes& b) { Put32(b, 0, 0xFFFFFFF0u); }),
-         kInvalidData},
-        {"a bitmap file read as a DIB", Bitmap({9, 4, 24}), kInvalidData},
-        {"header cut short", Head(DibOf(Bitmap({9, 4, 24})), 30), kInvalidData},
-        {"empty", Bytes(), kInvalidData},
-        {"masks cut off", Head(DibOf(Bitmap({9, 4, 32, false, true})), 46), kInvalidData},
-        {"V5 header said, 60 bytes given",
-         dibOf({9, 4, 24},
-               [](Bytes& b) {
-                   Put32(b, 0, 124);
-                   b.resize(60);
-               }),
-         kInvalidData},
-        {"palette of 2^32 entries", dibOf({9, 4, 24}, [](Bytes& b) { Put32(b, 32, 0xFFFFFFFFu); }),
-         kInvalidData},
-        {"palette past the end", dibOf({9, 4, 24}, [](Bytes& b) { Put32(b, 32, 0x01000000u); }),
-         kInvalidData},
-        {"huge page",
-         dibOf({9, 4, 24}, [](Bytes& b) { Put32(b, 4, 0x7FFFFFFF), Put32(b, 8, 0x7FFFFFFF); }),
-         kInvalidData},
-        {"pixels cut short", dibOf({9, 4, 24}, [](Bytes& b) { b.resize(b.size() - 20); }),
-         kInvalidData},
-    };
-    for (const Case& c : cases) {
-        const Outcome o = Adjust(c.dib, SourceForm::kDib);
-        EXPECT_HR_EQ(o.hr, c.expected) << c.name;
-        EXPECT_EQ(o.destinationCalls, 0) << c.name << ": the destination was touched";
-        EXPECT_EQ(o.size, kSentinelSize) << c.name;
+    for (const Named& row : malformed_bitmaps::RefusedDibs()) {
+        const Outcome o = Adjust(row.bytes, SourceForm::kDib);
+        EXPECT_HR_EQ(o.hr, static_cast<HRESULT>(row.refusal)) << row.name;
+        EXPECT_EQ(o.destinationCalls, 0) << row.name << ": the destination was touched";
+        EXPECT_EQ(o.size, kSentinelSize) << row.name;
     }
+    // A bitmap file is no DIB: its "BM" read as an info header size is none a DIB has (the
+    // filter gives such a page the file form).
+    const Outcome o = Adjust(Bitmap({9, 4, 24}), SourceForm::kDib);
+    EXPECT_HR_EQ(o.hr, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    EXPECT_EQ(o.destinationCalls, 0);
 }
 
 // A kind refused as a file is refused as a DIB with the same code.

@@ -11,6 +11,7 @@
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/malformed_bitmaps.h"
+#include "tests/support/malformed_outcome.h"
 #include "tests/support/test_printers.h"
 
 namespace {
@@ -118,6 +119,16 @@ TEST_F(MemoryBitmapTest, PreviewOfAMemoryBitmapItem) {
         EXPECT_HR_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 40, 30}, input.get()),
                      S_OK);
         EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), asFile);
+    }
+}
+
+// Every refused DIB kind and hostile DIB header: the engine's refusal code, or the page as the
+// driver wrote it; never more, and never foreign bytes.
+TEST_F(MemoryBitmapTest, RefusedDibsGetTheirRefusalOrArriveAsWritten) {
+    for (const malformed_bitmaps::Named& row : malformed_bitmaps::RefusedDibs()) {
+        const DriverResult run = Transfer(row.bytes);
+        const Bytes received = app->LastStream() ? StreamBytes(app->LastStream()) : Bytes();
+        EXPECT_TRUE(RefusedOrAsWritten(row, run.endOfStreamAnswer, received));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/malformed_bitmaps.h"
+#include "tests/support/malformed_outcome.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 #include "tests/windows/dll_fixture.h"
@@ -89,6 +90,17 @@ TEST_F(DllMemoryBitmapTest, RefusedDibGetsTheFilesAnswer) {
     format_ = WiaImgFmt_MEMORYBMP;
     const DriverResult asDib = Transfer(150, 300, DibOf(file));
     EXPECT_HR_EQ(asDib.endOfStreamAnswer, asFile.endOfStreamAnswer);
+}
+
+// Every refused DIB kind and hostile DIB header through the real module: the engine's refusal
+// code, or the page as the driver wrote it; never more, and never foreign bytes.
+TEST_F(DllMemoryBitmapTest, RefusedDibsGetTheirRefusalOrArriveAsWritten) {
+    format_ = WiaImgFmt_MEMORYBMP;
+    for (const malformed_bitmaps::Named& row : malformed_bitmaps::RefusedDibs()) {
+        const DriverResult run = Transfer(150, 300, row.bytes);
+        const Bytes received = app_->LastStream() ? StreamBytes(app_->LastStream()) : Bytes();
+        EXPECT_TRUE(RefusedOrAsWritten(row, run.endOfStreamAnswer, received));
+    }
 }
 
 }  // namespace
