@@ -1,17 +1,14 @@
 #include "engine/adjust_bitmap_stream.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "engine/colour_matrix_path.h"
 #include "engine/grey_tone_path.h"
 #include "engine/source_extent.h"
 #include "engine/source_kind.h"
-#include "platform/stream_size.h"
+#include "engine/source_view.h"
 
 namespace {
-
-constexpr ULONG64 kInfoHeaderOffset = sizeof(BITMAPFILEHEADER);  // 14
 
 bool FitsLong(int64_t value) {
     return value >= INT32_MIN && value <= INT32_MAX;
@@ -54,23 +51,16 @@ HRESULT AdjustBitmapStream(IStream* source, IStream* destination, const Adjustme
     if (!source)
         return E_INVALIDARG;
 
-    // Fields that a short stream does not supply stay 0; the count read is not examined.
+    // A header cut short describes no image (short pixel data counts as 0).
     BITMAPINFOHEADER header;
-    std::memset(&header, 0, sizeof(header));
-    ULONG read = 0;
-    HRESULT hr = SeekTo(source, kInfoHeaderOffset);
+    SourceView view;
+    HRESULT hr = ReadSourceView(source, adjustment.form, &header, &view);
     if (FAILED(hr))
         return hr;
-    hr = source->Read(&header, sizeof(header), &read);
-    if (FAILED(hr))
-        return hr;
-    // Short pixel data counts as 0, but a header cut short describes no image.
-    if (read < sizeof(header))
-        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
-    // Only a bitmap file of a kind the engine adjusts, whose declared page is within the cap
-    // and has arrived, goes further: nothing is decoded, allocated or written before.
-    hr = CheckSourceKind(source, header);
+    // Only a source of a kind the engine adjusts, whose declared page is within the cap and
+    // has arrived, goes further: nothing is decoded, allocated or written before.
+    hr = CheckSourceKind(source, view, header);
     if (FAILED(hr))
         return hr;
 
@@ -82,7 +72,7 @@ HRESULT AdjustBitmapStream(IStream* source, IStream* destination, const Adjustme
         if (FAILED(hr))
             return hr;
     }
-    hr = CheckSourceExtent(source, header);
+    hr = CheckSourceExtent(source, view, header);
     if (FAILED(hr))
         return hr;
     RECT region;
@@ -91,9 +81,9 @@ HRESULT AdjustBitmapStream(IStream* source, IStream* destination, const Adjustme
         return hr;
 
     if (!grey)
-        return AdjustColourBitmap(adjustment, source, destination, byteSize, region, header);
+        return AdjustColourBitmap(adjustment, source, destination, byteSize, region, header, view);
     // Mapped and written block by block: no page-sized buffer beside the source and the
     // destination.
     return AdjustGreyBitmap(source, adjustment.brightness, adjustment.contrast, region, header,
-                            destination, byteSize);
+                            destination, byteSize, adjustment.form);
 }

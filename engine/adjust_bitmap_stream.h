@@ -1,5 +1,7 @@
 // The engine's single entry: reads a bitmap file from `source`, adjusts brightness and
-// contrast (and crops, for previews) and writes a new bitmap file into `destination`.
+// contrast (and crops, for previews) and writes a new bitmap file into `destination`; or, in
+// the DIB form, reads a DIB and writes the DIB of the file it would write for the same bitmap
+// as a file.
 #pragma once
 
 #include "engine/adjustment.h"
@@ -7,8 +9,11 @@
 #include "platform/com_api.h"
 
 // Returns S_OK or the first failing step's HRESULT. Before either path runs, the source must
-// be a bitmap file of a kind the engine adjusts (CheckSourceKind), within the page cap and
-// with its declared pixel data arrived (CheckSourceExtent). `byteSize` is told as TellFileSize
+// be a bitmap file (or, with `adjustment.form` kDib, a DIB: ReadSourceView) of a kind the
+// engine adjusts (CheckSourceKind), within the page cap and with its declared pixel data
+// arrived (CheckSourceExtent). A DIB gets the verdicts the file holding it would get, but for
+// a biSize no DIB has (ERROR_INVALID_DATA), and its output is that file's output without its
+// first 14 bytes, the count told its size. `byteSize` is told as TellFileSize
 // (engine/destination_writer.h) says (a Write that stores less than asked is a failure,
 // STG_E_MEDIUMFULL); only the writers set it. `adjustment` holds the settings, the crop (the
 // whole page by default) and the route options (adjustment.h). 8-bit images take the grey tone

@@ -98,5 +98,5 @@ HRESULT DrawPlainPageInBands(const PlainColourPage& page, const Gdiplus::ColorMa
     const UINT bandRows = BandRowsFor(static_cast<uint32_t>(rows), bandsPerPage);
     MatrixBands bands(source.get(), page, attributes.get(), region, bandRows);
     return WriteBandedBitmap(destination, header, region, page.format, page.resolution, bandRows,
-                             &bands, byteSize);
+                             &bands, byteSize, page.form);
 }

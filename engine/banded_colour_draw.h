@@ -15,7 +15,8 @@
 // file, byte for byte, as drawing the decoded page whole and writing it with
 // WriteLockedBitmap. Pixels of the region outside the page are 0, as in a new bitmap. Needs
 // GDI+ started; `page`'s buffer must stay unchanged until it returns. `bandsPerPage` as
-// BandRowsFor takes it. `byteSize` as WriteBandedBitmap tells it.
+// BandRowsFor takes it. `byteSize` as WriteBandedBitmap tells it. The output is in the page's
+// form (a DIB's page gives the file's DIB).
 HRESULT DrawPlainPageInBands(const PlainColourPage& page, const Gdiplus::ColorMatrix& matrix,
                              uint32_t bandsPerPage, IStream* destination,
                              const BITMAPINFOHEADER& header, RECT region, ULONG64* byteSize);

@@ -6,8 +6,10 @@
 #include "engine/colour_matrix_draw.h"
 #include "engine/colour_route.h"
 #include "engine/decoded_page.h"
+#include "engine/dib_file_stream.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/locked_bitmap_writer.h"
+#include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
 
 namespace {
@@ -68,7 +70,8 @@ ColourMatrixTerms ColourMatrixTermsFor(LONG brightness, LONG contrast) {
 }
 
 HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStream* destination,
-                           ULONG64* byteSize, RECT region, BITMAPINFOHEADER header) {
+                           ULONG64* byteSize, RECT region, BITMAPINFOHEADER header,
+                           const SourceView& view) {
     using namespace Gdiplus::DllExports;
 
     // Which kinds reach this point, and how much of their data has arrived, is decided before
@@ -85,7 +88,7 @@ HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStrea
         ColourMatrixTermsFor(adjustment.brightness, adjustment.contrast);
     if (regionHasPixels && adjustment.route == ColourRoute::kAutomatic) {
         PlainColourPage page;
-        hr = FindPlainColourPage(source, destination, header, &page);
+        hr = FindPlainColourPage(source, destination, view, header, &page);
         if (FAILED(hr))
             return hr;
         if (hr == S_OK)
@@ -93,12 +96,21 @@ HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStrea
                                         destination, header, region, byteSize);
     }
 
+    // The decoder reads bitmap files: a DIB goes to it behind a file header of our own.
+    ComPtr<IStream> dibFile;
+    if (view.form == SourceForm::kDib) {
+        hr = CreateDibFileStream(source, view, dibFile.put());
+        if (FAILED(hr))
+            return hr;
+    }
+    IStream* const decoderInput = dibFile ? dibFile.get() : source;
+
     // Declared so that they go in this order at the end: the source bitmap, the destination
-    // bitmap, then the session (GdiplusShutdown).
+    // bitmap, then the session (GdiplusShutdown); the DIB's file stream before the session.
     BitmapHolder drawn;
     BitmapHolder decoded;
 
-    hr = decoded.Create(source, TRUE);
+    hr = decoded.Create(decoderInput, TRUE);
     if (!decoded)
         return hr;  // no wrapper memory
     const Gdiplus::PixelFormat format = decoded->GetPixelFormat();
@@ -115,7 +127,7 @@ HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStrea
     // to the region bit for bit.
     if (header.biBitCount == 1) {
         return WriteLockedBitmap(decoded.get(), destination, header, region, format, resolution,
-                                 byteSize);
+                                 byteSize, view.form);
     }
 
     const INT width = static_cast<INT>(static_cast<int64_t>(region.right) - region.left);
@@ -138,6 +150,6 @@ HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStrea
     if (FAILED(hr))
         return hr;
 
-    return WriteLockedBitmap(drawn.get(), destination, header, region, format, resolution,
-                             byteSize);
+    return WriteLockedBitmap(drawn.get(), destination, header, region, format, resolution, byteSize,
+                             view.form);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/bitmap_file.h"
 #include "platform/stream_size.h"
 
 namespace {
@@ -11,7 +12,10 @@ constexpr size_t kMostBytesPerWrite = size_t{1} << 30;
 
 }  // namespace
 
-DestinationWriter::DestinationWriter(IStream* destination) : destination_(destination) {}
+DestinationWriter::DestinationWriter(IStream* destination, SourceForm form)
+    : destination_(destination),
+      omitted_(form == SourceForm::kDib ? sizeof(BITMAPFILEHEADER) : 0),
+      toOmit_(omitted_) {}
 
 DestinationWriter::~DestinationWriter() {
     // Begun and neither finished nor failed: the caller gave up, and the file is not whole.
@@ -28,6 +32,9 @@ HRESULT DestinationWriter::Begin(ULONG64 fileBytes) {
     // destination is not touched.
     if (fileBytes >= (ULONG64{1} << 32))
         return result_ = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    if (fileBytes < omitted_)
+        return result_ = E_INVALIDARG;
+    fileBytes -= omitted_;  // what the destination receives
     blockBytes_ = fileBytes < kBlockBytes ? static_cast<size_t>(fileBytes) : kBlockBytes;
     if (blockBytes_ == 0)
         blockBytes_ = 1;
@@ -43,6 +50,12 @@ HRESULT DestinationWriter::Put(const void* bytes, size_t count) {
     if (!begun_ && SUCCEEDED(result_))
         result_ = E_UNEXPECTED;
     const BYTE* from = static_cast<const BYTE*>(bytes);
+    if (SUCCEEDED(result_) && toOmit_ > 0) {
+        const size_t left = count < toOmit_ ? count : toOmit_;
+        from += left;
+        count -= left;
+        toOmit_ -= left;
+    }
     while (count > 0 && SUCCEEDED(result_)) {
         size_t piece;
         if (filled_ == 0 && count >= blockBytes_) {
@@ -68,7 +81,8 @@ BYTE* DestinationWriter::Reserve(size_t count) {
         result_ = E_UNEXPECTED;
     if (FAILED(result_))
         return nullptr;
-    if (count == 0 || count > blockBytes_) {
+    // The file header is put, never reserved: a reservation before it is a writer's error.
+    if (count == 0 || count > blockBytes_ || toOmit_ > 0) {
         Fail(E_INVALIDARG);
         return nullptr;
     }

@@ -28,12 +28,18 @@
 // file's size (a longer stream is not shrunk) and positioned after the file. Written() counts
 // what the destination took; TellFileSize, below, is what the caller is told.
 //
+// A writer made for the DIB form (SourceForm::kDib) gives the destination the file without its
+// file header: the first 14 bytes put are left out, the destination is grown for the rest, and
+// Omitted() tells the 14 that TellFileSize leaves out of the size told. The writers put the
+// same file either way.
+//
 // Not thread-safe; one writer per file.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 
+#include "engine/adjustment.h"
 #include "engine/destination_growth.h"
 #include "engine/heap_buffer.h"
 #include "platform/com_api.h"
@@ -44,7 +50,7 @@ class DestinationWriter {
     static constexpr size_t kBlockBytes = 64 * 1024;
 
     // Touches nothing until Begin. `destination` is borrowed: it must outlive the writer.
-    explicit DestinationWriter(IStream* destination);
+    explicit DestinationWriter(IStream* destination, SourceForm form = SourceForm::kBitmapFile);
     ~DestinationWriter();
     DestinationWriter(const DestinationWriter&) = delete;
     DestinationWriter& operator=(const DestinationWriter&) = delete;
@@ -78,6 +84,9 @@ class DestinationWriter {
     // Bytes the destination took: what every Write reported as written (a failed one too),
     // never more than it was asked to write.
     ULONG64 Written() const { return written_; }
+    // Bytes at the file's start that the destination does not receive: the file header in the
+    // DIB form, else 0.
+    size_t Omitted() const { return omitted_; }
     size_t BlockBytes() const { return blockBytes_; }
     // Bytes the block takes before it is written: a Reserve of at most this many fills it
     // without writing a part-filled block first.
@@ -95,6 +104,8 @@ class DestinationWriter {
     size_t blockBytes_ = 0;
     size_t filled_ = 0;    // bytes of the block committed, not yet written
     size_t reserved_ = 0;  // bytes handed out by the last Reserve
+    size_t omitted_ = 0;
+    size_t toOmit_ = 0;  // of those, the ones not yet put
     ULONG64 written_ = 0;
     HRESULT result_ = S_OK;
     bool begun_ = false;
@@ -106,10 +117,10 @@ class DestinationWriter {
 // failure once the writing has begun (a Write that stores less than asked, a later write, a
 // source read or a band failing), the bytes of this file the destination took, never the size
 // of the file it did not finish nor what the destination held before; a failure before the
-// writing began leaves `*byteSize` as the caller had it (nothing is then written). `byteSize`
-// may be null.
+// writing began leaves `*byteSize` as the caller had it (nothing is then written). In the DIB
+// form the size is the DIB's, without the file header. `byteSize` may be null.
 inline void TellFileSize(const DestinationWriter& out, HRESULT hr, ULONG64 fileBytes,
                          ULONG64* byteSize) {
     if (byteSize && out.Begun())
-        *byteSize = SUCCEEDED(hr) ? fileBytes : out.Written();
+        *byteSize = SUCCEEDED(hr) ? fileBytes - out.Omitted() : out.Written();
 }

@@ -60,7 +60,8 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
         return E_INVALIDARG;
     *pixels = nullptr;
     GreySource grey;
-    HRESULT hr = PrepareGreySource(source, brightness, contrast, region, &grey);
+    HRESULT hr =
+        PrepareGreySource(source, SourceForm::kBitmapFile, brightness, contrast, region, &grey);
     if (FAILED(hr))
         return hr;
 
@@ -98,5 +99,6 @@ HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
         return E_INVALIDARG;
 
     BufferedRows rows(pixels, height, outStride);
-    return WriteGreyFile(destination, width, height, header, rows, byteSize);
+    return WriteGreyFile(destination, width, height, header, rows, byteSize,
+                         SourceForm::kBitmapFile);
 }

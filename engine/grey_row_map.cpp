@@ -6,6 +6,7 @@
 #include "engine/bitmap_file_header.h"
 #include "engine/bitmap_file_size.h"
 #include "engine/grey_tone_table.h"
+#include "engine/source_view.h"
 #include "platform/stream_size.h"
 
 namespace {
@@ -94,22 +95,14 @@ HRESULT ReadPixelRows(IStream* source, DWORD pixelOffset, const GreySourceLayout
 // Reads the source's headers, refuses what CheckGreyHeader refuses, and builds the tone table
 // from the mean of the whole image: the failing stream call's HRESULT, E_OUTOFMEMORY or
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
-HRESULT ReadGreySource(IStream* source, LONG brightness, LONG contrast, LONG width, LONG height,
-                       GreySource* grey) {
+HRESULT ReadGreySource(IStream* source, SourceForm form, LONG brightness, LONG contrast, LONG width,
+                       LONG height, GreySource* grey) {
     BITMAPINFOHEADER infoHeader;
-    std::memset(&grey->file, 0, sizeof(grey->file));
-    std::memset(&infoHeader, 0, sizeof(infoHeader));
-    // The counts read are not examined: what a short stream does not supply stays 0.
-    ULONG read = 0;
-    HRESULT hr = SeekTo(source, 0);
+    SourceView view;
+    HRESULT hr = ReadSourceView(source, form, &infoHeader, &view);
     if (FAILED(hr))
         return hr;
-    hr = source->Read(&grey->file, sizeof(grey->file), &read);
-    if (FAILED(hr))
-        return hr;
-    hr = source->Read(&infoHeader, sizeof(infoHeader), &read);
-    if (FAILED(hr))
-        return hr;
+    grey->pixelsAt = view.pixelsAt;
     hr = CheckGreyHeader(infoHeader, &grey->layout);
     if (FAILED(hr))
         return hr;
@@ -123,8 +116,7 @@ HRESULT ReadGreySource(IStream* source, LONG brightness, LONG contrast, LONG wid
 
     // The mean covers the whole image, whatever the region.
     uint64_t sum = 0;
-    hr = ReadPixelRows(source, grey->file.bfOffBits, layout, 0, layout.sizeImage, true,
-                       grey->block.get(),
+    hr = ReadPixelRows(source, grey->pixelsAt, layout, 0, layout.sizeImage, true, grey->block.get(),
                        [&sum](uint64_t, uint64_t, const BYTE* bytes, size_t count) {
                            sum += SumGreyLevels(bytes, count, count, 1);
                        });
@@ -155,7 +147,7 @@ class SourceWindow {
     SourceWindow(IStream* source, const GreySource& grey, uint64_t available, uint64_t first,
                  uint64_t last, bool forward)
         : source_(source),
-          pixelOffset_(grey.file.bfOffBits),
+          pixelOffset_(grey.pixelsAt),
           available_(available),
           block_(grey.block.get()),
           blockBytes_(grey.blockBytes),
@@ -303,15 +295,15 @@ HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height) {
     return S_OK;
 }
 
-HRESULT PrepareGreySource(IStream* source, LONG brightness, LONG contrast, RECT region,
-                          GreySource* grey) {
+HRESULT PrepareGreySource(IStream* source, SourceForm form, LONG brightness, LONG contrast,
+                          RECT region, GreySource* grey) {
     if (!source)
         return E_INVALIDARG;
     const HRESULT hr = CheckGreyRegion(region, &grey->width, &grey->height);
     if (FAILED(hr))
         return hr;
     grey->region = region;
-    return ReadGreySource(source, brightness, contrast, grey->width, grey->height, grey);
+    return ReadGreySource(source, form, brightness, contrast, grey->width, grey->height, grey);
 }
 
 HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
@@ -320,7 +312,7 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
     const LONG height = grey.height;
     const GreySourceLayout& layout = grey.layout;
     uint64_t available = 0;
-    HRESULT hr = PixelBytesAvailable(source, grey.file.bfOffBits, &available);
+    HRESULT hr = PixelBytesAvailable(source, grey.pixelsAt, &available);
     if (FAILED(hr))
         return hr;
 
@@ -397,12 +389,12 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
 }
 
 HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
-                      GreyRows& rows, ULONG64* byteSize) {
+                      GreyRows& rows, ULONG64* byteSize, SourceForm form) {
     GreyFileHeaders headers;
     HRESULT hr = MakeGreyHeaders(width, height, source, &headers);
     if (FAILED(hr))
         return hr;
-    DestinationWriter out(destination);
+    DestinationWriter out(destination, form);
     hr = PutGreyFile(out, headers, rows);
     TellFileSize(out, hr, headers.size.fileBytes, byteSize);
     return hr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/adjustment.h"
 #include "engine/destination_writer.h"
 #include "engine/grey_tone_path.h"
 #include "engine/heap_buffer.h"
@@ -36,9 +37,9 @@ HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height);
 // known.
 struct GreySource {
     RECT region;
-    LONG width;   // right - left of the region
-    LONG height;  // bottom - top
-    BITMAPFILEHEADER file;
+    LONG width;          // right - left of the region
+    LONG height;         // bottom - top
+    DWORD pixelsAt = 0;  // where the source's pixel data starts
     GreySourceLayout layout;
     BYTE table[256];
     std::unique_ptr<uint16_t[]> pairs;  // the two-level table, for large regions
@@ -46,12 +47,12 @@ struct GreySource {
     size_t blockBytes = 0;
 };
 
-// The region checked (`grey->width` and `grey->height` from it), then the source's headers read,
-// what CheckGreyHeader refuses refused, and the tone table built from the mean of the whole image.
-// E_INVALIDARG for a null source or a bad region; the failing stream call's HRESULT,
-// E_OUTOFMEMORY or HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
-HRESULT PrepareGreySource(IStream* source, LONG brightness, LONG contrast, RECT region,
-                          GreySource* grey);
+// The region checked (`grey->width` and `grey->height` from it), then the source's headers read
+// in `form` (ReadSourceView), what CheckGreyHeader refuses refused, and the tone table built from
+// the mean of the whole image. E_INVALIDARG for a null source or a bad region; the failing stream
+// call's HRESULT, E_OUTOFMEMORY or HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
+HRESULT PrepareGreySource(IStream* source, SourceForm form, LONG brightness, LONG contrast,
+                          RECT region, GreySource* grey);
 
 // Where the map's output goes, piece by piece: Take(wanted, &got) gives room for got bytes
 // (1 <= got <= wanted), or null after a failure that Result() tells; Done(n) keeps n of them.
@@ -84,8 +85,9 @@ class GreyRows {
 // Writes the file of a W x H region (CheckGreyRegion accepted it) from position 0 of
 // `destination`: its headers (a 40-byte info header, one plane, 8 uncompressed bits, top row
 // first; resolution and biClrImportant are `source`'s), the identity grey palette and the
-// rows, through the destination writer's blocks. HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for
-// a file of 4 GiB or more, nothing written; else the first failure's HRESULT. `byteSize` is
-// told as TellFileSize (engine/destination_writer.h) says.
+// rows, through the destination writer's blocks; in `form` (a DIB: the file without its file
+// header). HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more, nothing
+// written; else the first failure's HRESULT. `byteSize` is told as TellFileSize
+// (engine/destination_writer.h) says.
 HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
-                      GreyRows& rows, ULONG64* byteSize);
+                      GreyRows& rows, ULONG64* byteSize, SourceForm form);

@@ -84,14 +84,15 @@ HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header) {
 }
 
 HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT region,
-                         const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize) {
+                         const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize,
+                         SourceForm form) {
     GreySource grey;
-    const HRESULT hr = PrepareGreySource(source, brightness, contrast, region, &grey);
+    const HRESULT hr = PrepareGreySource(source, form, brightness, contrast, region, &grey);
     if (FAILED(hr))
         return hr;
     if (!destination || !byteSize)
         return E_INVALIDARG;
 
     MappedRows rows(source, grey);
-    return WriteGreyFile(destination, grey.width, grey.height, header, rows, byteSize);
+    return WriteGreyFile(destination, grey.width, grey.height, header, rows, byteSize, form);
 }

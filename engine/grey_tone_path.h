@@ -2,6 +2,7 @@
 // level, written as a top-down 8-bit file with an identity grey palette.
 #pragma once
 
+#include "engine/adjustment.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
@@ -31,6 +32,8 @@ HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header);
 // E_OUTOFMEMORY; or the first failing stream call's HRESULT (a Write that stores less than asked is
 // STG_E_MEDIUMFULL). `byteSize` is told as TellFileSize (engine/destination_writer.h) says, a
 // failing source read once the writing has begun included; after any failure the destination holds
-// only the start of the file.
+// only the start of the file. A source in the DIB `form` gives the file's DIB: the file without
+// its file header.
 HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT region,
-                         const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize);
+                         const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize,
+                         SourceForm form);

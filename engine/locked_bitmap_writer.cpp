@@ -385,7 +385,7 @@ LONG PelsPerMetreFor(double dotsPerInch) {
 
 HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPINFOHEADER header,
                           RECT region, Gdiplus::PixelFormat pixelFormat,
-                          double horizontalResolution, ULONG64* byteSize) {
+                          double horizontalResolution, ULONG64* byteSize, SourceForm form) {
     if (!bitmap || !destination)
         return E_INVALIDARG;
 
@@ -416,7 +416,7 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPI
     if (FAILED(hr))
         return hr;
 
-    DestinationWriter out(destination);
+    DestinationWriter out(destination, form);
     hr = WriteFile(out, plan, lock.data());
     TellFileSize(out, hr, plan.size.fileBytes, byteSize);
     return hr;
@@ -441,7 +441,7 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
 
 HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT region,
                           Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
-                          UINT bandRows, BandSource* bands, ULONG64* byteSize) {
+                          UINT bandRows, BandSource* bands, ULONG64* byteSize, SourceForm form) {
     if (!destination || !bands || bandRows == 0)
         return E_INVALIDARG;
     const int64_t w = static_cast<int64_t>(region.right) - region.left;
@@ -460,7 +460,7 @@ HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT re
     if (FAILED(hr))
         return hr;
 
-    DestinationWriter out(destination);
+    DestinationWriter out(destination, form);
     hr = WriteBandedFile(out, plan, bands, bandRows, pixelFormat);
     TellFileSize(out, hr, plan.size.fileBytes, byteSize);
     return hr;

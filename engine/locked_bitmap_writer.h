@@ -2,6 +2,7 @@
 // bitmap into a stream as a complete bottom-up bitmap file.
 #pragma once
 
+#include "engine/adjustment.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 #include "platform/gdiplus_api.h"
@@ -27,10 +28,12 @@
 // is STG_E_MEDIUMFULL) or S_OK, and `byteSize` is told as TellFileSize
 // (engine/destination_writer.h) says. A 1-bit bitmap whose region is not the whole
 // image at (0, 0) is written cropped to the region, bit for bit, with pixels outside the
-// image 0.
+// image 0. In the DIB `form` the destination receives the file without its file header, and
+// the size told is the DIB's (DestinationWriter).
 HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPINFOHEADER header,
                           RECT region, Gdiplus::PixelFormat pixelFormat,
-                          double horizontalResolution, ULONG64* byteSize);
+                          double horizontalResolution, ULONG64* byteSize,
+                          SourceForm form = SourceForm::kBitmapFile);
 
 // The size of the file WriteLockedBitmap writes for pixels locked as `data` in `pixelFormat`
 // with `colours` palette entries, worked out as the writer does before its first write: S_OK
@@ -61,10 +64,11 @@ class BandSource {
 // 0 rows, or an indexed or unknown format (ERROR_INVALID_PIXEL_FORMAT); `byteSize` is then
 // left as it was. Once writing began, a failure (the band's, its lock's, or a stream call's)
 // ends it and leaves only the start of the file; `byteSize` (may be null) is told as
-// TellFileSize (engine/destination_writer.h) says.
+// TellFileSize (engine/destination_writer.h) says. `form` as WriteLockedBitmap takes it.
 HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT region,
                           Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
-                          UINT bandRows, BandSource* bands, ULONG64* byteSize);
+                          UINT bandRows, BandSource* bands, ULONG64* byteSize,
+                          SourceForm form = SourceForm::kBitmapFile);
 
 // Pels per metre for dots per inch, to the nearest whole number (0 for what no 32-bit value
 // holds).

@@ -13,13 +13,12 @@ namespace {
 
 constexpr uint64_t kFileHeaderBytes = sizeof(BITMAPFILEHEADER);  // 14
 constexpr uint32_t kMasksBytes = 12;                             // red, green, blue
-// Where the masks of a bit-field file lie: after a 40-byte info header, or in the mask fields
-// of a larger one.
-constexpr uint64_t kMasksAt = kFileHeaderBytes + sizeof(BITMAPINFOHEADER);  // 54
+// Where the masks of a bit-field file lie in the info header: after a 40-byte one, or in the
+// mask fields of a larger one.
+constexpr uint64_t kMasksAfterInfo = sizeof(BITMAPINFOHEADER);  // 40
 // V4 and V5 info header fields past the first 40 bytes (offsets inside the info header).
 constexpr uint32_t kColourSpaceAt = 56;
 constexpr uint32_t kProfileDataAt = 112;  // V5 only, with the profile's size after it
-constexpr uint32_t kMostInfoHeaderBytes = 124;
 // The colour spaces a decoder takes as they are; any other (calibrated, linked or embedded
 // profiles) is one that colour management may change pixels for.
 constexpr uint32_t kColourSpaceSrgb = 0x73524742;     // 'sRGB'
@@ -43,14 +42,19 @@ bool PlainKind(const BITMAPINFOHEADER& header) {
 // one pixel with the same headers, so that whatever the decoder makes of them (an alpha mask,
 // the resolution's rounding) is what the page gets, at the cost of a few hundred bytes.
 // False when the decoder refuses it or gives a format that does not hold the file's pixels.
-bool DecoderAnswer(const BYTE* file, uint64_t headersEnd, const BITMAPINFOHEADER& header,
+// `infoInBuffer` is the info header where the buffer holds it; `infoBytes` counts it and the
+// masks that follow it.
+bool DecoderAnswer(const BYTE* infoInBuffer, uint64_t infoBytes, const BITMAPINFOHEADER& header,
                    Gdiplus::PixelFormat* format, double* resolution) {
     BYTE probe[kFileHeaderBytes + kMostInfoHeaderBytes + kMasksBytes + 4] = {};
+    const uint64_t headersEnd = kFileHeaderBytes + infoBytes;
     const uint64_t probeBytes = headersEnd + 4;
-    std::memcpy(probe, file, static_cast<size_t>(headersEnd));
+    probe[0] = 'B';
+    probe[1] = 'M';
     Write32(probe + 2, static_cast<uint32_t>(probeBytes));   // bfSize
     Write32(probe + 10, static_cast<uint32_t>(headersEnd));  // bfOffBits
     BYTE* info = probe + kFileHeaderBytes;
+    std::memcpy(info, infoInBuffer, static_cast<size_t>(infoBytes));
     Write32(info + 4, 1);                                       // biWidth
     Write32(info + 8, header.biHeight < 0 ? 0xFFFFFFFFu : 1u);  // biHeight, same row order
     Write32(info + 20, 4);                                      // biSizeImage
@@ -82,8 +86,8 @@ bool DecoderAnswer(const BYTE* file, uint64_t headersEnd, const BITMAPINFOHEADER
 
 }  // namespace
 
-HRESULT FindPlainColourPage(IStream* source, IStream* destination, const BITMAPINFOHEADER& header,
-                            PlainColourPage* page) {
+HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceView& view,
+                            const BITMAPINFOHEADER& header, PlainColourPage* page) {
     if (!source || !page)
         return E_INVALIDARG;
     if (!PlainKind(header))
@@ -101,24 +105,29 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const BITMAPI
         destinationBytes == file)
         return S_FALSE;
 
-    const uint64_t headersEnd =
-        kFileHeaderBytes + header.biSize +
+    // The info header and its masks, where the view places them (PlainKind bounds biSize).
+    const uint64_t infoBytes =
+        header.biSize +
         (header.biSize == 40 && header.biCompression == BI_BITFIELDS ? kMasksBytes : 0);
+    const uint64_t headersEnd = view.infoAt + infoBytes;
     if (fileBytes < headersEnd)
         return S_FALSE;
-    if (header.biCompression == BI_BITFIELDS && fileBytes < kMasksAt + kMasksBytes)
+    const BYTE* info = file + view.infoAt;
+    if (header.biCompression == BI_BITFIELDS &&
+        fileBytes < view.infoAt + kMasksAfterInfo + kMasksBytes)
         return S_FALSE;
-    if (file[0] != 'B' || file[1] != 'M')
+    if (view.form == SourceForm::kBitmapFile && (file[0] != 'B' || file[1] != 'M'))
         return S_FALSE;
     // The header given is the buffer's own, read through the stream.
-    if (std::memcmp(file + kFileHeaderBytes, &header, sizeof(header)) != 0)
+    if (std::memcmp(info, &header, sizeof(header)) != 0)
         return S_FALSE;
+    const BYTE* masks = info + kMasksAfterInfo;
     if (header.biCompression == BI_BITFIELDS &&
-        (header.biBitCount != 32 || Read32(file + kMasksAt) != 0x00FF0000 ||
-         Read32(file + kMasksAt + 4) != 0x0000FF00 || Read32(file + kMasksAt + 8) != 0x000000FF))
+        (header.biBitCount != 32 || Read32(masks) != 0x00FF0000 ||
+         Read32(masks + 4) != 0x0000FF00 || Read32(masks + 8) != 0x000000FF))
         return S_FALSE;
     if (header.biSize > 40) {
-        const uint32_t space = Read32(file + kFileHeaderBytes + kColourSpaceAt);
+        const uint32_t space = Read32(info + kColourSpaceAt);
         if (space != kColourSpaceSrgb && space != kColourSpaceWindows)
             return S_FALSE;
     }
@@ -134,13 +143,13 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const BITMAPI
     if (stride > static_cast<uint64_t>(INT32_MAX))
         return S_FALSE;
     // Every declared row must be in the buffer, and none may overlap the headers.
-    const uint64_t pixelsAt = Read32(file + 10);
+    const uint64_t pixelsAt = view.pixelsAt;
     if (pixelsAt < headersEnd || pixelsAt > fileBytes || stride * rows > fileBytes - pixelsAt)
         return S_FALSE;
 
     Gdiplus::PixelFormat format = PixelFormatUndefined;
     double resolution = 0;
-    if (!DecoderAnswer(file, headersEnd, header, &format, &resolution))
+    if (!DecoderAnswer(info, infoBytes, header, &format, &resolution))
         return S_FALSE;
 
     const BYTE* pixels = file + pixelsAt;
@@ -151,5 +160,6 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const BITMAPI
     page->rows = static_cast<INT>(rows);
     page->format = format;
     page->resolution = resolution;
+    page->form = view.form;
     return S_OK;
 }

@@ -1,9 +1,10 @@
 // A plain colour page that can be drawn where it lies: the pixels of a 24-bit or 32-bit
-// blue-green-red uncompressed bitmap file held whole in a buffer the engine reads in place
-// (MemoryStreamBytes), with the pixel format and resolution the platform's decoder gives
+// blue-green-red uncompressed bitmap file (or DIB) held whole in a buffer the engine reads in
+// place (MemoryStreamBytes), with the pixel format and resolution the platform's decoder gives
 // that file.
 #pragma once
 
+#include "engine/source_view.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 #include "platform/gdiplus_api.h"
@@ -14,7 +15,8 @@ struct PlainColourPage {
     INT width = 0;
     INT rows = 0;
     Gdiplus::PixelFormat format = PixelFormatUndefined;
-    double resolution = 0;  // horizontal, dots per inch
+    double resolution = 0;                      // horizontal, dots per inch
+    SourceForm form = SourceForm::kBitmapFile;  // the source's, and so the output's
 };
 
 // S_OK with `page` filled when `source` holds such a page and drawing it in place gives what
@@ -24,6 +26,7 @@ struct PlainColourPage {
 // in place or that shares them with `destination`, pixels that start inside the headers,
 // rows that are not all in the buffer, or a page the platform's decoder answers differently
 // for. Needs GDI+ started (the decoder is asked about a one-pixel file of the same header).
-// Fails only for what the engine cannot get (E_OUTOFMEMORY).
-HRESULT FindPlainColourPage(IStream* source, IStream* destination, const BITMAPINFOHEADER& header,
-                            PlainColourPage* page);
+// Fails only for what the engine cannot get (E_OUTOFMEMORY). `header` is the info header as
+// ReadSourceView read it for `view`, which places the headers and pixels in the buffer.
+HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceView& view,
+                            const BITMAPINFOHEADER& header, PlainColourPage* page);

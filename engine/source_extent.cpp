@@ -3,12 +3,10 @@
 #include <cstdint>
 
 #include "engine/page_limits.h"
-#include "engine/source_bytes.h"
 #include "platform/stream_size.h"
 
 namespace {
 
-constexpr ULONG64 kOffBitsOffset = 10;  // bfOffBits in the file header
 // What a grey page may lack beyond half of what arrived: a file cut short by a few rows or
 // the padding of its last one still comes out, with the missing pixels 0.
 constexpr ULONG64 kGreyShortfallBytes = 1024;
@@ -45,7 +43,7 @@ ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived) {
     return 0;
 }
 
-HRESULT CheckSourceExtent(IStream* source, const BITMAPINFOHEADER& header) {
+HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header) {
     if (!source)
         return E_INVALIDARG;
     // The page cap comes first: a header may declare gigabytes in a few bytes, and nothing is
@@ -56,13 +54,10 @@ HRESULT CheckSourceExtent(IStream* source, const BITMAPINFOHEADER& header) {
         return InvalidData();
 
     ULONG64 end = 0;
-    HRESULT hr = SeekToEnd(source, &end);
+    const HRESULT hr = SeekToEnd(source, &end);
     if (FAILED(hr))
         return hr;
-    DWORD offBits = 0;
-    hr = ReadSourceAt(source, kOffBitsOffset, &offBits, sizeof(offBits));
-    if (FAILED(hr))
-        return hr;
+    const ULONG64 offBits = view.pixelsAt;
 
     const ULONG64 declared = DeclaredPixelBytes(header);
     const ULONG64 arrived = end > offBits ? end - offBits : 0;

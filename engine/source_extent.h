@@ -2,6 +2,7 @@
 // must have arrived, checked before either path decodes, allocates or writes anything.
 #pragma once
 
+#include "engine/source_view.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
@@ -9,14 +10,15 @@
 // 4 bytes), in 64 bits; 0 for a width or row count that gives no page.
 ULONG64 DeclaredPixelBytes(const BITMAPINFOHEADER& header);
 
-// The most pixel bytes a source may lack, from what arrived after bfOffBits: the grey path
-// counts missing pixels as 0, so a grey page may lack up to half of what arrived again plus
-// 1 KiB; a page that goes to the platform's decoder may lack none.
+// The most pixel bytes a source may lack, from what arrived after its first pixel's offset: the
+// grey path counts missing pixels as 0, so a grey page may lack up to half of what arrived again
+// plus 1 KiB; a page that goes to the platform's decoder may lack none.
 ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived);
 
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a page of more than kMaxPagePixels pixels, for
 // pixel data said to start at or past the stream's end (when there is any to read), and for
 // declared pixel bytes beyond what arrived plus AllowedShortfall; a failing seek or read's
-// own HRESULT; S_OK otherwise. `header` is the info header as read from offset 14. The
-// stream's position is left wherever the last call left it.
-HRESULT CheckSourceExtent(IStream* source, const BITMAPINFOHEADER& header);
+// own HRESULT; S_OK otherwise. `header` is the info header as ReadSourceView read it for
+// `view`, whose pixelsAt is the pixels' offset. The stream's position is left wherever the
+// last call left it.
+HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header);

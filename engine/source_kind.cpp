@@ -6,9 +6,9 @@
 
 namespace {
 
-// Bit-field masks lie at offset 54 whatever the info header's size: right after a 40-byte
+// Bit-field masks lie 40 bytes into the info header whatever its size: right after a 40-byte
 // header, or in the mask fields of a longer one.
-constexpr ULONG64 kMasksOffset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+constexpr ULONG64 kMasksAfterInfo = sizeof(BITMAPINFOHEADER);
 
 HRESULT InvalidData() {
     return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
@@ -26,15 +26,16 @@ bool operator==(const Masks& a, const Masks& b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-// S_OK for BI_RGB, and for BI_BITFIELDS whose masks at offset 54 are one of `accepted`;
+// S_OK for BI_RGB, and for BI_BITFIELDS whose masks at `masksAt` are one of `accepted`;
 // NotAdjustable for any other compression or masks. The masks are read only for bit fields.
-HRESULT CheckBitFields(IStream* source, DWORD compression, std::initializer_list<Masks> accepted) {
+HRESULT CheckBitFields(IStream* source, ULONG64 masksAt, DWORD compression,
+                       std::initializer_list<Masks> accepted) {
     if (compression == BI_RGB)
         return S_OK;
     if (compression != BI_BITFIELDS)
         return NotAdjustable();
     DWORD fields[3] = {};
-    const HRESULT hr = ReadSourceAt(source, kMasksOffset, fields, sizeof(fields));
+    const HRESULT hr = ReadSourceAt(source, masksAt, fields, sizeof(fields));
     if (FAILED(hr))
         return hr;
     const Masks masks{fields[0], fields[1], fields[2]};
@@ -46,18 +47,22 @@ HRESULT CheckBitFields(IStream* source, DWORD compression, std::initializer_list
 
 }  // namespace
 
-HRESULT CheckSourceKind(IStream* source, const BITMAPINFOHEADER& header) {
+HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header) {
     if (!source)
         return E_INVALIDARG;
     // The platform's decoder chooses its codec from the bytes' own signature: without this, a
     // TIFF, JPEG or PNG would run another codec inside the service, and the bytes at the
-    // place of the info header would set the size of what is drawn.
-    WORD signature = 0;
-    const HRESULT hr = ReadSourceAt(source, 0, &signature, sizeof(signature));
-    if (FAILED(hr))
-        return hr;
-    if (signature != kBitmapFileType)
-        return InvalidData();
+    // place of the info header would set the size of what is drawn. A DIB reaches a decoder
+    // only behind a file header of the engine's own (dib_file_stream.h).
+    if (view.form == SourceForm::kBitmapFile) {
+        WORD signature = 0;
+        const HRESULT hr = ReadSourceAt(source, 0, &signature, sizeof(signature));
+        if (FAILED(hr))
+            return hr;
+        if (signature != kBitmapFileType)
+            return InvalidData();
+    }
+    const ULONG64 masksAt = view.infoAt + kMasksAfterInfo;
 
     const DWORD compression = header.biCompression;
     switch (header.biBitCount) {
@@ -73,7 +78,7 @@ HRESULT CheckSourceKind(IStream* source, const BITMAPINFOHEADER& header) {
         case 16:
             // 5-5-5 as BI_RGB; other 16-bit masks: one decoder loads some of them as 32-bit
             // pixels whose colours are not decoded by the masks, another refuses them.
-            return CheckBitFields(source, compression,
+            return CheckBitFields(source, masksAt, compression,
                                   {{0x7C00, 0x03E0, 0x001F}, {0xF800, 0x07E0, 0x001F}});
         case 32:
             // Only blue-green-red in whole bytes (what scanners deliver). Some decoders place
@@ -81,7 +86,8 @@ HRESULT CheckSourceKind(IStream* source, const BITMAPINFOHEADER& header) {
             // x-b-g-r file and takes the process down: one verdict for every platform, and no
             // decoder is handed a file it faults on. An alpha mask is not examined: decoders
             // ignore it.
-            return CheckBitFields(source, compression, {{0x00FF0000, 0x0000FF00, 0x000000FF}});
+            return CheckBitFields(source, masksAt, compression,
+                                  {{0x00FF0000, 0x0000FF00, 0x000000FF}});
         default:
             // 2 bits: one decoder refuses them (as out of memory), another turns them into
             // 32 bits; the engine refuses them with a code that names the cause.

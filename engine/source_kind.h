@@ -2,11 +2,12 @@
 // path decodes, allocates or writes anything.
 #pragma once
 
+#include "engine/source_view.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
-// S_OK for a source whose signature is "BM" and whose (bit count, compression) pair is one the
-// engine adjusts or rewrites:
+// S_OK for a source whose signature is "BM" (a DIB has none) and whose (bit count, compression)
+// pair is one the engine adjusts or rewrites:
 //
 //   1 bit BI_RGB (rewritten), 8 bits BI_RGB (the grey path), 16 bits BI_RGB (5-5-5),
 //   16 bits BI_BITFIELDS with 5-5-5 or 5-6-5 masks, 24 bits BI_RGB, 32 bits BI_RGB,
@@ -15,6 +16,6 @@
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for bytes that are no bitmap file (another codec's
 // file among them: a decoder picks its codec from the signature) or masks cut off by the end
 // of the stream; HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT) for every other pair; a failing
-// seek or read's own HRESULT. `header` is the info header as read from offset 14. The stream's
-// position is left wherever the last read left it (every later step seeks first).
-HRESULT CheckSourceKind(IStream* source, const BITMAPINFOHEADER& header);
+// seek or read's own HRESULT. `header` is the info header as ReadSourceView read it for `view`.
+// The stream's position is left wherever the last read left it (every later step seeks first).
+HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header);

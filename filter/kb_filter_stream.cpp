@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "filter/memory_bitmap_form.h"
 #include "filter/page_buffer_rule.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_size.h"
@@ -76,11 +77,13 @@ HRESULT KBFilterStream::Clone(IStream** ppstm) {
     return inner_ ? inner_->Clone(ppstm) : E_POINTER;
 }
 
-HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStream* destination) {
+HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStream* destination,
+                                          bool memoryBitmap) {
     if (!destination)
         return E_INVALIDARG;
     brightness_ = brightness;
     contrast_ = contrast;
+    memoryBitmap_ = memoryBitmap;
     ComPtr<IStream> held = ComPtr<IStream>::copy(destination);
     if (!HasAdjustments()) {
         inner_ = std::move(held);
@@ -91,7 +94,8 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
     // as the driver's data arrives: the page is never copied while it is buffered (the
     // platform's HGLOBAL stream copies its whole block on every growth).
     ComPtr<IStream> buffer;
-    if (FAILED(CreateFileBufferStream(&kPageBufferRule, buffer.put())) || !buffer)
+    const FileBufferRule* rule = memoryBitmap ? &kMemoryBitmapBufferRule : &kPageBufferRule;
+    if (FAILED(CreateFileBufferStream(rule, buffer.put())) || !buffer)
         return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
     inner_ = std::move(buffer);
     return S_OK;
@@ -123,8 +127,9 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     // engine/destination_writer.h): a failure before the writing leaves the 0. Never the
     // destination's Stat size, which counts whatever the stream held before this file.
     adjustedSize_ = 0;
-    return AdjustBitmapStream(inner_.get(), destination_.get(), {brightness_, contrast_},
-                              &adjustedSize_);
+    Adjustment adjustment{brightness_, contrast_};
+    adjustment.form = memoryBitmap_ ? MemoryBitmapForm(inner_.get()) : SourceForm::kBitmapFile;
+    return AdjustBitmapStream(inner_.get(), destination_.get(), adjustment, &adjustedSize_);
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {

@@ -40,10 +40,14 @@ class KBFilterStream final : public RefCounted<IStream> {
 
     // Called once, right after creation. E_INVALIDARG for a null destination (nothing stored);
     // E_OUTOFMEMORY when the memory buffer cannot be made (the destination stays held).
-    HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination);
+    // `memoryBitmap`: the item's format is MEMORYBMP, whose page is a DIB (a bitmap without
+    // its file header), unless it begins with a file header (MemoryBitmapForm).
+    HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination,
+                              bool memoryBitmap = false);
     bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
-    // Adjusts the buffered bitmap file into the destination and stores the size written, as
-    // TellFileSize (engine/destination_writer.h) tells it; 0 if the writing never began.
+    // Adjusts the buffered bitmap file (a MEMORYBMP page's DIB: in the DIB form, into a DIB)
+    // into the destination and stores the size written, as TellFileSize
+    // (engine/destination_writer.h) tells it; 0 if the writing never began.
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT ApplyAdjustments();
     // Copies the buffered file into the destination as the driver wrote it, storing its size
@@ -71,4 +75,5 @@ class KBFilterStream final : public RefCounted<IStream> {
     ULONG64 adjustedSize_ = 0;
     LONG brightness_ = 0;
     LONG contrast_ = 0;
+    bool memoryBitmap_ = false;
 };

@@ -1,6 +1,10 @@
 // The filter stream's buffer rule (see page_buffer_rule.h).
 #include "filter/page_buffer_rule.h"
 
+#include <cstring>
+
+#include "engine/source_view.h"
+
 namespace {
 
 uint32_t ReadU32(const uint8_t* at) {
@@ -11,17 +15,10 @@ uint16_t ReadU16(const uint8_t* at) {
     return static_cast<uint16_t>(at[0] | at[1] << 8);
 }
 
-}  // namespace
-
-uint64_t DeclaredPageFileBytes(const uint8_t* header) {
-    if (header[0] != 'B' || header[1] != 'M')
-        return 0;
-    const uint64_t offBits = ReadU32(header + 10);
-    const uint64_t infoSize = ReadU32(header + 14);
-    const int32_t width = static_cast<int32_t>(ReadU32(header + 18));
-    const int32_t height = static_cast<int32_t>(ReadU32(header + 22));
-    const unsigned bits = ReadU16(header + 28);
-    if (infoSize < 40 || width <= 0 || height == 0)
+// The bytes of a page whose pixels start at `start`: its rows at their padded stride after it,
+// at most kMaxPageFileBytes; 0 for no width or height or an unknown bit count.
+uint64_t DeclaredBytesFrom(uint64_t start, int32_t width, int32_t height, unsigned bits) {
+    if (width <= 0 || height == 0)
         return 0;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return 0;
@@ -32,10 +29,42 @@ uint64_t DeclaredPageFileBytes(const uint8_t* header) {
     if (static_cast<uint64_t>(width) * rows > kMaxPagePixels)
         return kMaxPageFileBytes;
     const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-    const uint64_t start = offBits > 14 + infoSize ? offBits : 14 + infoSize;
     if (start > kMaxPageFileBytes || rows * stride > kMaxPageFileBytes - start)
         return kMaxPageFileBytes;
     return start + rows * stride;
 }
 
+}  // namespace
+
+uint64_t DeclaredPageFileBytes(const uint8_t* header) {
+    if (header[0] != 'B' || header[1] != 'M')
+        return 0;
+    const uint64_t offBits = ReadU32(header + 10);
+    const uint64_t infoSize = ReadU32(header + 14);
+    if (infoSize < 40)
+        return 0;
+    const uint64_t start = offBits > 14 + infoSize ? offBits : 14 + infoSize;
+    return DeclaredBytesFrom(start, static_cast<int32_t>(ReadU32(header + 18)),
+                             static_cast<int32_t>(ReadU32(header + 22)), ReadU16(header + 28));
+}
+
+bool BeginsWithFileHeader(const uint8_t* bytes, size_t count) {
+    if (count < sizeof(BITMAPFILEHEADER) + sizeof(DWORD) || bytes[0] != 'B' || bytes[1] != 'M')
+        return false;
+    const uint32_t infoSize = ReadU32(bytes + sizeof(BITMAPFILEHEADER));
+    return infoSize >= kLeastInfoHeaderBytes && infoSize <= kMostInfoHeaderBytes;
+}
+
+uint64_t DeclaredMemoryBitmapBytes(const uint8_t* header) {
+    if (BeginsWithFileHeader(header, kPageHeaderBytes))
+        return DeclaredPageFileBytes(header);
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header, sizeof(info));
+    if (info.biSize < kLeastInfoHeaderBytes || info.biSize > kMostInfoHeaderBytes)
+        return 0;
+    return DeclaredBytesFrom(DibPixelOffset(info), info.biWidth, info.biHeight, info.biBitCount);
+}
+
 const FileBufferRule kPageBufferRule = {kPageHeaderBytes, DeclaredPageFileBytes, kMaxPageFileBytes};
+const FileBufferRule kMemoryBitmapBufferRule = {kPageHeaderBytes, DeclaredMemoryBitmapBytes,
+                                                kMaxPageFileBytes};

@@ -23,5 +23,19 @@ constexpr uint64_t kMaxPageFileBytes = 4 * kMaxPagePixels + 64 * 1024;
 // bit count).
 uint64_t DeclaredPageFileBytes(const uint8_t* header);
 
-// The filter stream's rule for its buffer (memory_stream.h).
+// True when `count` bytes at `bytes` begin with a bitmap file header: the "BM" signature and,
+// at 14, an info header size a DIB may have (engine/source_view.h). A MEMORYBMP page that does
+// is the file it is (some drivers write one); a DIB's first bytes are its own info header's
+// size, which "BM" never is.
+bool BeginsWithFileHeader(const uint8_t* bytes, size_t count);
+
+// The bytes a MEMORYBMP page declares: a file's (DeclaredPageFileBytes) when it begins with a
+// file header; otherwise a DIB's, its implied pixels' offset (DibPixelOffset) plus its rows at
+// their padded stride, at most kMaxPageFileBytes; 0 when the DIB header declares nothing usable
+// (an info header size no DIB has, no width or height, an unknown bit count).
+uint64_t DeclaredMemoryBitmapBytes(const uint8_t* header);
+
+// The filter stream's rules for its buffer (memory_stream.h): a bitmap file's, and a MEMORYBMP
+// page's.
 extern const FileBufferRule kPageBufferRule;
+extern const FileBufferRule kMemoryBitmapBufferRule;

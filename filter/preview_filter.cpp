@@ -7,6 +7,7 @@
 #include "filter/image_filter.h"
 #include "filter/item_category.h"
 #include "filter/item_properties.h"
+#include "filter/memory_bitmap_form.h"
 #include "platform/bstr.h"
 #include "platform/com_ptr.h"
 #include "platform/trace.h"
@@ -97,6 +98,9 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     ReadPropertyLong(WIA_IPS_YEXTENT, storage.get(), &area.yExtent);
     ReadPropertyLong(WIA_IPS_BRIGHTNESS, storage.get(), &area.brightness);
     ReadPropertyLong(WIA_IPS_CONTRAST, storage.get(), &area.contrast);
+    // The preview of a MEMORYBMP item may be a DIB; one that cannot be read is a bitmap file.
+    GUID format = {};
+    ReadPropertyGuid(WIA_IPA_FORMAT, storage.get(), &format);
 
     Bstr itemName;
     Bstr fullItemName;
@@ -123,6 +127,8 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     Adjustment adjustment{area.brightness, area.contrast};
     adjustment.crop = {static_cast<LONG>(cropLeft), static_cast<LONG>(cropTop), area.xExtent,
                        area.yExtent};
+    if (IsEqualGUID(format, WiaImgFmt_MEMORYBMP))
+        adjustment.form = MemoryBitmapForm(input);
     hr = AdjustBitmapStream(input, destination.get(), adjustment, &byteSize);
     if (SUCCEEDED(hr))
         TraceImage(L"preview adjusted", byteSize);

@@ -103,7 +103,8 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
     filterStream = KBFilterStream::Create();
     if (!filterStream)
         return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
-    hr = filterStream->AttachDestination(settings.brightness, settings.contrast, appStream.get());
+    hr = filterStream->AttachDestination(settings.brightness, settings.contrast, appStream.get(),
+                                         IsEqualGUID(settings.format, WiaImgFmt_MEMORYBMP));
     if (FAILED(hr))
         return hr;  // the filter stream stays current until it is dropped
     return filterStream->QueryInterface(IID_IStream, reinterpret_cast<void**>(destination));

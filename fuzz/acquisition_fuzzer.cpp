@@ -52,6 +52,8 @@ void SetUpItem(FakeItem* item, FuzzInput& input) {
     item->SetGuid(WIA_IPA_ITEM_CATEGORY, CategoryFor(category));
     if (format % 8 == 0)
         item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_RAW);
+    else if (format % 8 == 3)
+        item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);  // a DIB, or a file with its header
     // One bit per transfer property: the read fails, answers another type or finds nothing.
     for (size_t i = 0; i < 4; ++i) {
         if (!(faults & (1u << i)))

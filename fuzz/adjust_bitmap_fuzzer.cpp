@@ -7,13 +7,19 @@
 // holds; nothing written is larger than 3 x the input + 4 KiB; every GDI+ object and every
 // byte of memory taken during the call is given back. With flag bit 2 the same input also goes
 // through the colour path's decoder route (forced), which must give the same answer, size and
-// bytes as the route the page took (a plain page is drawn from the buffer in bands).
+// bytes as the route the page took (a plain page is drawn from the buffer in bands). With flag
+// bit 3 the bytes are a DIB (no file header): a success leaves a DIB of the reported size, and
+// the file holding that DIB (a file header put in front) gives the same bytes after its own
+// file header.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
 #include "engine/colour_route.h"
+#include "engine/source_view.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -37,7 +43,9 @@ Outcome Adjust(const std::vector<uint8_t>& file, const Adjustment& adjustment) {
         FUZZ_CHECK(outcome.byteSize != kUntouched);
     const ULONG64 written = FuzzStreamSize(destination.get());
     FUZZ_CHECK(written <= 3 * static_cast<ULONG64>(file.size()) + 4096);
-    if (outcome.hr == S_OK)
+    if (outcome.hr == S_OK && adjustment.form == SourceForm::kDib)
+        FuzzCheckWrittenDib(destination.get(), outcome.byteSize);
+    else if (outcome.hr == S_OK)
         FuzzCheckWrittenBitmap(destination.get(), outcome.byteSize);
     else if (outcome.byteSize == kUntouched)
         FUZZ_CHECK(written == 0);  // no writer ran: nothing written
@@ -45,6 +53,25 @@ Outcome Adjust(const std::vector<uint8_t>& file, const Adjustment& adjustment) {
         FUZZ_CHECK(outcome.byteSize == written);  // a writer ran: the bytes it delivered
     outcome.bytes = FuzzStreamBytes(destination.get());
     return outcome;
+}
+
+// The file holding an adjusted DIB: its output is the DIB's after a file header.
+void CheckAsTheFile(const std::vector<uint8_t>& dib, Adjustment adjustment, const Outcome& asDib) {
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, dib.data(), sizeof(header));  // the DIB's success says it is there
+    std::vector<uint8_t> file(sizeof(BITMAPFILEHEADER), 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    little_endian::Write32(file.data() + 2, static_cast<uint32_t>(dib.size() + file.size()));
+    little_endian::Write32(file.data() + 10,
+                           static_cast<uint32_t>(DibPixelOffset(header) + file.size()));
+    file.insert(file.end(), dib.begin(), dib.end());
+    adjustment.form = SourceForm::kBitmapFile;
+    const Outcome asFile = Adjust(file, adjustment);
+    FUZZ_CHECK(asFile.hr == S_OK);
+    FUZZ_CHECK(asFile.byteSize == asDib.byteSize + sizeof(BITMAPFILEHEADER));
+    FUZZ_CHECK(std::vector<uint8_t>(asFile.bytes.begin() + sizeof(BITMAPFILEHEADER),
+                                    asFile.bytes.end()) == asDib.bytes);
 }
 
 void AdjustOnce(FuzzInput& input) {
@@ -70,7 +97,11 @@ void AdjustOnce(FuzzInput& input) {
     adjustment.contrast = contrast;
     if (crop)
         adjustment.crop = {cropLeft, cropTop, cropWidth, cropHeight};
+    if (flags & 8)
+        adjustment.form = SourceForm::kDib;
     const Outcome taken = Adjust(file, adjustment);
+    if (adjustment.form == SourceForm::kDib && taken.hr == S_OK)
+        CheckAsTheFile(file, adjustment, taken);
     if (!(flags & 4))
         return;
     adjustment.route = ColourRoute::kDecoderWholePage;

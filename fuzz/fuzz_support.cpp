@@ -103,6 +103,13 @@ void FuzzCheckWrittenBitmap(IStream* destination, ULONG64 reportedSize) {
     FUZZ_CHECK(bfOffBits >= 54 && bfOffBits <= file.size());
 }
 
+void FuzzCheckWrittenDib(IStream* destination, ULONG64 reportedSize) {
+    const std::vector<uint8_t> dib = FuzzStreamBytes(destination);
+    FUZZ_CHECK(reportedSize == dib.size());
+    FUZZ_CHECK(dib.size() >= 40);
+    FUZZ_CHECK(little_endian::Read32(dib.data()) == 40);  // the writers' info header
+}
+
 void FuzzCheckNothingLive() {
     const host_gdiplus::LiveObjects live = host_gdiplus::Live();
     FUZZ_CHECK(live.startups == 0);

@@ -37,6 +37,8 @@ std::vector<uint8_t> FuzzStreamBytes(IStream* stream);
 // A success must leave a whole bitmap file whose size is the one reported: the stream's size,
 // bfSize and the reported size agree, and the pixels start inside the file.
 void FuzzCheckWrittenBitmap(IStream* destination, ULONG64 reportedSize);
+// The same for a DIB: the reported size is the stream's, and it begins with a 40-byte header.
+void FuzzCheckWrittenDib(IStream* destination, ULONG64 reportedSize);
 
 // Every GDI+ startup, image, graphics, attributes, lock and allocation was given back.
 void FuzzCheckNothingLive();

@@ -66,8 +66,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 // Settings prefixes, in the layout each fuzz target reads (see its source).
 // Adjust's flag bit 2 (compareRoutes) also runs the colour path's decoder route and compares.
 Bytes AdjustPrefix(int32_t brightness, int32_t contrast, bool crop, int32_t l, int32_t t, int32_t w,
-                   int32_t h, bool compareRoutes = false) {
-    Bytes flags{static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 : 0))};
+                   int32_t h, bool compareRoutes = false, bool dib = false) {
+    Bytes flags{static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 : 0) | (dib ? 8 : 0))};
     return Concat({flags, Le32(brightness), Le32(contrast), Le32(l), Le32(t), Le32(w), Le32(h)});
 }
 Bytes AcquisitionPrefix(int32_t brightness, int32_t contrast, uint8_t category, uint8_t format,
@@ -128,8 +128,21 @@ bool WriteCorpus(const std::string& dir) {
                         Concat({AdjustPrefix(150, 300, true, -3, 2, 9, 40, true), f.bytes}));
         ok &= WriteFile(dir + "/acquisition/" + f.name + "_adjust",
                         Concat({AcquisitionPrefix(200, -100, 2, 1, 17), f.bytes}));
+        // The same bitmap as a DIB (a MEMORYBMP page), both routes compared.
+        ok &= WriteFile(
+            dir + "/adjust/" + f.name + "_dib",
+            Concat({AdjustPrefix(150, 300, true, -3, 2, 9, 40, true, true), DibOf(f.bytes)}));
+        ok &= WriteFile(dir + "/acquisition/" + f.name + "_memorybmp",
+                        Concat({AcquisitionPrefix(200, -100, 2, 3, 17), DibOf(f.bytes)}));
         ok &= WriteFile(dir + "/preview/" + f.name + "_crop",
                         Concat({PreviewPrefix(100, 100, true), f.bytes}));
+    }
+    // DIBs the engine refuses, as MEMORYBMP pages and straight into the engine's DIB form.
+    for (const Named& f : RefusedDibs()) {
+        ok &= WriteFile(dir + "/adjust/" + f.name,
+                        Concat({AdjustPrefix(150, 300, false, 0, 0, 0, 0, false, true), f.bytes}));
+        ok &= WriteFile(dir + "/acquisition/" + f.name,
+                        Concat({AcquisitionPrefix(200, -100, 2, 3, 17), f.bytes}));
     }
     // Pass-through, finished-file and raw transfers, and one crop past the right edge.
     const Bytes grey = Bitmap({7, 5, 8});

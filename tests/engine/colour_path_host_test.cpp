@@ -46,7 +46,7 @@ class ColourPathHost : public ::testing::Test {
         Adjustment adjustment{brightness, contrast};
         adjustment.route = ColourRoute::kDecoderWholePage;
         return AdjustColourBitmap(adjustment, in.get(), out_.get(), &size_, region,
-                                  InfoHeaderOf(file));
+                                  InfoHeaderOf(file), FileViewOf(file));
     }
 
     // Releases the output stream first: streams count in the live memory too.

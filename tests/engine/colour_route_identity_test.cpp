@@ -176,7 +176,8 @@ TEST_F(ColourRouteIdentity, PlainKindsAreFoundInTheBuffer) {
                      S_OK);
         ComPtr<IStream> out = EmptyStream();
         PlainColourPage page;
-        EXPECT_HR_EQ(FindPlainColourPage(in.get(), out.get(), InfoHeaderOf(kind.file), &page),
+        EXPECT_HR_EQ(FindPlainColourPage(in.get(), out.get(), FileViewOf(kind.file),
+                                         InfoHeaderOf(kind.file), &page),
                      kind.plain ? S_OK : S_FALSE)
             << kind.name;
     }

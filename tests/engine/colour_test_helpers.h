@@ -11,6 +11,7 @@
 #include "engine/colour_matrix_path.h"
 #include "engine/colour_route.h"
 #include "engine/gdiplus_holders.h"
+#include "engine/source_view.h"
 #include "platform/com_ptr.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
@@ -44,6 +45,13 @@ inline BITMAPINFOHEADER InfoHeaderOf(const std::vector<uint8_t>& file) {
     BITMAPINFOHEADER header{};
     std::memcpy(&header, file.data() + 14, sizeof(header));
     return header;
+}
+
+// Where a bitmap file's parts lie, as ReadSourceView finds them.
+inline SourceView FileViewOf(const std::vector<uint8_t>& file) {
+    SourceView view;
+    view.pixelsAt = test_bitmaps::ReadLe32(file, 10);
+    return view;
 }
 
 // The level `value` comes out as, through gain and offset: clamped to 0..1, to the nearest.

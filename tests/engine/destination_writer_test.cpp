@@ -275,6 +275,67 @@ TEST(DestinationWriter, ASmallFileTakesOneBlockOfItsSize) {
     EXPECT_BYTES_EQ(StreamBytes(destination->inner()), file);
 }
 
+// The DIB form: the same writing, but the destination receives the file less its first 14
+// bytes, grown for those only, and the size told is the DIB's; after a failure, what it took.
+TEST_P(DestinationWriterHandings, DibFormLeavesTheFileHeaderOut) {
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    const std::vector<uint8_t> dib(file.begin() + 14, file.end());
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    ULONG64 told = 0;
+    {
+        DestinationWriter out(destination.get(), SourceForm::kDib);
+        const HRESULT hr = WriteFile(out, file, GetParam());
+        EXPECT_HR_EQ(hr, S_OK);
+        EXPECT_EQ(out.Written(), dib.size());
+        EXPECT_EQ(out.Omitted(), 14u);
+        TellFileSize(out, hr, file.size(), &told);
+    }
+    EXPECT_EQ(told, dib.size());
+    EXPECT_BYTES_EQ(StreamBytes(destination->inner()), dib);
+    EXPECT_EQ(destination->Calls(StreamOp::SetSize), 1);
+}
+
+TEST(DestinationWriterDibForm, HeaderPutInPiecesAndFailures) {
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    {
+        // The file header in two Puts, the second running on into the info header.
+        DestinationWriter out(destination.get(), SourceForm::kDib);
+        ASSERT_HR_EQ(out.Begin(100), S_OK);
+        ASSERT_HR_EQ(out.Put(file.data(), 6), S_OK);
+        ASSERT_HR_EQ(out.Put(file.data() + 6, 94), S_OK);
+        ASSERT_HR_EQ(out.Finish(), S_OK);
+    }
+    EXPECT_BYTES_EQ(StreamBytes(destination->inner()),
+                    std::vector<uint8_t>(file.begin() + 14, file.begin() + 100));
+
+    // Rows reserved before the file header was put: a writer's mistake, refused.
+    ComPtr<FaultyStream> second = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(second);
+    {
+        DestinationWriter out(second.get(), SourceForm::kDib);
+        ASSERT_HR_EQ(out.Begin(100), S_OK);
+        EXPECT_EQ(out.Reserve(10), nullptr);
+        EXPECT_HR_EQ(out.Result(), E_INVALIDARG);
+    }
+
+    // A failing middle Write: the size told is what the destination took.
+    ComPtr<FaultyStream> failing = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(failing);
+    failing->FailNth(StreamOp::Write, 2, kFault);
+    ULONG64 told = 0;
+    {
+        DestinationWriter out(failing.get(), SourceForm::kDib);
+        const HRESULT hr = WriteFile(out, file, Handing::SmallPuts);
+        EXPECT_HR_EQ(hr, kFault);
+        TellFileSize(out, hr, file.size(), &told);
+    }
+    EXPECT_EQ(told, kBlock);
+    EXPECT_EQ(StreamSize(failing->inner()), kBlock);
+}
+
 TEST(DestinationWriter, MisuseIsRefused) {
     {
         DestinationWriter out(nullptr);

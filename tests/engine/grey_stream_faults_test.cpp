@@ -75,12 +75,11 @@ TEST(GreyStreamFaults, CleanRunMakesTheExpectedCalls) {
     ULONG64 size = kSentinelSize;
     ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
     EXPECT_EQ(size, FileSize(kSmall));
-    // Source: seek 14 and read 40 (driver); seek 0 and read the signature (the kind); seek
-    // the end (the length), seek 10 and read bfOffBits (the extent); seek 0, read 14 and 40,
-    // then twice seek the end (the size), seek bfOffBits and read the pixels, for the mean and
-    // for the map (grey path). Destination: the growth (Stat, SetSize), seek 0, and the whole
-    // file in one Write.
-    EXPECT_EQ(s.source->Calls(StreamOp::Seek), 9);
+    // Source: seek 0, read 14 and 40 (driver); seek 0 and read the signature (the kind); seek
+    // the end (the extent); seek 0, read 14 and 40, then twice seek the end (the size), seek
+    // bfOffBits and read the pixels, for the mean and for the map (grey path). Destination: the
+    // growth (Stat, SetSize), seek 0, and the whole file in one Write.
+    EXPECT_EQ(s.source->Calls(StreamOp::Seek), 8);
     EXPECT_EQ(s.source->Calls(StreamOp::Read), 7);
     EXPECT_EQ(s.source->Calls(StreamOp::Write), 0);
     EXPECT_EQ(s.destination->Calls(StreamOp::Seek), 1);

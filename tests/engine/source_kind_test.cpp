@@ -95,7 +95,7 @@ TEST_P(SourceKind, IsTakenOrRefusedWithItsCode) {
     const std::vector<uint8_t> file = FileFor(c);
     ComPtr<IStream> source = StreamWithBytes(file);
     ASSERT_TRUE(source);
-    EXPECT_HR_EQ(CheckSourceKind(source.get(), InfoOf(file)), c.expected);
+    EXPECT_HR_EQ(CheckSourceKind(source.get(), SourceView{}, InfoOf(file)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SourceKind, ::testing::ValuesIn(KindCases()),
@@ -120,7 +120,8 @@ TEST(SourceKindSignature, OnlyBmStartsABitmapFile) {
         c.bytes.resize(c.bytes.size() < 64 ? 64 : c.bytes.size(), 0);
         ComPtr<IStream> source = StreamWithBytes(c.bytes);
         ASSERT_TRUE(source);
-        EXPECT_HR_EQ(CheckSourceKind(source.get(), InfoOf(c.bytes)), kInvalidData) << c.name;
+        EXPECT_HR_EQ(CheckSourceKind(source.get(), SourceView{}, InfoOf(c.bytes)), kInvalidData)
+            << c.name;
     }
 }
 
@@ -130,7 +131,7 @@ TEST(SourceKindSignature, CutMasksAndFailingReads) {
     file.resize(60);  // 6 of the 12 mask bytes
     ComPtr<IStream> cut = StreamWithBytes(file);
     ASSERT_TRUE(cut);
-    EXPECT_HR_EQ(CheckSourceKind(cut.get(), InfoOf(file)), kInvalidData);
+    EXPECT_HR_EQ(CheckSourceKind(cut.get(), SourceView{}, InfoOf(file)), kInvalidData);
 
     const HRESULT fault = static_cast<HRESULT>(0x8003001EL);  // STG_E_READFAULT
     for (StreamOp op : {StreamOp::Seek, StreamOp::Read}) {
@@ -140,7 +141,7 @@ TEST(SourceKindSignature, CutMasksAndFailingReads) {
             ComPtr<FaultyStream> source = FaultyStream::Create(StreamWithBytes(whole).get());
             ASSERT_TRUE(source);
             source->FailNth(op, k, fault);
-            EXPECT_HR_EQ(CheckSourceKind(source.get(), InfoOf(whole)), fault)
+            EXPECT_HR_EQ(CheckSourceKind(source.get(), SourceView{}, InfoOf(whole)), fault)
                 << StreamOpName(op) << " " << k;
         }
     }

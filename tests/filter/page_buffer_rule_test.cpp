@@ -82,4 +82,36 @@ TEST(DeclaredPageFileOddHeaders, NothingUsableOrTheCap) {
     EXPECT_EQ(DeclaredPageFileBytes(h.data()), 0x100036u + 300u * 100);
 }
 
+// A MEMORYBMP page: a DIB's header (the file's without its first 14 bytes) declares the DIB,
+// the pixels after the implied palette or masks; a page beginning with a file header is the
+// file it is.
+TEST_P(DeclaredPageFile, AsADibIsTheFileLessItsFileHeader) {
+    const HeaderCase c = GetParam();
+    const std::vector<uint8_t> file = Header(c.width, c.height, c.bits);
+    std::vector<uint8_t> dib(file.begin() + 14, file.end());
+    dib.resize(kPageHeaderBytes, 0);
+    const uint64_t expected = c.expected == 0 || c.expected == kCap ? c.expected : c.expected - 14;
+    EXPECT_EQ(DeclaredMemoryBitmapBytes(dib.data()), expected);
+    EXPECT_EQ(DeclaredMemoryBitmapBytes(file.data()), c.expected);
+}
+
+TEST(DeclaredMemoryBitmap, OddDibHeaders) {
+    std::vector<uint8_t> file = Header(100, 100, 32);
+    std::vector<uint8_t> dib(file.begin() + 14, file.end());
+    dib.resize(kPageHeaderBytes, 0);
+    dib[16] = 3;  // bit fields: three masks after the 40-byte header
+    EXPECT_EQ(DeclaredMemoryBitmapBytes(dib.data()), 52u + 400u * 100);
+    dib[0] = 12;  // a core header
+    EXPECT_EQ(DeclaredMemoryBitmapBytes(dib.data()), 0u);
+    dib[0] = 40;
+    dib[32] = dib[33] = dib[34] = dib[35] = 0xFF;  // a palette of 2^32 entries
+    EXPECT_EQ(DeclaredMemoryBitmapBytes(dib.data()), kCap);
+
+    EXPECT_TRUE(BeginsWithFileHeader(file.data(), file.size()));
+    EXPECT_FALSE(BeginsWithFileHeader(dib.data(), dib.size()));
+    EXPECT_FALSE(BeginsWithFileHeader(file.data(), 17));  // too short to tell
+    file[14] = 12;                                        // "BM", but no info header a DIB has
+    EXPECT_FALSE(BeginsWithFileHeader(file.data(), file.size()));
+}
+
 }  // namespace

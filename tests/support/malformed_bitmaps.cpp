@@ -89,6 +89,55 @@ Bytes Bitmap(const Shape& s) {
     return b;
 }
 
+Bytes DibOf(const Bytes& file) {
+    constexpr size_t kFileHeaderBytes = 14;
+    return file.size() < kFileHeaderBytes ? Bytes()
+                                          : Bytes(file.begin() + kFileHeaderBytes, file.end());
+}
+
+std::vector<Named> RefusedDibs() {
+    // Offsets in a DIB: the info header's fields, 14 bytes before their place in a file.
+    constexpr size_t kDibWidth = kBiWidth - 14, kDibHeight = kBiHeight - 14;
+    constexpr size_t kDibCompression = kBiCompression - 14, kDibClrUsed = kBiClrUsed - 14;
+    constexpr uint32_t kInvalidData = 0x8007000Du, kNotAdjustable = 0x800707D0u;
+    std::vector<Named> out;
+    auto add = [&](const std::string& name, Shape shape, uint32_t refusal, void (*change)(Bytes&)) {
+        Bytes dib = DibOf(Bitmap(shape));
+        change(dib);
+        out.push_back({"dib_" + name, dib, "error", refusal});
+    };
+    const auto same = [](Bytes&) {};
+    add("4bit", {9, 4, 4}, kNotAdjustable, same);
+    add("2bit", {9, 4, 2}, kNotAdjustable, same);
+    add("rle8", {9, 4, 8}, kNotAdjustable, [](Bytes& b) { Put32(b, kDibCompression, 1); });
+    add("rle4", {9, 4, 4}, kNotAdjustable, [](Bytes& b) { Put32(b, kDibCompression, 2); });
+    add("32bit_xbgr_masks", {9, 4, 32, false, true}, kNotAdjustable, [](Bytes& b) {
+        Put32(b, 40, 0x000000FF);
+        Put32(b, 48, 0x00FF0000);
+    });
+    add("core_header", {9, 4, 24}, kInvalidData, [](Bytes& b) { Put32(b, 0, 12); });
+    add("info_size_zero", {9, 4, 24}, kInvalidData, [](Bytes& b) { Put32(b, 0, 0); });
+    add("info_size_past_v5", {9, 4, 24}, kInvalidData, [](Bytes& b) { Put32(b, 0, 125); });
+    add("info_size_huge", {9, 4, 24}, kInvalidData, [](Bytes& b) { Put32(b, 0, 0xFFFFFFF0u); });
+    add("header_cut_short", {9, 4, 24}, kInvalidData, [](Bytes& b) { b.resize(30); });
+    out.push_back({"dib_empty", {}, "error", kInvalidData});
+    add("masks_cut_off", {9, 4, 32, false, true}, kInvalidData, [](Bytes& b) { b.resize(46); });
+    add("v5_header_in_60_bytes", {9, 4, 24}, kInvalidData, [](Bytes& b) {
+        Put32(b, 0, 124);
+        b.resize(60);
+    });
+    add("palette_of_2_to_32", {9, 4, 24}, kInvalidData,
+        [](Bytes& b) { Put32(b, kDibClrUsed, 0xFFFFFFFFu); });
+    add("palette_past_the_end", {9, 4, 24}, kInvalidData,
+        [](Bytes& b) { Put32(b, kDibClrUsed, 0x01000000u); });
+    add("huge_page", {9, 4, 24}, kInvalidData, [](Bytes& b) {
+        Put32(b, kDibWidth, 0x7FFFFFFF);
+        Put32(b, kDibHeight, 0x7FFFFFFF);
+    });
+    add("pixels_cut_short", {9, 4, 24}, kInvalidData, [](Bytes& b) { b.resize(b.size() - 20); });
+    return out;
+}
+
 std::vector<Named> MalformedFiles() {
     std::vector<Named> out;
     auto edit = [&](const std::string& name, const char* expectation, Shape shape,

@@ -40,6 +40,16 @@ struct Named {
     uint32_t refusal = 0;
 };
 
+// The DIB a bitmap file holds: the file without its 14-byte file header (empty for fewer
+// bytes). For the standard layout of Bitmap(), the DIB's implied pixel offset is the file's.
+Bytes DibOf(const Bytes& file);
+
+// DIBs the engine refuses in the DIB form, each with its refusal: the kinds it does not adjust
+// (the file's ERROR_INVALID_PIXEL_FORMAT), info header sizes no DIB has, and hostile headers
+// (huge sizes and palettes, masks cut off, biSize lying, pixels cut short: ERROR_INVALID_DATA).
+// Names start with "dib_".
+std::vector<Named> RefusedDibs();
+
 // Each malformed kind, on the depths where it means something, then the hostile files
 // (hostile_bitmaps.h).
 std::vector<Named> MalformedFiles();

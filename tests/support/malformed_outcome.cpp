@@ -44,6 +44,19 @@
            << parsed.info.biBitCount << " bits";
 }
 
+::testing::AssertionResult RefusedOrAsWritten(const malformed_bitmaps::Named& row, HRESULT answer,
+                                              const std::vector<uint8_t>& received) {
+    const std::string code = test_printers::HResultText(answer);
+    if (answer == static_cast<HRESULT>(row.refusal) && received.empty())
+        return ::testing::AssertionSuccess() << row.name << ": refused with " << code;
+    if (answer == S_OK && received == row.bytes)
+        return ::testing::AssertionSuccess() << row.name << ": delivered as written";
+    return ::testing::AssertionFailure()
+           << row.name << ": answered " << code << " with " << received.size()
+           << " bytes received for " << row.bytes.size() << " written (refusal "
+           << test_printers::HResultText(static_cast<HRESULT>(row.refusal)) << ")";
+}
+
 namespace malformed_bitmaps {
 
 void PrintTo(const Named& row, std::ostream* out) {

@@ -17,6 +17,11 @@
 ::testing::AssertionResult AllowedOutcome(const malformed_bitmaps::Named& row, HRESULT answer,
                                           const std::vector<uint8_t>& received);
 
+// For a page the engine refuses (RefusedDibs): the row's refusal with nothing received, or
+// S_OK with the page exactly as the driver wrote it; never more, never foreign bytes.
+::testing::AssertionResult RefusedOrAsWritten(const malformed_bitmaps::Named& row, HRESULT answer,
+                                              const std::vector<uint8_t>& received);
+
 namespace malformed_bitmaps {
 // Test names and messages show the row's name, not its bytes.
 void PrintTo(const Named& row, std::ostream* out);

@@ -24,6 +24,7 @@
 #include "tests/doubles/fake_item.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/host_seam_fixtures.h"
+#include "tests/support/malformed_bitmaps.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 #include "tests/sweeps/sweep_harness.h"
@@ -50,6 +51,13 @@ bool IsUnexaminedCall(const char* kind, int k) {
 }
 
 // A whole bitmap file: 'BM', bfSize the file's size, pixels inside it.
+// A MEMORYBMP page's DIB: a 40-byte info header, then what it describes.
+void ExpectWholeDib(const std::vector<uint8_t>& dib) {
+    ASSERT_GE(dib.size(), 40u);
+    EXPECT_EQ(test_bitmaps::ReadLe32(dib, 0), 40u);
+    EXPECT_LE(test_bitmaps::ReadLe32(dib, 20), dib.size() - 40);  // biSizeImage
+}
+
 void ExpectWholeBitmap(const std::vector<uint8_t>& file) {
     ASSERT_GE(file.size(), 54u);
     EXPECT_EQ(file[0], 'B');
@@ -63,7 +71,8 @@ struct AcquisitionCase {
     std::vector<uint8_t> file;
     LONG brightness;
     LONG contrast;
-    size_t chunkBytes = 50;  // the driver's writes: several writes and progress messages
+    size_t chunkBytes = 50;     // the driver's writes: several writes and progress messages
+    bool memoryBitmap = false;  // a MEMORYBMP item, whose page is `file` without its file header
 };
 
 void PrintTo(const AcquisitionCase& c, std::ostream* out) {
@@ -107,6 +116,13 @@ std::vector<AcquisitionCase> AcquisitionCases() {
         // application's stream is the first, a middle and the last one; the driver writes it
         // in a few large chunks to keep the sweep short.
         {"grey_blocks", BitmapBuilder(301, 500, 8).Fill(pattern).Build(), 200, 150, 16384},
+        // MEMORYBMP pages: DIBs, the colour one drawn from the buffer in bands.
+        {"grey_dib", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 200, 150, 50, true},
+        {"colour_dib",
+         BitmapBuilder(64, 40, 24)
+             .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x10307 + y * 0x30B01); })
+             .Build(),
+         150, 300, 1024, true},
     };
 }
 
@@ -152,6 +168,8 @@ class AcquisitionRun : public SweepRun {
     void Run() {
         Begin();
         item_->SetScanItem(case_.brightness, case_.contrast);
+        if (case_.memoryBitmap)
+            item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);
         if (setUp)
             setUp(item_.get(), app_.get());
         driver_ = DriverResult();
@@ -163,7 +181,7 @@ class AcquisitionRun : public SweepRun {
             init_ = filter->InitializeFilter(item_.get(), app_.get());
             if (SUCCEEDED(init_))
                 driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter.get()),
-                                            case_.file, options);
+                                            Page(), options);
         }
     }
 
@@ -197,7 +215,10 @@ class AcquisitionRun : public SweepRun {
             *expected = received;
         }
         if (ok && unexamined) {
-            ExpectWholeBitmap(received);
+            if (case_.memoryBitmap)
+                ExpectWholeDib(received);
+            else
+                ExpectWholeBitmap(received);
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());
         } else if (ok) {
@@ -216,7 +237,7 @@ class AcquisitionRun : public SweepRun {
             // What arrived is the start of the adjusted image or of the driver's own file
             // (once adjusting has stopped, a buffered image is handed on unadjusted).
             if (driver_.writeFailure == S_OK) {
-                EXPECT_TRUE(IsPrefix(received, *expected) || IsPrefix(received, case_.file))
+                EXPECT_TRUE(IsPrefix(received, *expected) || IsPrefix(received, Page()))
                     << received.size() << " bytes that begin neither image";
             }
         }
@@ -225,6 +246,11 @@ class AcquisitionRun : public SweepRun {
     }
 
   private:
+    // What the driver writes: the file, or for a MEMORYBMP item the DIB it holds.
+    std::vector<uint8_t> Page() const {
+        return case_.memoryBitmap ? malformed_bitmaps::DibOf(case_.file) : case_.file;
+    }
+
     const AcquisitionCase& case_;
     HRESULT init_ = E_FAIL;
     DriverResult driver_;
@@ -259,6 +285,9 @@ TEST_P(AcquisitionSweepHostTest, EveryPropertyReadFailingInTurn) {
                            WIA_IPA_FORMAT};
     int points = 0;
     for (PROPID id : read) {
+        // Without its format a MEMORYBMP page is taken for a bitmap file, which a DIB is not.
+        if (GetParam().memoryBitmap && id == WIA_IPA_FORMAT)
+            continue;
         AcquisitionRun missing(GetParam());
         missing.setUp = [id](FakeItem* item, FakeAppCallback*) { item->RemoveProperty(id); };
         std::vector<uint8_t> expected;

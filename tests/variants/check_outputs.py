@@ -13,7 +13,9 @@ into WORK/in (NAME.bmp, NAME.shown, table.txt); outputs go to WORK/out. For each
   Pillow's decoding of the output within 2 levels (plus the quantisation of 16-bit sources) of
   the expected image, worked out here from what the source shows and the documented rules:
   8-bit grey images through the tone table from the mean grey level, colour images through
-  the gain-and-pivot colour rule, 1-bit images unchanged.
+  the gain-and-pivot colour rule, 1-bit images unchanged; and the output as the DIB a
+  MEMORYBMP item receives (the file less its file header) read by Pillow's DIB reader as the
+  same image.
 Where Pillow reads the source itself, its decoding must equal what the table says the source
 shows, so the table's own files are checked too. Kinds that await another branch's fix are
 reported and not counted; under Wine, so are kinds Wine's decoder faults on while the engine
@@ -21,13 +23,14 @@ does not yet refuse them before decoding.
 Exit 0 when every counted kind passes, 1 otherwise, 2 for bad usage or a missing Pillow.
 """
 import argparse
+import io
 import os
 import struct
 import subprocess
 import sys
 
 try:
-    from PIL import Image
+    from PIL import BmpImagePlugin, Image
 except ImportError:
     sys.stderr.write("check_outputs.py: Pillow is missing (Debian package python3-pil; "
                      "scripts/bootstrap installs it) for %s\n" % sys.executable)
@@ -124,6 +127,15 @@ def pixels_of(path):
         return image.size, list(image.convert("RGB").getdata())
 
 
+def dib_pixels_of(data):
+    """Pillow's reading of the DIB a MEMORYBMP item receives for this output: the file without
+    its 14-byte file header (the engine's tests hold the DIB form to those bytes), its pixels
+    found from the info header alone."""
+    with BmpImagePlugin.DibImageFile(io.BytesIO(data[14:])) as image:
+        image.load()
+        return image.size, list(image.convert("RGB").getdata())
+
+
 def check_kind(row, args, emulator):
     name, verdict, refusal, route = row[0], row[1], row[2], row[3]
     width, height, channel_bits = int(row[4]), int(row[5]), int(row[6])
@@ -178,6 +190,12 @@ def check_kind(row, args, emulator):
         return problems + ["Pillow reads the output as %dx%d" % size], notes
     tolerance = 2 + (0 if channel_bits >= 8 else -(-255 // ((1 << channel_bits) - 1)))
     problems += compare(expected_image(route, shown), pixels, width, tolerance)
+    try:
+        dib_size, dib_pixels = dib_pixels_of(data)
+        if (dib_size, dib_pixels) != (size, pixels):
+            problems.append("Pillow reads the output's DIB as another image")
+    except Exception as error:
+        problems.append("Pillow refuses the output's DIB (%s)" % str(error).strip())
     return problems, notes + ["%s, read back by Pillow within %d levels" % (verdict, tolerance)]
 
 

@@ -46,6 +46,7 @@ void DllAcquisitionTest::TearDown() {
 DriverResult DllAcquisitionTest::Transfer(LONG brightness, LONG contrast,
                                           const std::vector<uint8_t>& file) {
     item_->SetScanItem(brightness, contrast);
+    item_->SetGuid(WIA_IPA_FORMAT, format_);
     EXPECT_HR_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
     ComPtr<IWiaTransferCallback> driverSide;
     EXPECT_HR_EQ(filter_->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void()), S_OK);

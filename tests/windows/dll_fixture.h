@@ -33,6 +33,9 @@ class DllAcquisitionTest : public ::testing::Test {
     // previews up to 8.5 x 11 inches.
     static ComPtr<FakeItem> PreviewItem(LONG brightness, LONG contrast, const RECT& area);
 
+    // The item's transfer format in every Transfer (SetScanItem sets it to BMP).
+    GUID format_ = WiaImgFmt_BMP;
+
     std::unique_ptr<LoadedModule> module_;
     ComPtr<IWiaImageFilter> filter_;
     ComPtr<FakeItem> item_;
