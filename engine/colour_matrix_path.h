@@ -15,9 +15,8 @@ ColourMatrixTerms ColourMatrixTermsFor(LONG brightness, LONG contrast);
 // Decodes `source`, crops it to `region`, draws it through the colour matrix and writes the
 // result (1-bit images: the decoded source, unadjusted) with WriteLockedBitmap. A plain page
 // in a buffer read in place (FindPlainColourPage) is drawn from that buffer in bands instead
-// (DrawPlainPageInBands), with the same result, unless SetColourRoute forces the decoder. Refused
-// before anything is decoded: 2- and 4-bit images, whatever their compression (E_OUTOFMEMORY, as
-// the platform that has no drawing surface for indexed formats answers), and 32-bit bit fields
-// other than the standard masks (HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)).
+// (DrawPlainPageInBands), with the same result, unless SetColourRoute forces the decoder. A file
+// the platform's decoder will not read is DecoderRefusal() (engine/page_refusal.h), whatever
+// Status the decoder gives.
 HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStream* destination,
                            ULONG64* byteSize, RECT region, BITMAPINFOHEADER header);

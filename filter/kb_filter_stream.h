@@ -46,12 +46,16 @@ class KBFilterStream final : public RefCounted<IStream> {
     // TellFileSize (engine/destination_writer.h) tells it; 0 if the writing never began.
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT ApplyAdjustments();
-    // Copies the buffered file into the destination as the driver wrote it, storing its size
-    // as the adjusted size: the image still reaches the application when adjusting is off.
+    // Copies the buffered file into the destination as the driver wrote it (CopyWholeStream,
+    // filter/whole_stream_copy.h: where the destination stands, in one run), storing its size
+    // as the adjusted size: the image still reaches the application when it is not adjusted.
     // After a failed or short copy the size stored is what the destination took, by the same
     // rule (STG_E_MEDIUMFULL for a copy that stored less than the file with success).
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT CopyBufferedImage();
+    // The first failure of the buffer in adjusting mode (a Write or SetSize the buffer refused:
+    // the filter's own memory), or S_OK. The image it holds is then not the driver's.
+    HRESULT BufferResult() const { return bufferResult_; }
     // Gives up both streams; every later stream call answers E_POINTER.
     HRESULT ReleaseStreams();
 
@@ -61,6 +65,7 @@ class KBFilterStream final : public RefCounted<IStream> {
     KBFilterStream() = default;
     ~KBFilterStream() override = default;
     HRESULT RequireBuffer() const;
+    HRESULT NoteBufferResult(HRESULT hr);
     void TrimBuffer();
 
     // Members go in reverse order: the destination first, then the inner stream, and last the
@@ -69,6 +74,7 @@ class KBFilterStream final : public RefCounted<IStream> {
     ComPtr<IStream> inner_;
     ComPtr<IStream> destination_;
     ULONG64 adjustedSize_ = 0;
+    HRESULT bufferResult_ = S_OK;
     LONG brightness_ = 0;
     LONG contrast_ = 0;
 };

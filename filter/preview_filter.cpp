@@ -1,12 +1,15 @@
 // ImageFilter::FilterPreviewImage: adjusts a preview with the child item's brightness and
-// contrast, cropped to its selected scan area, into a stream the application supplies.
+// contrast, cropped to its selected scan area, into a stream the application supplies; a
+// preview the engine will not adjust goes there as it was given.
 #include <cstdint>
 #include <limits>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "engine/page_refusal.h"
 #include "filter/image_filter.h"
 #include "filter/item_category.h"
 #include "filter/item_properties.h"
+#include "filter/whole_stream_copy.h"
 #include "platform/bstr.h"
 #include "platform/com_ptr.h"
 #include "platform/trace.h"
@@ -123,6 +126,16 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     hr = AdjustBitmapStream(area.brightness, area.contrast, input, destination.get(), &byteSize,
                             static_cast<LONG>(cropLeft), static_cast<LONG>(cropTop), area.xExtent,
                             area.yExtent);
+    // A preview the engine will not adjust reaches the application as it was given (every
+    // refusal comes before the writing: the application's stream is untouched).
+    if (IsPageRefusal(hr) && byteSize == 0) {
+        const HRESULT verdict = hr;
+        hr = TraceFailure(TraceStep::CopyToApplication,
+                          CopyWholeStream(input, destination.get(), &byteSize));
+        if (SUCCEEDED(hr))
+            TraceUnadjusted(L"the engine refuses the preview", verdict, byteSize);
+        return hr;
+    }
     if (SUCCEEDED(hr))
         TraceImage(L"preview adjusted", byteSize);
     return TraceFailure(TraceStep::Adjustment, hr);
