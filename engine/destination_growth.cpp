@@ -4,11 +4,13 @@
 
 DestinationGrowth::DestinationGrowth(IStream* destination, ULONG64 start, ULONG64 fileBytes)
     : destination_(destination), start_(start) {
-    if (!destination_ || fileBytes > ~ULONG64{0} - start)
+    if (!destination_)
+        return;
+    ULONG64 current = 0;
+    if (FAILED(StatStreamSize(destination_, &current)) || fileBytes > ~ULONG64{0} - start)
         return;
     const ULONG64 end = start + fileBytes;
-    ULONG64 current = 0;
-    if (FAILED(StatStreamSize(destination_, &current)) || current >= end)
+    if (current >= end)
         return;
     ULARGE_INTEGER size;
     size.QuadPart = end;

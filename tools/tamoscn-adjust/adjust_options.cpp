@@ -157,6 +157,9 @@ std::string DescribeFailure(HRESULT hr) {
         case 0x800707D0u:
             what = "the bitmap's pixel format cannot be decoded";
             break;
+        case 0x8007065Eu:
+            what = "the platform's decoder does not read this bitmap";
+            break;
         case 0x80004001u:
             what = "this bitmap depth is not supported";
             break;
