@@ -63,7 +63,8 @@ struct AcquisitionCase {
     std::vector<uint8_t> file;
     LONG brightness;
     LONG contrast;
-    size_t chunkBytes = 50;  // the driver's writes: several writes and progress messages
+    size_t chunkBytes = 50;    // the driver's writes: several writes and progress messages
+    HRESULT endStatus = S_OK;  // the end of stream's status: a jam reported with the page
 };
 
 void PrintTo(const AcquisitionCase& c, std::ostream* out) {
@@ -107,6 +108,20 @@ std::vector<AcquisitionCase> AcquisitionCases() {
         // application's stream is the first, a middle and the last one; the driver writes it
         // in a few large chunks to keep the sweep short.
         {"grey_blocks", BitmapBuilder(301, 500, 8).Fill(pattern).Build(), 200, 150, 16384},
+        // Pages handed on as the driver wrote them: refused by the source check, by the
+        // platform's decoder (a 52-byte info header), and a whole page whose end of stream
+        // reports a paper jam. Every fault still leaves the driver's bytes or a failure.
+        {"refused_no_bitmap", std::vector<uint8_t>(300, 0xEE), 150, 300},
+        {"refused_four_bit", BitmapBuilder(9, 5, 4).Fill(pattern).Build(), 150, 300},
+        {"decoder_refuses",
+         BitmapBuilder(6, 4, 24)
+             .InfoHeaderSize(52)
+             .Fill(
+                 [](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x102030 + y * 0x0A0B0C); })
+             .Build(),
+         150, 300},
+        {"paper_jam", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 150, 300, 50,
+         static_cast<HRESULT>(0x80210002)},
     };
 }
 
@@ -157,6 +172,7 @@ class AcquisitionRun : public SweepRun {
         driver_ = DriverResult();
         DriverOptions options;
         options.chunkBytes = case_.chunkBytes;
+        options.endStatus = case_.endStatus;
         ComPtr<ImageFilter> filter = ImageFilter::Create();
         init_ = E_OUTOFMEMORY;
         if (filter) {
@@ -418,7 +434,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                     return static_cast<uint32_t>(x * 0x10203 +
                                                                                  y * 0x302010);
                                                 })
-                                                .Build()}),
+                                                .Build()},
+                      // A preview the engine refuses, handed on as it was given.
+                      PreviewCase{"refused", std::vector<uint8_t>(300, 0xEE)}),
     test_printers::CaseName());
 
 }  // namespace
