@@ -78,7 +78,6 @@ struct HresultText {
     wchar_t text[64];
 };
 
-
 }  // namespace
 
 const wchar_t* TraceStepName(TraceStep step) {

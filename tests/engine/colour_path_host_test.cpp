@@ -106,7 +106,7 @@ const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
     static const std::map<std::string, HRESULT> colour = {
         {"GdiplusStartup", E_ABORT},
         {"GdipCreateBitmapFromStreamICM", kDecoderRefusal},  // the decoder's answer: a verdict
-        {"GdipGetImagePixelFormat", E_INVALIDARG},  // format 0: no destination bitmap
+        {"GdipGetImagePixelFormat", E_INVALIDARG},           // format 0: no destination bitmap
         {"GdipGetImageHorizontalResolution", S_OK},
         {"GdipCreateBitmapFromScan0", E_ABORT},
         {"GdipGetImageWidth", E_ABORT},   // the decoded size: examined before anything else
@@ -121,7 +121,7 @@ const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
     static const std::map<std::string, HRESULT> mono = {
         {"GdiplusStartup", E_ABORT},
         {"GdipCreateBitmapFromStreamICM", kDecoderRefusal},  // the decoder's answer: a verdict
-        {"GdipGetImagePixelFormat", E_NOTIMPL},  // locked in format 0: refused
+        {"GdipGetImagePixelFormat", E_NOTIMPL},              // locked in format 0: refused
         {"GdipGetImageHorizontalResolution", S_OK},
         {"GdipGetImageWidth", E_ABORT},  // the decoded size; the writer's reads: see the test
         {"GdipGetImageHeight", E_ABORT},

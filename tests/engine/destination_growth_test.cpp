@@ -1,8 +1,9 @@
 // Growing the destination once before a writer fills it: the growth itself (to the file's end
 // counted from where it begins, only when Stat reports the stream smaller, nothing when Stat or
-// SetSize refuse, the position kept), undoing it after a failed write, and both writers through the engine's entry: the same file as
-// without growth, one SetSize to the file's size, and after a failing write a destination that
-// holds exactly what was written. Both builds (under Wine the platform's HGLOBAL stream).
+// SetSize refuse, the position kept), undoing it after a failed write, and both writers through the
+// engine's entry: the same file as without growth, one SetSize to the file's size, and after a
+// failing write a destination that holds exactly what was written. Both builds (under Wine the
+// platform's HGLOBAL stream).
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -70,20 +71,18 @@ TEST_P(DestinationGrowthCases, GrowsOnlyASmallerStreamThatAgrees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DestinationGrowthCases,
-    ::testing::Values(GrowthCase{"EmptyGrows", 0, 0, 5000, StreamOp::Count, true, 5000},
-                      GrowthCase{"SmallerGrows", 10, 0, 5000, StreamOp::Count, true, 5000},
-                      GrowthCase{"AsLargeStays", 5000, 0, 5000, StreamOp::Count, false, 5000},
-                      GrowthCase{"LargerStays", 9000, 0, 5000, StreamOp::Count, false, 9000},
-                      GrowthCase{"StatRefused", 10, 0, 5000, StreamOp::Stat, false, 10},
-                      GrowthCase{"SetSizeRefused", 10, 0, 5000, StreamOp::SetSize, false, 10},
-                      // The file after what the stream holds: its end counts from there.
-                      GrowthCase{"AfterHeldBytesGrows", 16, 16, 5000, StreamOp::Count, true, 5016},
-                      GrowthCase{"LargeEnoughFromStartStays", 5016, 16, 5000, StreamOp::Count,
-                                 false, 5016},
-                      GrowthCase{"InsideHeldBytesGrows", 9000, 8000, 5000, StreamOp::Count, true,
-                                 13000},
-                      GrowthCase{"EndPast64BitsStays", 10, ~ULONG64{0} - 10, 5000,
-                                 StreamOp::Count, false, 10}),
+    ::testing::Values(
+        GrowthCase{"EmptyGrows", 0, 0, 5000, StreamOp::Count, true, 5000},
+        GrowthCase{"SmallerGrows", 10, 0, 5000, StreamOp::Count, true, 5000},
+        GrowthCase{"AsLargeStays", 5000, 0, 5000, StreamOp::Count, false, 5000},
+        GrowthCase{"LargerStays", 9000, 0, 5000, StreamOp::Count, false, 9000},
+        GrowthCase{"StatRefused", 10, 0, 5000, StreamOp::Stat, false, 10},
+        GrowthCase{"SetSizeRefused", 10, 0, 5000, StreamOp::SetSize, false, 10},
+        // The file after what the stream holds: its end counts from there.
+        GrowthCase{"AfterHeldBytesGrows", 16, 16, 5000, StreamOp::Count, true, 5016},
+        GrowthCase{"LargeEnoughFromStartStays", 5016, 16, 5000, StreamOp::Count, false, 5016},
+        GrowthCase{"InsideHeldBytesGrows", 9000, 8000, 5000, StreamOp::Count, true, 13000},
+        GrowthCase{"EndPast64BitsStays", 10, ~ULONG64{0} - 10, 5000, StreamOp::Count, false, 10}),
     test_printers::CaseName());
 
 TEST(DestinationGrowth, UndoGivesBackOnlyWhatTheGrowthAdded) {
@@ -91,7 +90,7 @@ TEST(DestinationGrowth, UndoGivesBackOnlyWhatTheGrowthAdded) {
         ULONG64 start;
         ULONG64 written;
         ULONG64 sizeAfter;
-    } cases[] = {{0, 0, 10},  {0, 4, 10},   {0, 10, 10},  {0, 40, 40},
+    } cases[] = {{0, 0, 10},      {0, 4, 10},  {0, 10, 10}, {0, 40, 40},
                  {0, 5000, 5000}, {10, 0, 10}, {10, 4, 14}, {6, 40, 46}};
     for (const auto& c : cases) {
         SCOPED_TRACE("from " + std::to_string(c.start) + ", " + std::to_string(c.written) +

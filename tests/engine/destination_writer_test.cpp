@@ -109,7 +109,7 @@ TEST_P(DestinationWriterHandings, WritesTheFileInWholeBlocks) {
     EXPECT_BYTES_EQ(StreamBytes(destination->inner()), file);
     EXPECT_EQ(StreamPosition(destination->inner()), kFileBytes);
     EXPECT_EQ(destination->Calls(StreamOp::SetSize), 1);  // grown once, kept
-    EXPECT_EQ(destination->Calls(StreamOp::Seek), 1);  // where it stands, no move
+    EXPECT_EQ(destination->Calls(StreamOp::Seek), 1);     // where it stands, no move
     // A large Put goes out in one piece once the block is empty; else one Write per block.
     EXPECT_EQ(destination->Calls(StreamOp::Write),
               GetParam() == Handing::LargePut ? 2 : kBlockWrites);
@@ -289,8 +289,7 @@ TEST(DestinationWriter, TheFileGoesWhereTheStreamStands) {
         ULONG64 written = 0;
         {
             DestinationWriter out(destination.get());
-            EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts),
-                         c.failingWrite ? kFault : S_OK);
+            EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), c.failingWrite ? kFault : S_OK);
             written = out.Written();
         }
         const size_t kept = c.failingWrite ? kBlock : kFileBytes;

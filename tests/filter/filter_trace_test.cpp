@@ -186,7 +186,8 @@ TEST_F(FilterTraceTest, PageNotAdjustedHasOneLineSayingWhy) {
         CaughtLines().clear();
         DriverOptions options;
         options.endStatus = static_cast<HRESULT>(page.endStatus);
-        const DriverResult result = RunDriverTransfer(AsCallback(filter.get()), page.bytes, options);
+        const DriverResult result =
+            RunDriverTransfer(AsCallback(filter.get()), page.bytes, options);
         ASSERT_HR_EQ(result.endOfStreamAnswer, S_OK);
         char cause[16];
         std::snprintf(cause, sizeof cause, "0x%08X", page.cause);
@@ -205,8 +206,9 @@ TEST_F(FilterTraceTest, PreviewNotAdjustedHasOneLineSayingWhy) {
     const std::vector<uint8_t> notABitmap(300, 0xEE);
     ComPtr<IStream> input = StreamWithBytes(notABitmap);
     ASSERT_HR_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 8, 6}, input.get()), S_OK);
-    ExpectOneLine({"image delivered as written, not adjusted: the engine refuses the preview, "
-                   "0x8007000D (ERROR_INVALID_DATA): 300 bytes"});
+    ExpectOneLine(
+        {"image delivered as written, not adjusted: the engine refuses the preview, "
+         "0x8007000D (ERROR_INVALID_DATA): 300 bytes"});
     input.reset();
     filter.reset();
     EXPECT_EQ(child->References(), 1u);

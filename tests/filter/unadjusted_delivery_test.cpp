@@ -84,8 +84,7 @@ TEST_P(UnadjustedPage, PreviewArrivesAsGiven) {
     EXPECT_EQ(child->References(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, UnadjustedPage,
-                         ::testing::ValuesIn(unadjusted_pages::Pages()),
+INSTANTIATE_TEST_SUITE_P(Pages, UnadjustedPage, ::testing::ValuesIn(unadjusted_pages::Pages()),
                          [](const ::testing::TestParamInfo<Page>& info) {
                              return std::string(info.param.name);
                          });

@@ -40,9 +40,8 @@ class KeptBlocks : public GdiplusFixture {
 
     GpBitmap* NewPage() {
         DisposeObjects();
-        EXPECT_EQ(GdipCreateBitmapFromScan0(kSide, kSide, 0, PixelFormat32bppRGB, nullptr,
-                                            &bitmap_),
-                  Ok);
+        EXPECT_EQ(
+            GdipCreateBitmapFromScan0(kSide, kSide, 0, PixelFormat32bppRGB, nullptr, &bitmap_), Ok);
         return bitmap_;
     }
 

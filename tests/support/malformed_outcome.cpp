@@ -13,8 +13,7 @@ size_t Bound(const malformed_bitmaps::Named& row) {
     return 3 * row.bytes.size() + 4096;
 }
 
-::testing::AssertionResult BeyondBound(const malformed_bitmaps::Named& row,
-                                       const std::string& code,
+::testing::AssertionResult BeyondBound(const malformed_bitmaps::Named& row, const std::string& code,
                                        const std::vector<uint8_t>& received) {
     return ::testing::AssertionFailure()
            << row.name << ": answered " << code << " with " << received.size()

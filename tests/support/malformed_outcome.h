@@ -23,8 +23,7 @@
 // decoder may accept or every build adjusts, S_OK with a whole bitmap file within the bound.
 // A failure is never allowed: the filter fails only for its own memory or the application's
 // stream.
-::testing::AssertionResult AllowedFilterOutcome(const malformed_bitmaps::Named& row,
-                                                HRESULT answer,
+::testing::AssertionResult AllowedFilterOutcome(const malformed_bitmaps::Named& row, HRESULT answer,
                                                 const std::vector<uint8_t>& received);
 
 // S_OK with a whole bitmap file of at most 3 x the input + 4 KiB.

@@ -60,12 +60,12 @@ std::vector<Page> Pages() {
     std::vector<Page> pages;
     pages.push_back(Listed("empty", {}, kInvalidData));
     pages.push_back(Listed("not_a_bitmap", Bytes(300, 0xEE), kInvalidData));
-    pages.push_back(Listed(
-        "four_bit",
-        test_bitmaps::BitmapBuilder(9, 5, 4)
-            .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x + y) % 16); })
-            .Build(),
-        kInvalidPixelFormat));
+    pages.push_back(
+        Listed("four_bit",
+               test_bitmaps::BitmapBuilder(9, 5, 4)
+                   .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x + y) % 16); })
+                   .Build(),
+               kInvalidPixelFormat));
     {
         // Half of the pixel rows never arrived.
         Bytes cut = Colour(20, 12);
@@ -80,14 +80,13 @@ std::vector<Page> Pages() {
         pages.push_back(Listed("placeholder_header", placeholder, kInvalidData));
     }
     // A 52-byte info header, which every platform's decoder refuses.
-    pages.push_back(Listed("decoder_refuses",
-                           test_bitmaps::BitmapBuilder(6, 4, 24)
-                               .InfoHeaderSize(52)
-                               .Fill([](LONG x, LONG y) {
-                                   return static_cast<uint32_t>(x * 0x102030 + y * 0x0A0B0C);
-                               })
-                               .Build(),
-                           kDecoderRefusal));
+    pages.push_back(Listed(
+        "decoder_refuses",
+        test_bitmaps::BitmapBuilder(6, 4, 24)
+            .InfoHeaderSize(52)
+            .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x102030 + y * 0x0A0B0C); })
+            .Build(),
+        kDecoderRefusal));
     {
         // A whole page, but the end of stream reports a jam.
         Page jam = Listed("paper_jam", Grey(24, 10, 2), kPaperJam);

@@ -1,7 +1,8 @@
 // Hostile driver streams through the real module under Wine, after memory was filled with a
 // marker and an earlier image made of it went through the same filter: the engine refuses each
 // (no decoder sees it), and the application receives the driver's own bytes, never more, told
-// their size, with S_OK for the driver; no output holds the marker. A grey page lacking some rows still comes out, its missing pixels 0.
+// their size, with S_OK for the driver; no output holds the marker. A grey page lacking some rows
+// still comes out, its missing pixels 0.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -30,9 +30,8 @@ TEST_P(DllVariantKindTest, ApplicationReceivesTheImageOrTheDriversBytes) {
         GTEST_SKIP() << kind.name << " awaits " << kind.awaits;
     if (kind.verdict == variant_kinds::Verdict::kRefused) {
         // The engine's refusal: the page arrives as the driver wrote it.
-        EXPECT_BYTES_EQ(
-            Acquire(variant_kinds::kBrightness, variant_kinds::kContrast, kind.bytes),
-            kind.bytes)
+        EXPECT_BYTES_EQ(Acquire(variant_kinds::kBrightness, variant_kinds::kContrast, kind.bytes),
+                        kind.bytes)
             << kind.why;
         return;
     }
