@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/doubles/fake_driver.h"
+#include "tests/doubles/page_batch.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/unadjusted_pages.h"
@@ -18,7 +18,9 @@ namespace {
 using unadjusted_pages::kBrightness;
 using unadjusted_pages::kContrast;
 using unadjusted_pages::NormalPage;
+using unadjusted_pages::OwnBytes;
 using unadjusted_pages::Page;
+using unadjusted_pages::PageNamed;
 
 class UnadjustedDelivery : public AcquisitionTest {
   protected:
@@ -27,29 +29,12 @@ class UnadjustedDelivery : public AcquisitionTest {
         Initialise(kBrightness, kContrast);
     }
 
-    // One page of the transfer, its item announcing `format`; what the driver was told.
-    DriverResult Send(const std::vector<uint8_t>& bytes, const GUID& format = WiaImgFmt_BMP,
-                      HRESULT endStatus = S_OK) {
-        item->SetGuid(WIA_IPA_FORMAT, format);
-        DriverOptions options;
-        options.chunkBytes = 100;
-        options.endStatus = endStatus;
-        return RunDriverTransfer(AsCallback(filter.get()), bytes, options);
+    template <class... Args>
+    DriverResult Send(const Args&... args) {
+        return SendPage(AsCallback(filter.get()), item.get(), args...);
     }
-    DriverResult Send(const Page& page) {
-        return Send(page.bytes, page.bitmapFormat ? WiaImgFmt_BMP : page.format,
-                    static_cast<HRESULT>(page.endStatus));
-    }
-
-    // The latest stream holds `expected`, whose size the end of stream told.
     void ExpectReceived(const std::vector<uint8_t>& expected, const std::string& what) {
-        SCOPED_TRACE(what);
-        ASSERT_NE(app->LastStream(), nullptr);
-        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), expected);
-        ASSERT_FALSE(app->Messages().empty());
-        const ReceivedMessage& end = app->Messages().back();
-        EXPECT_EQ(end.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
-        EXPECT_EQ(end.params.ulTransferredBytes, expected.size());
+        ::ExpectReceived(*app.get(), expected, what);
     }
 };
 
@@ -85,18 +70,7 @@ TEST_P(UnadjustedPage, PreviewArrivesAsGiven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, UnadjustedPage, ::testing::ValuesIn(unadjusted_pages::Pages()),
-                         [](const ::testing::TestParamInfo<Page>& info) {
-                             return std::string(info.param.name);
-                         });
-
-const Page& PageNamed(const char* name) {
-    static const std::vector<Page> pages = unadjusted_pages::Pages();
-    for (const Page& page : pages)
-        if (std::string(page.name) == name)
-            return page;
-    ADD_FAILURE() << "no page " << name;
-    return pages.front();
-}
+                         unadjusted_pages::PageName);
 
 // A feeder batch: one download, one stream per page, a refused, an empty, a jammed and a
 // decoder-refused page among normal ones. Every page arrives; every normal page is adjusted.
@@ -155,13 +129,6 @@ class ApplicationStreams : public UnadjustedDelivery,
         return GetParam().adjusted ? EngineResult(page, kBrightness, kContrast) : page;
     }
 };
-
-std::vector<uint8_t> OwnBytes(size_t count) {
-    std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<uint8_t>(0xC0 + i % 37);
-    return bytes;
-}
 
 TEST_P(ApplicationStreams, AfterTheApplicationsOwnBytes) {
     const std::vector<uint8_t> own = OwnBytes(16);

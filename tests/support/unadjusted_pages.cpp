@@ -1,5 +1,10 @@
 #include "tests/support/unadjusted_pages.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/hostile_bitmaps.h"
 
@@ -108,6 +113,26 @@ std::vector<Page> Pages() {
         kVendorDocument));
     pages.push_back(Unlisted("vendor_jpeg", hostile_bitmaps::SmallJpeg(), kVendorImage));
     return pages;
+}
+
+std::string PageName(const ::testing::TestParamInfo<Page>& info) {
+    return info.param.name;
+}
+
+const Page& PageNamed(const char* name) {
+    static const std::vector<Page> pages = Pages();
+    for (const Page& page : pages)
+        if (std::string(page.name) == name)
+            return page;
+    ADD_FAILURE() << "no page " << name;
+    return pages.front();
+}
+
+std::vector<uint8_t> OwnBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(0xC0 + i % 37);
+    return bytes;
 }
 
 std::vector<uint8_t> NormalPage(int n) {

@@ -6,8 +6,12 @@
 // real module's under Wine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/com_api.h"
 
@@ -29,6 +33,13 @@ struct Page {
 };
 
 std::vector<Page> Pages();
+// The page's name, as a parameterised test's name.
+std::string PageName(const ::testing::TestParamInfo<Page>& info);
+// The page of that name (a test failure and the first page when there is none).
+const Page& PageNamed(const char* name);
+
+// What an application's stream holds of its own before the image: `count` bytes of a pattern.
+std::vector<uint8_t> OwnBytes(size_t count);
 
 // The settings of a batch, and one of its normal pages (an 8-bit page, different for each n).
 constexpr LONG kBrightness = 150;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/doubles/page_batch.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
@@ -19,7 +20,9 @@ using namespace dll_tests;
 using unadjusted_pages::kBrightness;
 using unadjusted_pages::kContrast;
 using unadjusted_pages::NormalPage;
+using unadjusted_pages::OwnBytes;
 using unadjusted_pages::Page;
+using unadjusted_pages::PageNamed;
 
 namespace {
 
@@ -40,31 +43,17 @@ class DllUnadjustedTest : public DllAcquisitionTest {
                      S_OK);
     }
 
-    // One page of the batch, its item announcing `format`; what the driver was told.
-    HRESULT Send(const std::vector<uint8_t>& bytes, const GUID& format = WiaImgFmt_BMP,
-                 HRESULT endStatus = S_OK) {
-        item_->SetGuid(WIA_IPA_FORMAT, format);
-        DriverOptions options;
-        options.chunkBytes = 100;
-        options.endStatus = endStatus;
-        const DriverResult result = RunDriverTransfer(driverSide_.get(), bytes, options);
+    // One page of the batch; what the driver was told of its end of stream.
+    template <class... Args>
+    HRESULT Send(const Args&... args) {
+        const DriverResult result = SendPage(driverSide_.get(), item_.get(), args...);
         EXPECT_HR_EQ(result.getNextStream, S_OK);
         EXPECT_HR_EQ(result.writeFailure, S_OK);
         EXPECT_TRUE(result.endOfStreamSent);
         return result.endOfStreamAnswer;
     }
-    HRESULT Send(const Page& page) {
-        return Send(page.bytes, page.bitmapFormat ? WiaImgFmt_BMP : page.format,
-                    static_cast<HRESULT>(page.endStatus));
-    }
-
-    // The latest stream holds `expected`, whose size the end of stream told.
     void ExpectReceived(const std::vector<uint8_t>& expected, const std::string& what) {
-        SCOPED_TRACE(what);
-        ASSERT_NE(app_->LastStream(), nullptr);
-        EXPECT_BYTES_EQ(StreamBytes(app_->LastStream()), expected);
-        ASSERT_FALSE(app_->Messages().empty());
-        EXPECT_EQ(app_->Messages().back().params.ulTransferredBytes, expected.size());
+        ::ExpectReceived(*app_.get(), expected, what);
     }
 
     void TearDown() override {
@@ -75,15 +64,6 @@ class DllUnadjustedTest : public DllAcquisitionTest {
 
     ComPtr<IWiaTransferCallback> driverSide_;
 };
-
-const Page& PageNamed(const char* name) {
-    static const std::vector<Page> pages = unadjusted_pages::Pages();
-    for (const Page& page : pages)
-        if (std::string(page.name) == name)
-            return page;
-    ADD_FAILURE() << "no page " << name;
-    return pages.front();
-}
 
 class DllUnadjustedPage : public DllUnadjustedTest, public ::testing::WithParamInterface<Page> {};
 
@@ -117,9 +97,7 @@ TEST_P(DllUnadjustedPage, PreviewArrivesAsGiven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DllUnadjustedPage, ::testing::ValuesIn(unadjusted_pages::Pages()),
-                         [](const ::testing::TestParamInfo<Page>& info) {
-                             return std::string(info.param.name);
-                         });
+                         unadjusted_pages::PageName);
 
 TEST_F(DllUnadjustedTest, FeederBatchAdjustsThePagesAfterUnadjustedOnes) {
     const char* const between[] = {"not_a_bitmap", "empty", "paper_jam", "decoder_refuses",
@@ -158,13 +136,6 @@ class DllApplicationStreams : public DllUnadjustedTest,
         return GetParam().adjusted ? Adjusted(NormalPage(n)) : PageBytes(n);
     }
 };
-
-std::vector<uint8_t> OwnBytes(size_t count) {
-    std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<uint8_t>(0xC0 + i % 37);
-    return bytes;
-}
 
 TEST_P(DllApplicationStreams, AfterTheApplicationsOwnBytes) {
     const std::vector<uint8_t> file = Expected(0);
