@@ -42,7 +42,7 @@ void ExpectEngineRefuses(const Named& row) {
     ComPtr<IStream> source = StreamWithBytes(row.bytes);
     ComPtr<IStream> destination = EmptyStream();
     ULONG64 size = 0;
-    EXPECT_HR_EQ(AdjustBitmapStream(100, 0, source.get(), destination.get(), &size, 0, 0, 0, 0),
+    EXPECT_HR_EQ(AdjustBitmapStream(source.get(), destination.get(), {100, 0}, &size),
                  static_cast<HRESULT>(row.refusal))
         << row.name;
     EXPECT_EQ(StreamSize(destination.get()), 0u) << row.name;

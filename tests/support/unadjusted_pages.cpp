@@ -115,6 +115,10 @@ std::vector<Page> Pages() {
     return pages;
 }
 
+void PrintTo(const Page& page, std::ostream* out) {
+    *out << page.name << " (" << page.bytes.size() << " bytes)";
+}
+
 std::string PageName(const ::testing::TestParamInfo<Page>& info) {
     return info.param.name;
 }

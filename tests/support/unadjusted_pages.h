@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct Page {
 };
 
 std::vector<Page> Pages();
+// Test names and messages show the page's name, not its bytes.
+void PrintTo(const Page& page, std::ostream* out);
 // The page's name, as a parameterised test's name.
 std::string PageName(const ::testing::TestParamInfo<Page>& info);
 // The page of that name (a test failure and the first page when there is none).
