@@ -2,7 +2,8 @@
 //
 // Its mode is fixed when the destination is attached. Adjusting (brightness or contrast not 0):
 // every write lands in a memory buffer of its own, and ApplyAdjustments later writes the
-// adjusted bitmap file into the application's stream. Pass-through (both 0): every stream call
+// adjusted bitmap file into the application's stream where it stands (or CopyBufferedImage the
+// driver's own bytes, when the page is not adjusted). Pass-through (both 0): every stream call
 // goes straight to the application's stream. Each live object counts once in
 // g_moduleRefCount.
 #pragma once
@@ -42,8 +43,9 @@ class KBFilterStream final : public RefCounted<IStream> {
     // E_OUTOFMEMORY when the memory buffer cannot be made (the destination stays held).
     HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination);
     bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
-    // Adjusts the buffered bitmap file into the destination and stores the size written, as
-    // TellFileSize (engine/destination_writer.h) tells it; 0 if the writing never began.
+    // Adjusts the buffered bitmap file into the destination, where it stands, and stores the
+    // size written, as TellFileSize (engine/destination_writer.h) tells it; 0 if the writing
+    // never began (so for every refusal, engine/page_refusal.h).
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT ApplyAdjustments();
     // Copies the buffered file into the destination as the driver wrote it (CopyWholeStream,
