@@ -9,6 +9,7 @@
 #include "engine/dib_file_stream.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/locked_bitmap_writer.h"
+#include "engine/page_refusal.h"
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
 
@@ -112,11 +113,13 @@ HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStrea
 
     hr = decoded.Create(decoderInput, TRUE);
     if (!decoded)
-        return hr;  // no wrapper memory
+        return hr;  // no wrapper memory: the engine's own allocation
     const Gdiplus::PixelFormat format = decoded->GetPixelFormat();
     const double resolution = decoded->GetHorizontalResolution();
+    // Whatever Status the decoder gives a file it will not read (Windows says OutOfMemory),
+    // it is a verdict on the file, not memory the engine lacks.
     if (FAILED(hr))
-        return hr;
+        return DecoderRefusal();
     UINT sourceWidth = 0;
     UINT sourceHeight = 0;
     hr = CheckDecodedSize(decoded.get(), header, &sourceWidth, &sourceHeight);

@@ -21,8 +21,10 @@ ColourMatrixTerms ColourMatrixTermsFor(LONG brightness, LONG contrast);
 // Refused before anything is decoded: 2- and 4-bit images, whatever their compression
 // (E_OUTOFMEMORY, as the platform that has no drawing surface for indexed formats answers), and
 // 32-bit bit fields other than the standard masks (HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)).
-// A DIB source (`view`, as ReadSourceView found it) reaches the decoder behind a file header of
-// the engine's own (CreateDibFileStream), and gives the file's DIB.
+// A file the platform's decoder will not read is DecoderRefusal() (engine/page_refusal.h),
+// whatever Status the decoder gives. A DIB source (`view`, as ReadSourceView found it) reaches
+// the decoder behind a file header of the engine's own (CreateDibFileStream), and gives the
+// file's DIB.
 HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStream* destination,
                            ULONG64* byteSize, RECT region, BITMAPINFOHEADER header,
                            const SourceView& view);

@@ -41,9 +41,12 @@ HRESULT DestinationWriter::Begin(ULONG64 fileBytes) {
     if (!block_.Allocate(blockBytes_))
         return result_ = E_OUTOFMEMORY;
     begun_ = true;
-    growth_.emplace(destination_, fileBytes);
-    const HRESULT hr = SeekTo(destination_, 0);
-    return FAILED(hr) ? Fail(hr) : S_OK;
+    // The file goes where the stream stands, after whatever it holds before. A stream that
+    // cannot tell its position is written where it stands all the same, without growth.
+    ULONG64 start = 0;
+    if (SUCCEEDED(StreamPosition(destination_, &start)))
+        growth_.emplace(destination_, start, fileBytes);
+    return S_OK;
 }
 
 HRESULT DestinationWriter::Put(const void* bytes, size_t count) {

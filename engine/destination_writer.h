@@ -1,5 +1,6 @@
-// Writing one file of known size from position 0 of the application's destination stream, in
-// large blocks.
+// Writing one file of known size into the application's destination stream, where the stream
+// stands (the position Seek(0, STREAM_SEEK_CUR) reports at Begin: the bytes before it stay, and
+// so do bytes after the file), in large blocks.
 //
 // A destination such as the platform's HGLOBAL stream takes a lock (and, on Windows, locks its
 // memory handle) on every Write, so a file written row by row pays that for every row, and
@@ -11,7 +12,7 @@
 // Sequence:
 //
 //     DestinationWriter out(destination);
-//     HRESULT hr = out.Begin(fileBytes);        // block, growth, Seek to 0
+//     HRESULT hr = out.Begin(fileBytes);        // block, position, growth
 //     if (FAILED(hr)) return hr;
 //     hr = out.Put(&header, sizeof(header));
 //     ... BYTE* to = out.Reserve(n); fill n bytes; out.Commit(n); ...   // n <= out.Room()
@@ -19,13 +20,13 @@
 //     hr = out.Finish();                        // the last block
 //     TellFileSize(out, hr, fileBytes, byteSize);
 //
-// Failure: the first failing Seek or Write ends the writing (a Write that succeeds but stores
+// Failure: the first failing Write ends the writing (a Write that succeeds but stores
 // fewer bytes than asked is STG_E_MEDIUMFULL); every later call returns that
 // HRESULT and writes nothing. At that failure, and when a writer begun is destroyed without a
 // Finish (its caller gave up for a reason of its own), the writer gives back what the growth
 // added beyond the bytes written, so that the destination holds only the start of the file,
 // as it would have without the growth. A successful Finish leaves the destination at least the
-// file's size (a longer stream is not shrunk) and positioned after the file. Written() counts
+// file's end (a longer stream is not shrunk) and positioned after the file. Written() counts
 // what the destination took; TellFileSize, below, is what the caller is told.
 //
 // A writer made for the DIB form (SourceForm::kDib) gives the destination the file without its
@@ -56,9 +57,11 @@ class DestinationWriter {
     DestinationWriter& operator=(const DestinationWriter&) = delete;
 
     // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more, nothing touched.
-    // Takes the block (E_OUTOFMEMORY, nothing touched), grows the destination once to
-    // `fileBytes` (a refusal is not a failure: the file is then written into the stream as it
-    // grows itself) and seeks it to 0 (its HRESULT). E_INVALIDARG for a null destination.
+    // Takes the block (E_OUTOFMEMORY, nothing touched), asks the destination where it stands
+    // and grows it once to that position + `fileBytes` (a refusal is not a failure: the file is
+    // then written into the stream as it grows itself). A destination that cannot tell its
+    // position (a pipe) is neither grown nor moved: the file goes where it stands. Nothing
+    // seeks. E_INVALIDARG for a null destination.
     HRESULT Begin(ULONG64 fileBytes);
 
     // Appends `count` bytes to the file. Bytes that fill whole blocks while the block is empty

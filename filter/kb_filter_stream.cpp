@@ -7,6 +7,7 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "filter/memory_bitmap_form.h"
 #include "filter/page_buffer_rule.h"
+#include "filter/whole_stream_copy.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_size.h"
 #include "platform/trace.h"
@@ -30,8 +31,9 @@ HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
 HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
     if (!inner_)
         return E_POINTER;
-    return TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
-                        inner_->Write(pv, cb, pcbWritten));
+    return NoteBufferResult(
+        TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
+                     inner_->Write(pv, cb, pcbWritten)));
 }
 
 HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
@@ -42,8 +44,15 @@ HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
 HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
     if (!inner_)
         return E_POINTER;
-    return TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
-                        inner_->SetSize(libNewSize));
+    return NoteBufferResult(
+        TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
+                     inner_->SetSize(libNewSize)));
+}
+
+HRESULT KBFilterStream::NoteBufferResult(HRESULT hr) {
+    if (destination_ && FAILED(hr) && SUCCEEDED(bufferResult_))
+        bufferResult_ = hr;
+    return hr;
 }
 
 HRESULT KBFilterStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
@@ -138,28 +147,10 @@ HRESULT KBFilterStream::CopyBufferedImage() {
     HRESULT hr = RequireBuffer();
     if (FAILED(hr))
         return hr;
-    ULONG64 fileBytes = 0;
-    hr = SeekToEnd(inner_.get(), &fileBytes);
-    if (FAILED(hr))
-        return hr;
-    hr = SeekTo(inner_.get(), 0);
-    if (FAILED(hr))
-        return hr;
-    // The destination receives the file from its start, as the adjusted file would be.
-    hr = SeekTo(destination_.get(), 0);
-    if (FAILED(hr))
-        return hr;
-    ULARGE_INTEGER count = {};
-    count.QuadPart = fileBytes;
-    ULARGE_INTEGER read = {};
-    ULARGE_INTEGER written = {};
-    hr = inner_->CopyTo(destination_.get(), count, &read, &written);
-    // The size told follows the writers' rule (TellFileSize, engine/destination_writer.h); a
-    // stream that says it took more than it was given is not believed past the file's end.
-    adjustedSize_ = written.QuadPart < fileBytes ? written.QuadPart : fileBytes;
-    if (FAILED(hr))
-        return hr;
-    return adjustedSize_ == fileBytes ? S_OK : STG_E_MEDIUMFULL;
+    // Where the destination stands, as the adjusted file would be: nothing of this image has
+    // reached it, so that is where the image begins.
+    adjustedSize_ = 0;
+    return CopyWholeStream(inner_.get(), destination_.get(), &adjustedSize_);
 }
 
 HRESULT KBFilterStream::ReleaseStreams() {

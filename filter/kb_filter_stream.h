@@ -2,7 +2,8 @@
 //
 // Its mode is fixed when the destination is attached. Adjusting (brightness or contrast not 0):
 // every write lands in a memory buffer of its own, and ApplyAdjustments later writes the
-// adjusted bitmap file into the application's stream. Pass-through (both 0): every stream call
+// adjusted bitmap file into the application's stream where it stands (or CopyBufferedImage the
+// driver's own bytes, when the page is not adjusted). Pass-through (both 0): every stream call
 // goes straight to the application's stream. Each live object counts once in
 // g_moduleRefCount.
 #pragma once
@@ -46,16 +47,21 @@ class KBFilterStream final : public RefCounted<IStream> {
                               bool memoryBitmap = false);
     bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
     // Adjusts the buffered bitmap file (a MEMORYBMP page's DIB: in the DIB form, into a DIB)
-    // into the destination and stores the size written, as TellFileSize
-    // (engine/destination_writer.h) tells it; 0 if the writing never began.
+    // into the destination, where it stands, and stores the size written, as TellFileSize
+    // (engine/destination_writer.h) tells it; 0 if the writing never began (so for every
+    // refusal, engine/page_refusal.h).
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT ApplyAdjustments();
-    // Copies the buffered file into the destination as the driver wrote it, storing its size
-    // as the adjusted size: the image still reaches the application when adjusting is off.
+    // Copies the buffered file into the destination as the driver wrote it (CopyWholeStream,
+    // filter/whole_stream_copy.h: where the destination stands, in one run), storing its size
+    // as the adjusted size: the image still reaches the application when it is not adjusted.
     // After a failed or short copy the size stored is what the destination took, by the same
     // rule (STG_E_MEDIUMFULL for a copy that stored less than the file with success).
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT CopyBufferedImage();
+    // The first failure of the buffer in adjusting mode (a Write or SetSize the buffer refused:
+    // the filter's own memory), or S_OK. The image it holds is then not the driver's.
+    HRESULT BufferResult() const { return bufferResult_; }
     // Gives up both streams; every later stream call answers E_POINTER.
     HRESULT ReleaseStreams();
 
@@ -65,6 +71,7 @@ class KBFilterStream final : public RefCounted<IStream> {
     KBFilterStream() = default;
     ~KBFilterStream() override = default;
     HRESULT RequireBuffer() const;
+    HRESULT NoteBufferResult(HRESULT hr);
     void TrimBuffer();
 
     // Members go in reverse order: the destination first, then the inner stream, and last the
@@ -73,6 +80,7 @@ class KBFilterStream final : public RefCounted<IStream> {
     ComPtr<IStream> inner_;
     ComPtr<IStream> destination_;
     ULONG64 adjustedSize_ = 0;
+    HRESULT bufferResult_ = S_OK;
     LONG brightness_ = 0;
     LONG contrast_ = 0;
     bool memoryBitmap_ = false;

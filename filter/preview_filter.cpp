@@ -1,13 +1,16 @@
 // ImageFilter::FilterPreviewImage: adjusts a preview with the child item's brightness and
-// contrast, cropped to its selected scan area, into a stream the application supplies.
+// contrast, cropped to its selected scan area, into a stream the application supplies; a
+// preview the engine will not adjust goes there as it was given.
 #include <cstdint>
 #include <limits>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "engine/page_refusal.h"
 #include "filter/image_filter.h"
 #include "filter/item_category.h"
 #include "filter/item_properties.h"
 #include "filter/memory_bitmap_form.h"
+#include "filter/whole_stream_copy.h"
 #include "platform/bstr.h"
 #include "platform/com_ptr.h"
 #include "platform/trace.h"
@@ -130,6 +133,16 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     if (IsEqualGUID(format, WiaImgFmt_MEMORYBMP))
         adjustment.form = MemoryBitmapForm(input);
     hr = AdjustBitmapStream(input, destination.get(), adjustment, &byteSize);
+    // A preview the engine will not adjust reaches the application as it was given (every
+    // refusal comes before the writing: the application's stream is untouched).
+    if (IsPageRefusal(hr) && byteSize == 0) {
+        const HRESULT verdict = hr;
+        hr = TraceFailure(TraceStep::CopyToApplication,
+                          CopyWholeStream(input, destination.get(), &byteSize));
+        if (SUCCEEDED(hr))
+            TraceUnadjusted(L"the engine refuses the preview", verdict, byteSize);
+        return hr;
+    }
     if (SUCCEEDED(hr))
         TraceImage(L"preview adjusted", byteSize);
     return TraceFailure(TraceStep::Adjustment, hr);

@@ -3,10 +3,12 @@
 // GetNextStream hands the driver a filter stream for each image (or the application's own
 // stream for finished files, folders, raw data and formats other than bitmap files);
 // TransferCallback forwards every message to the application and, at the end of an image's
-// stream, has the buffered image adjusted into the application's stream first. Both hold the
+// stream, has the buffered image adjusted into the application's stream first (or handed on
+// as the driver wrote it, when it is not adjusted). Both hold the
 // current filter stream for the whole call (filter_stream_slot.h).
 #include <new>
 
+#include "engine/page_refusal.h"
 #include "filter/image_filter.h"
 #include "filter/item_properties.h"
 #include "filter/transfer_formats.h"
@@ -42,9 +44,40 @@ bool GoesStraightToApplication(const TransferSettings& settings) {
            IsEqualGUID(settings.format, WiaImgFmt_RAW) || IsNonBitmapFormat(settings.format);
 }
 
-// How an image reached the application, for its trace line.
-const wchar_t* ImageMode(bool buffered, bool stopped) {
-    return !buffered ? L"passed through" : stopped ? L"copied unadjusted" : L"adjusted";
+// Hands a buffered image on as the driver wrote it, with its trace line: why it was not
+// adjusted (`cause`: the code that says so), or, with no reason, that adjusting has stopped.
+// The copy's failure, if any, is the filter's.
+HRESULT DeliverAsWritten(KBFilterStream* stream, const wchar_t* reason, HRESULT cause) {
+    const HRESULT hr = TraceFailure(TraceStep::CopyToApplication, stream->CopyBufferedImage());
+    if (FAILED(hr))  // one line per image; a failure has had its own
+        return hr;
+    if (reason)
+        TraceUnadjusted(reason, cause, stream->AdjustedSize());
+    else
+        TraceImage(L"copied unadjusted", stream->AdjustedSize());
+    return hr;
+}
+
+// The end of a buffered image's stream: the image reaches the application adjusted, or as the
+// driver wrote it when adjusting has stopped, when the driver's end of stream reports a failure
+// (a jam: the page may be anything) or when the engine refuses the page. What is left a
+// failure is the filter's own: its buffer, its memory, the application's stream.
+HRESULT DeliverBufferedImage(KBFilterStream* stream, bool stopped, HRESULT driverStatus) {
+    // A buffer that refused a Write holds less than the driver wrote: neither is handed on.
+    if (FAILED(stream->BufferResult()))
+        return stream->BufferResult();
+    if (stopped)
+        return DeliverAsWritten(stream, nullptr, S_OK);
+    if (FAILED(driverStatus))
+        return DeliverAsWritten(stream, L"the driver's end of stream reports a failure",
+                                driverStatus);
+    const HRESULT verdict = stream->ApplyAdjustments();
+    // Every refusal comes before the writing: the application's stream is untouched.
+    if (IsPageRefusal(verdict) && stream->AdjustedSize() == 0)
+        return DeliverAsWritten(stream, L"the engine refuses the page", verdict);
+    if (SUCCEEDED(TraceFailure(TraceStep::Adjustment, verdict)))
+        TraceImage(L"adjusted", stream->AdjustedSize());
+    return verdict;
 }
 
 }  // namespace
@@ -131,17 +164,16 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
         if (buffered)
             params->ulTransferredBytes = filterStream->AdjustedSize();
         if (endOfStream) {
-            // Once stopped, images are no longer adjusted, but none is lost: a buffered image
-            // is handed to the application as the driver wrote it.
-            adjustment = stopFiltering_ ? filterStream->CopyBufferedImage()
-                                        : filterStream->ApplyAdjustments();
-            TraceFailure(stopFiltering_ ? TraceStep::CopyToApplication : TraceStep::Adjustment,
-                         adjustment);
-            if (buffered)
+            // No image is lost: once stopped, or when it is not adjusted, a buffered image is
+            // handed to the application as the driver wrote it.
+            if (buffered) {
+                adjustment = DeliverBufferedImage(filterStream.get(), stopFiltering_ != 0,
+                                                  params->hrErrorStatus);
                 params->ulTransferredBytes = filterStream->AdjustedSize();
+            } else {
+                TraceImage(L"passed through", params->ulTransferredBytes);
+            }
             filterStream->ReleaseStreams();
-            if (SUCCEEDED(adjustment))  // one line per image; a failure has had its own
-                TraceImage(ImageMode(buffered, stopFiltering_ != 0), params->ulTransferredBytes);
         }
     }
 
@@ -150,6 +182,8 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
 
     if (endOfStream)
         filterStream.reset();
+    // A real failure, or the application's own answer (S_FALSE, its failure): later images
+    // reach it unadjusted. An image handed on unadjusted is neither, and stops nothing.
     if (hr != S_OK)
         stopFiltering_ = 1;
     return hr;

@@ -1,7 +1,7 @@
 // A whole acquisition through the filter object. The prefix sets the item's brightness,
-// contrast, category, format and property faults, the application's answers and the driver's
-// behaviour (chunk size, images, broken-off streams); the rest is the bitmap file the driver
-// writes.
+// contrast, category, format (a vendor's own id among them) and property faults, the
+// application's answers and the driver's behaviour (chunk size, images, broken-off streams, a
+// jam reported at the end of stream); the rest is the bitmap file the driver writes.
 //
 // Checked after every run: every reference the filter took on the item and the application's
 // callback is given back, g_moduleRefCount is back to where it was, nothing stays allocated,
@@ -24,6 +24,10 @@ const HRESULT kReadFailures[] = {E_FAIL, E_OUTOFMEMORY, E_ACCESSDENIED, DISP_E_T
 const PROPID kTransferProperties[] = {WIA_IPS_BRIGHTNESS, WIA_IPS_CONTRAST, WIA_IPA_ITEM_CATEGORY,
                                       WIA_IPA_FORMAT};
 const VARTYPE kOtherTypes[] = {VT_I4, VT_CLSID, VT_BSTR, VT_R8, VT_UI4};
+const GUID kVendorFormat = {
+    0x5D1E7A40, 0x2C3B, 0x4F6A, {0x8E, 0x91, 0x0A, 0xB2, 0xC3, 0xD4, 0xE5, 0x02}};
+// The status of a jammed page's end of stream (WIA_ERROR_PAPER_JAM).
+const HRESULT kPaperJam = static_cast<HRESULT>(0x80210002);
 
 template <typename T, size_t N>
 const T& Pick(const T (&table)[N], uint8_t selector) {
@@ -54,6 +58,8 @@ void SetUpItem(FakeItem* item, FuzzInput& input) {
         item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_RAW);
     else if (format % 8 == 3)
         item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);  // a DIB, or a file with its header
+    else if (format % 8 == 2)  // a vendor's own format id, which the filter does not list
+        item->SetGuid(WIA_IPA_FORMAT, kVendorFormat);
     // One bit per transfer property: the read fails, answers another type or finds nothing.
     for (size_t i = 0; i < 4; ++i) {
         if (!(faults & (1u << i)))
@@ -111,6 +117,7 @@ void AcquireOnce(FuzzInput& input) {
     options.chunkBytes = chunk == 0 ? 64 * 1024 : chunk;
     options.stopOnNonOk = (driverFlags & 1) != 0;
     options.skipEndOfStream = (driverFlags & 2) != 0;
+    options.endStatus = (driverFlags & 8) != 0 ? kPaperJam : S_OK;
     const int images = 1 + ((driverFlags >> 2) & 1);
 
     const ULONG itemReferences = item->References();

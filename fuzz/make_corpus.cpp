@@ -10,6 +10,7 @@
 // Standard library only (with tests/support/malformed_bitmaps.cpp, which holds the malformed
 // files), so that scripts/make-corpus can build it with any C++ compiler and the Windows build
 // can run it under Wine.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -70,13 +71,42 @@ Bytes AdjustPrefix(int32_t brightness, int32_t contrast, bool crop, int32_t l, i
     Bytes flags{static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 : 0) | (dib ? 8 : 0))};
     return Concat({flags, Le32(brightness), Le32(contrast), Le32(l), Le32(t), Le32(w), Le32(h)});
 }
+// Acquisition formats: 0 raw, 1 the bitmap file's, 2 a vendor's own id. Driver flags: 4 two
+// images, 8 a jam reported at the end of stream.
 Bytes AcquisitionPrefix(int32_t brightness, int32_t contrast, uint8_t category, uint8_t format,
-                        uint16_t chunk) {
+                        uint16_t chunk, uint8_t driverFlags = 0) {
     // brightness, contrast, category, format, faults, fault kind, stream answer, message
     // answer, message index, driver flags, chunk
     return Concat({Le32(brightness), Le32(contrast),
-                   Bytes{category, format, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(chunk),
+                   Bytes{category, format, 0, 0, 0, 0, 0, driverFlags, static_cast<uint8_t>(chunk),
                          static_cast<uint8_t>(chunk >> 8)}});
+}
+
+Bytes Text(const char* text) {
+    return Bytes(text, text + std::strlen(text));
+}
+
+// Pages the filter hands on as the driver wrote them: document formats and a vendor's JPEG
+// under ids it does not list, a placeholder header never rewritten, an incomplete colour page.
+std::vector<Named> UnadjustedPages() {
+    Bytes placeholder = Bitmap({9, 4, 8});
+    std::fill(placeholder.begin(), placeholder.begin() + 54, 0);
+    Bytes incomplete = Bitmap({12, 8, 24});
+    incomplete.resize(incomplete.size() / 2);
+    return {
+        {"unadjusted_pdf", Text("%PDF-1.7\n1 0 obj\n<< /Type /Catalog >>\nendobj\n%%EOF\n"),
+         "error"},
+        {"unadjusted_xps",
+         Concat({Bytes{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0}, Text("FixedDocumentSequence.fdseq")}),
+         "error"},
+        {"unadjusted_jbig2", Bytes{0x97, 'J', 'B', '2', '\r', '\n', 0x1A, '\n', 1, 0, 0, 0, 1},
+         "error"},
+        {"unadjusted_jpeg", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F',  0,
+                                  1,    1,    0,    0,    1, 0,  1,   0,   0,   0xFF, 0xD9},
+         "error"},
+        {"unadjusted_placeholder_header", placeholder, "error"},
+        {"unadjusted_incomplete_24bit", incomplete, "error"},
+    };
 }
 Bytes PreviewPrefix(int32_t brightness, int32_t contrast, bool crop) {
     // extents (0, 0, 7, 5); resolution 100 dpi and limits 0..10 inches; scan area; settings
@@ -117,6 +147,8 @@ Bytes FromHex(const char* hex) {
 bool WriteCorpus(const std::string& dir) {
     std::vector<Named> files = ValidFiles();
     for (Named& m : MalformedFiles())
+        files.push_back(std::move(m));
+    for (Named& m : UnadjustedPages())
         files.push_back(std::move(m));
     bool ok = true;
     for (const Named& f : files) {
@@ -165,6 +197,18 @@ bool WriteCorpus(const std::string& dir) {
                     Concat({AdjustPrefix(-80, 400, true, 3, 5, 30, 60, true),
                             Bitmap({20, 50, 32, true, true})}));
     ok &= WriteFile(dir + "/preview/no_crop_8bit", Concat({PreviewPrefix(-300, 0, false), grey}));
+    // Pages handed on unadjusted: under a vendor's format id, in a batch of two, and a whole
+    // page whose end of stream reports a jam.
+    for (const Named& page : UnadjustedPages()) {
+        ok &= WriteFile(dir + "/acquisition/" + page.name + "_vendor_format",
+                        Concat({AcquisitionPrefix(150, 300, 2, 2, 100, 4), page.bytes}));
+        ok &= WriteFile(dir + "/preview/" + page.name,
+                        Concat({PreviewPrefix(150, 300, true), page.bytes}));
+    }
+    ok &= WriteFile(dir + "/acquisition/jammed_8bit",
+                    Concat({AcquisitionPrefix(150, 300, 2, 1, 50, 8 | 4), grey}));
+    ok &= WriteFile(dir + "/acquisition/empty_page_batch",
+                    Concat({AcquisitionPrefix(150, 300, 2, 1, 50, 4)}));
     for (const Finding& finding : kFindings)
         ok &= WriteFile(dir + "/" + finding.target + "/" + finding.name, FromHex(finding.hex));
     // Configuration files for the class id lookup (kind byte, buffer size byte, file text).

@@ -3,8 +3,9 @@
 // is the preview bitmap file.
 //
 // Checked after every call: references on the item, the callback and the input stream are
-// given back, g_moduleRefCount is back, nothing stays allocated, and a success left a whole
-// bitmap file in the application's stream.
+// given back, g_moduleRefCount is back, nothing stays allocated, and a success left in the
+// application's stream either the preview as it was given (one the engine refuses) or a whole
+// bitmap file.
 #include <cstdint>
 #include <vector>
 
@@ -96,7 +97,10 @@ void PreviewOnce(FuzzInput& input) {
     FUZZ_CHECK(app->References() == appReferences);
     if (hr == S_OK) {
         FUZZ_CHECK(app->LastStream() != nullptr);
-        FuzzCheckWrittenBitmap(app->LastStream(), FuzzStreamSize(app->LastStream()));
+        // A preview the engine will not adjust arrives as it was given; any other is a whole
+        // bitmap file.
+        if (FuzzStreamBytes(app->LastStream()) != file)
+            FuzzCheckWrittenBitmap(app->LastStream(), FuzzStreamSize(app->LastStream()));
     }
 }
 

@@ -18,16 +18,28 @@ inline HRESULT StatStreamSize(IStream* stream, ULONG64* size) {
     return hr;
 }
 
+// Seek's HRESULT for a move of 0 from `origin`, with `*at` the position there on success and
+// 0 otherwise.
+inline HRESULT SeekZeroFrom(IStream* stream, DWORD origin, ULONG64* at) {
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    ULARGE_INTEGER position;
+    position.QuadPart = 0;
+    const HRESULT hr = stream->Seek(zero, origin, &position);
+    *at = SUCCEEDED(hr) ? position.QuadPart : 0;
+    return hr;
+}
+
 // Seek's HRESULT for a move to the end, with `*size` the position there (the stream's size)
 // on success and 0 otherwise.
 inline HRESULT SeekToEnd(IStream* stream, ULONG64* size) {
-    LARGE_INTEGER zero;
-    zero.QuadPart = 0;
-    ULARGE_INTEGER end;
-    end.QuadPart = 0;
-    const HRESULT hr = stream->Seek(zero, STREAM_SEEK_END, &end);
-    *size = SUCCEEDED(hr) ? end.QuadPart : 0;
-    return hr;
+    return SeekZeroFrom(stream, STREAM_SEEK_END, size);
+}
+
+// Where the stream stands, as Seek(0, STREAM_SEEK_CUR) reports it: its HRESULT, with
+// `*position` set on success and 0 otherwise. Nothing moves.
+inline HRESULT StreamPosition(IStream* stream, ULONG64* position) {
+    return SeekZeroFrom(stream, STREAM_SEEK_CUR, position);
 }
 
 // Seek's HRESULT for a move to `offset` from the start.

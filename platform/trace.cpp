@@ -47,6 +47,10 @@ const wchar_t* HresultName(HRESULT hr) {
             return L"ERROR_BUSY";
         case 0x800707D0ul:
             return L"ERROR_INVALID_PIXEL_FORMAT";
+        case 0x8007065Eul:
+            return L"ERROR_UNSUPPORTED_TYPE";
+        case 0x800700DFul:
+            return L"ERROR_FILE_TOO_LARGE";
         case 0x80020005ul:
             return L"DISP_E_TYPEMISMATCH";
         case 0x80030070ul:
@@ -62,6 +66,17 @@ void Emit(const wchar_t* line) {
     else
         OutputDebugStringW(line);
 }
+
+// "0x8007000D (ERROR_INVALID_DATA)", or the hex alone for a code without a name.
+struct HresultText {
+    explicit HresultText(HRESULT hr) {
+        const wchar_t* name = HresultName(hr);
+        std::swprintf(text, sizeof text / sizeof text[0], L"0x%08lX%ls%ls%ls",
+                      static_cast<unsigned long>(static_cast<uint32_t>(hr)), name ? L" (" : L"",
+                      name ? name : L"", name ? L")" : L"");
+    }
+    wchar_t text[64];
+};
 
 }  // namespace
 
@@ -91,11 +106,8 @@ HRESULT TraceFailure(TraceStep step, HRESULT hr) {
     if (!FAILED(hr))
         return hr;
     wchar_t line[160];
-    const wchar_t* name = HresultName(hr);
-    std::swprintf(line, sizeof line / sizeof line[0],
-                  L"TAMOSCN_ImageFilter: %ls failed: 0x%08lX%ls%ls%ls\n", TraceStepName(step),
-                  static_cast<unsigned long>(static_cast<uint32_t>(hr)), name ? L" (" : L"",
-                  name ? name : L"", name ? L")" : L"");
+    std::swprintf(line, sizeof line / sizeof line[0], L"TAMOSCN_ImageFilter: %ls failed: %ls\n",
+                  TraceStepName(step), HresultText(hr).text);
     Emit(line);
     return hr;
 }
@@ -105,6 +117,15 @@ void TraceImage(const wchar_t* mode, ULONG64 bytes) {
     std::swprintf(line, sizeof line / sizeof line[0],
                   L"TAMOSCN_ImageFilter: image %ls: %llu bytes\n", mode,
                   static_cast<unsigned long long>(bytes));
+    Emit(line);
+}
+
+void TraceUnadjusted(const wchar_t* reason, HRESULT cause, ULONG64 bytes) {
+    wchar_t line[224];
+    std::swprintf(line, sizeof line / sizeof line[0],
+                  L"TAMOSCN_ImageFilter: image delivered as written, not adjusted: %ls, %ls: "
+                  L"%llu bytes\n",
+                  reason, HresultText(cause).text, static_cast<unsigned long long>(bytes));
     Emit(line);
 }
 

@@ -1,6 +1,7 @@
 // Diagnostics for the team that ships the filter: one line for every failure the filter
 // returns to its caller, written at the step where the failure arose and naming that step
-// and the HRESULT, and at most one line for each image that goes through.
+// and the HRESULT, and at most one line for each image that goes through (for an image handed
+// on unadjusted, the line says why).
 //
 // On Windows the lines go to OutputDebugStringW (a debugger or DebugView shows them; Wine 8
 // with WINEDEBUG=warn+seh, older Wine with +debugstr); no file is written inside the
@@ -34,6 +35,11 @@ HRESULT TraceFailure(TraceStep step, HRESULT hr);
 // One line for an image that went through: how (`mode`, e.g. L"adjusted") and the bytes the
 // application received.
 void TraceImage(const wchar_t* mode, ULONG64 bytes);
+
+// One line for an image handed on as it was given instead of adjusted: why (`reason`, e.g.
+// L"the engine refuses the page"), the code that says so (`cause`: the engine's verdict, the
+// driver's status) and the bytes the application received.
+void TraceUnadjusted(const wchar_t* reason, HRESULT cause, ULONG64 bytes);
 
 // Tests only: every line goes to `sink` instead of the platform's output while one is set;
 // null restores the platform's output.

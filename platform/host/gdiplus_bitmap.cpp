@@ -11,6 +11,7 @@
 
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_flat.h"
+#include "platform/host/gdiplus_host.h"
 #include "platform/host/gdiplus_objects.h"
 
 namespace host_gdiplus {
@@ -43,22 +44,22 @@ class FreeBlocksLock {
     ~FreeBlocksLock() { g_freeBlocksBusy.clear(std::memory_order_release); }
 };
 
-// A block of at least `bytes`: a kept one not more than twice as large, else a new one.
-BYTE* TakeBlock(size_t bytes, bool zeroFill, size_t* capacity) {
+// A zero-filled block of at least `bytes`, as the platform's new bitmaps start: a kept one not
+// more than twice as large (cleared: it held an earlier image), else a new one.
+BYTE* TakeBlock(size_t bytes, size_t* capacity) {
     if (bytes >= kReusedBlockMinimum) {
         FreeBlocksLock lock;
         for (FreeBlock& block : g_freeBlocks) {
             if (block.memory && block.capacity >= bytes && block.capacity / 2 <= bytes) {
                 BYTE* memory = std::exchange(block.memory, nullptr);
                 *capacity = block.capacity;
-                if (zeroFill)
-                    std::memset(memory, 0, bytes);
+                std::memset(memory, 0, bytes);
                 return memory;
             }
         }
     }
     *capacity = bytes;
-    return static_cast<BYTE*>(zeroFill ? std::calloc(bytes, 1) : std::malloc(bytes));
+    return static_cast<BYTE*>(std::calloc(bytes, 1));
 }
 
 void GiveBlock(BYTE* memory, size_t capacity) {
@@ -81,6 +82,12 @@ void GiveBlock(BYTE* memory, size_t capacity) {
     }
     std::free(memory);
 }
+
+// The kept blocks go when the module unloads (its static objects end), as the platform's own
+// memory does: nothing is left for a leak check to find.
+struct KeptBlocksRelease {
+    ~KeptBlocksRelease() { ReleaseKeptBlocks(); }
+} g_keptBlocksRelease;
 
 // The 16 colours of the halftone palette, black to white in the platform's system order.
 constexpr uint32_t kSixteenColours[16] = {
@@ -139,12 +146,31 @@ bool IsIndexed(PixelFormat format) {
     return (format & PixelFormatIndexed) != 0;
 }
 
+size_t KeptBlockBytes() {
+    FreeBlocksLock lock;
+    size_t bytes = 0;
+    for (const FreeBlock& block : g_freeBlocks)
+        bytes += block.memory ? block.capacity : 0;
+    return bytes;
+}
+
+void ReleaseKeptBlocks() {
+    FreeBlock kept[kReusedBlocks];
+    {
+        FreeBlocksLock lock;
+        for (int i = 0; i < kReusedBlocks; ++i)
+            kept[i] = std::exchange(g_freeBlocks[i], FreeBlock());
+    }
+    for (const FreeBlock& block : kept)
+        std::free(block.memory);
+}
+
 BitmapObject* AsBitmap(Gdiplus::GpImage* image) {
     auto* bitmap = static_cast<BitmapObject*>(static_cast<Gdiplus::GpBitmap*>(image));
     return bitmap && bitmap->magic == kBitmapMagic ? bitmap : nullptr;
 }
 
-Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** out, bool zeroFill) {
+Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** out) {
     *out = nullptr;
     const int bits = BitsPerPixel(format);
     if (bits == 0 || width <= 0 || height <= 0)
@@ -160,7 +186,7 @@ Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** out, 
     auto* bitmap = new (std::nothrow) BitmapObject;
     if (!bitmap)
         return Gdiplus::OutOfMemory;
-    bitmap->pixels = TakeBlock(static_cast<size_t>(bytes), zeroFill, &bitmap->capacity);
+    bitmap->pixels = TakeBlock(static_cast<size_t>(bytes), &bitmap->capacity);
     if (!bitmap->pixels) {
         delete bitmap;
         return Gdiplus::OutOfMemory;

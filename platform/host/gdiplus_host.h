@@ -2,6 +2,7 @@
 // calls made. Host-only; the engine never includes it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ LiveObjects Live();
 // few thousand; TakeCallLog returns them and stops the recording.
 void StartCallLog();
 std::vector<std::string> TakeCallLog();
+
+// Pixel blocks of 1 MiB or more that disposed bitmaps gave back are kept (two at most) for
+// the next bitmaps of a page's size. KeptBlockBytes: their bytes now. ReleaseKeptBlocks frees
+// them; the module's unload does so too.
+size_t KeptBlockBytes();
+void ReleaseKeptBlocks();
 
 // Windows' decoder gives no 16-bit format for a file (5-5-5 and 5-6-5 files become
 // PixelFormat32bppRGB); Wine's keeps 5-5-5. While this is set, the stand-in's decoder keeps

@@ -69,10 +69,9 @@ BitmapObject* AsBitmap(Gdiplus::GpImage* image);
 GraphicsObject* AsGraphics(Gdiplus::GpGraphics* graphics);
 const AttributesObject* AsAttributes(const Gdiplus::GpImageAttributes* attributes);
 
-// A zero-filled bitmap (InvalidParameter for a bad size or format, OutOfMemory). A decoder
-// that overwrites every byte may ask for one whose pixels are not cleared.
-Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** bitmap,
-                 bool zeroFill = true);
+// A zero-filled bitmap (InvalidParameter for a bad size or format, OutOfMemory), also when its
+// pixels take a block an earlier bitmap gave back.
+Status NewBitmap(INT width, INT height, PixelFormat format, BitmapObject** bitmap);
 // A bitmap over the caller's `scan0` (its top row) with the caller's `stride`: InvalidParameter
 // for a bad size or format, a stride of 0, one that is not a multiple of 4 (the platform
 // documents that it must be) or one shorter than a row.

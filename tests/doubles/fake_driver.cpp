@@ -12,6 +12,7 @@ DriverResult RunDriverTransfer(IWiaTransferCallback* callback, const std::vector
     steps.chunkBytes = options.chunkBytes;
     steps.stopOnNonOk = options.stopOnNonOk;
     steps.skipEndOfStream = options.skipEndOfStream;
+    steps.endStatus = options.endStatus;
     return simulated::DriveTransfer(callback, itemName.get(), fullItemName.get(), file.data(),
                                     file.size(), steps);
 }

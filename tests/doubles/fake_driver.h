@@ -18,6 +18,8 @@ struct DriverOptions {
     bool stopOnNonOk = false;
     // Send no end-of-stream message (a transfer broken off by the driver).
     bool skipEndOfStream = false;
+    // The end of stream's status when no Write failed (a paper jam: the data written stays).
+    HRESULT endStatus = S_OK;
 };
 
 // What every call answered (see tools/common/simulated_driver.h).

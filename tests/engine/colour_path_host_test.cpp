@@ -98,13 +98,16 @@ TEST_F(ColourPathHost, CallsGdiplusInOrderAndReleasesSourceBeforeDestination) {
     ExpectNothingAlive("success");
 }
 
+// DecoderRefusal() (engine/page_refusal.h), whatever Status the decoder gives.
+const HRESULT kDecoderRefusal = HRESULT_FROM_WIN32(ERROR_UNSUPPORTED_TYPE);
+
 // What each GDI+ call's failure (armed Status: Aborted) makes of the path. Calls whose
 // status the path does not examine fail later, or not at all.
 const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
     static const std::map<std::string, HRESULT> colour = {
         {"GdiplusStartup", E_ABORT},
-        {"GdipCreateBitmapFromStreamICM", E_ABORT},
-        {"GdipGetImagePixelFormat", E_INVALIDARG},  // format 0: no destination bitmap
+        {"GdipCreateBitmapFromStreamICM", kDecoderRefusal},  // the decoder's answer: a verdict
+        {"GdipGetImagePixelFormat", E_INVALIDARG},           // format 0: no destination bitmap
         {"GdipGetImageHorizontalResolution", S_OK},
         {"GdipCreateBitmapFromScan0", E_ABORT},
         {"GdipGetImageWidth", E_ABORT},   // the decoded size: examined before anything else
@@ -118,8 +121,8 @@ const std::map<std::string, HRESULT>& ExpectedWhenFailing(bool oneBit) {
     };
     static const std::map<std::string, HRESULT> mono = {
         {"GdiplusStartup", E_ABORT},
-        {"GdipCreateBitmapFromStreamICM", E_ABORT},
-        {"GdipGetImagePixelFormat", E_NOTIMPL},  // locked in format 0: refused
+        {"GdipCreateBitmapFromStreamICM", kDecoderRefusal},  // the decoder's answer: a verdict
+        {"GdipGetImagePixelFormat", E_NOTIMPL},              // locked in format 0: refused
         {"GdipGetImageHorizontalResolution", S_OK},
         {"GdipGetImageWidth", E_ABORT},  // the decoded size; the writer's reads: see the test
         {"GdipGetImageHeight", E_ABORT},

@@ -1,10 +1,12 @@
-// Growing the destination once before a writer fills it: the growth itself (only when Stat
-// reports the stream smaller, nothing when Stat or SetSize refuse, the position kept), undoing
-// it after a failed write, and both writers through the engine's entry: the same file as
-// without growth, one SetSize to the file's size, and after a failing write a destination that
-// holds exactly what was written. Both builds (under Wine the platform's HGLOBAL stream).
+// Growing the destination once before a writer fills it: the growth itself (to the file's end
+// counted from where it begins, only when Stat reports the stream smaller, nothing when Stat or
+// SetSize refuse, the position kept), undoing it after a failed write, and both writers through the
+// engine's entry: the same file as without growth, one SetSize to the file's size, and after a
+// failing write a destination that holds exactly what was written. Both builds (under Wine the
+// platform's HGLOBAL stream).
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@ const HRESULT kRefused = static_cast<HRESULT>(0x80030070);  // STG_E_MEDIUMFULL
 struct GrowthCase {
     const char* name;
     size_t bytesBefore;  // what the destination holds
+    ULONG64 start;       // where the file begins
     ULONG64 fileBytes;
     StreamOp refused;  // StreamOp::Count: nothing refused
     bool grows;
@@ -30,7 +33,8 @@ struct GrowthCase {
 };
 
 void PrintTo(const GrowthCase& c, std::ostream* out) {
-    *out << c.name << ": " << c.bytesBefore << " bytes held, a " << c.fileBytes << "-byte file, ";
+    *out << c.name << ": " << c.bytesBefore << " bytes held, a " << c.fileBytes
+         << "-byte file from " << c.start << ", ";
     if (c.refused == StreamOp::Count)
         *out << "nothing refused";
     else
@@ -50,7 +54,7 @@ TEST_P(DestinationGrowthCases, GrowsOnlyASmallerStreamThatAgrees) {
         destination->FailNth(c.refused, 1, kRefused);
     destination->ResetCounts();
 
-    DestinationGrowth growth(destination.get(), c.fileBytes);
+    DestinationGrowth growth(destination.get(), c.start, c.fileBytes);
     EXPECT_EQ(growth.Grew(), c.grows);
     EXPECT_EQ(StreamSize(destination->inner()), c.sizeAfter);
     EXPECT_EQ(StreamPosition(destination->inner()), 3u);  // the position is not touched
@@ -67,23 +71,32 @@ TEST_P(DestinationGrowthCases, GrowsOnlyASmallerStreamThatAgrees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DestinationGrowthCases,
-    ::testing::Values(GrowthCase{"EmptyGrows", 0, 5000, StreamOp::Count, true, 5000},
-                      GrowthCase{"SmallerGrows", 10, 5000, StreamOp::Count, true, 5000},
-                      GrowthCase{"AsLargeStays", 5000, 5000, StreamOp::Count, false, 5000},
-                      GrowthCase{"LargerStays", 9000, 5000, StreamOp::Count, false, 9000},
-                      GrowthCase{"StatRefused", 10, 5000, StreamOp::Stat, false, 10},
-                      GrowthCase{"SetSizeRefused", 10, 5000, StreamOp::SetSize, false, 10}),
+    ::testing::Values(
+        GrowthCase{"EmptyGrows", 0, 0, 5000, StreamOp::Count, true, 5000},
+        GrowthCase{"SmallerGrows", 10, 0, 5000, StreamOp::Count, true, 5000},
+        GrowthCase{"AsLargeStays", 5000, 0, 5000, StreamOp::Count, false, 5000},
+        GrowthCase{"LargerStays", 9000, 0, 5000, StreamOp::Count, false, 9000},
+        GrowthCase{"StatRefused", 10, 0, 5000, StreamOp::Stat, false, 10},
+        GrowthCase{"SetSizeRefused", 10, 0, 5000, StreamOp::SetSize, false, 10},
+        // The file after what the stream holds: its end counts from there.
+        GrowthCase{"AfterHeldBytesGrows", 16, 16, 5000, StreamOp::Count, true, 5016},
+        GrowthCase{"LargeEnoughFromStartStays", 5016, 16, 5000, StreamOp::Count, false, 5016},
+        GrowthCase{"InsideHeldBytesGrows", 9000, 8000, 5000, StreamOp::Count, true, 13000},
+        GrowthCase{"EndPast64BitsStays", 10, ~ULONG64{0} - 10, 5000, StreamOp::Count, false, 10}),
     test_printers::CaseName());
 
 TEST(DestinationGrowth, UndoGivesBackOnlyWhatTheGrowthAdded) {
     const struct {
+        ULONG64 start;
         ULONG64 written;
         ULONG64 sizeAfter;
-    } cases[] = {{0, 10}, {4, 10}, {10, 10}, {40, 40}, {5000, 5000}};
+    } cases[] = {{0, 0, 10},      {0, 4, 10},  {0, 10, 10}, {0, 40, 40},
+                 {0, 5000, 5000}, {10, 0, 10}, {10, 4, 14}, {6, 40, 46}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.written);
+        SCOPED_TRACE("from " + std::to_string(c.start) + ", " + std::to_string(c.written) +
+                     " written");
         ComPtr<IStream> destination = StreamWithBytes(std::vector<uint8_t>(10, 7));
-        DestinationGrowth growth(destination.get(), 5000);
+        DestinationGrowth growth(destination.get(), c.start, 5000);
         ASSERT_TRUE(growth.Grew());
         growth.Undo(c.written);
         EXPECT_FALSE(growth.Grew());
@@ -96,7 +109,7 @@ TEST(DestinationGrowth, UndoGivesBackOnlyWhatTheGrowthAdded) {
 TEST(DestinationGrowth, UndoWithoutGrowthChangesNothing) {
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     destination->FailNth(StreamOp::SetSize, 1, kRefused);
-    DestinationGrowth growth(destination.get(), 100);
+    DestinationGrowth growth(destination.get(), 0, 100);
     ASSERT_FALSE(growth.Grew());
     destination->ResetCounts();
     growth.Undo(0);

@@ -1,5 +1,6 @@
 // The block writer both writers write the application's stream through: the same bytes
-// whatever way they are handed over, one Write per block, and on a failing Seek, Write or
+// whatever way they are handed over, one Write per block, the file where the stream stands
+// (after what it holds, also where it cannot tell its position), and on a failing Write or
 // growth (or a refused undo) the failure's HRESULT with only the start of the file left in the
 // destination. Both builds (under Wine the platform's HGLOBAL stream under the FaultyStream).
 #include <algorithm>
@@ -108,7 +109,7 @@ TEST_P(DestinationWriterHandings, WritesTheFileInWholeBlocks) {
     EXPECT_BYTES_EQ(StreamBytes(destination->inner()), file);
     EXPECT_EQ(StreamPosition(destination->inner()), kFileBytes);
     EXPECT_EQ(destination->Calls(StreamOp::SetSize), 1);  // grown once, kept
-    EXPECT_EQ(destination->Calls(StreamOp::Seek), 1);
+    EXPECT_EQ(destination->Calls(StreamOp::Seek), 1);     // where it stands, no move
     // A large Put goes out in one piece once the block is empty; else one Write per block.
     EXPECT_EQ(destination->Calls(StreamOp::Write),
               GetParam() == Handing::LargePut ? 2 : kBlockWrites);
@@ -166,8 +167,7 @@ TEST_P(DestinationWriterFaults, LeavesOnlyTheStartOfTheFile) {
 
 // The failing Write is the first block's, a middle one's or the last (partial) block's.
 INSTANTIATE_TEST_SUITE_P(Positions, DestinationWriterFaults,
-                         ::testing::Values(FaultCase{"SeekToStart", StreamOp::Seek, 1, 0, 0},
-                                           FaultCase{"FirstWrite", StreamOp::Write, 1, 0, 0},
+                         ::testing::Values(FaultCase{"FirstWrite", StreamOp::Write, 1, 0, 0},
                                            FaultCase{"MiddleWrite", StreamOp::Write, 2, kBlock,
                                                      kBlock},
                                            FaultCase{"LastWrite", StreamOp::Write, kBlockWrites,
@@ -262,6 +262,63 @@ TEST(DestinationWriter, AWriterGivenUpGivesBackTheGrowth) {
     }  // no Finish: a source failed, say
     EXPECT_BYTES_EQ(StreamBytes(destination->inner()),
                     std::vector<uint8_t>(file.begin(), file.begin() + kBlock));
+}
+
+// A stream holding bytes of its own, standing after `held` of them: the file goes there, the
+// bytes before and after it stay, and the growth counts from there.
+TEST(DestinationWriter, TheFileGoesWhereTheStreamStands) {
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    const struct {
+        const char* name;
+        size_t bytesBefore;  // what the stream holds
+        size_t held;         // where it stands
+        int failingWrite;    // 0: none
+    } cases[] = {{"after its own bytes", 16, 16, 0},
+                 {"inside a longer stream", kFileBytes + 600, 100, 0},
+                 {"after its own bytes, second write failing", 16, 16, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> before(c.bytesBefore);
+        for (size_t i = 0; i < before.size(); ++i)
+            before[i] = static_cast<uint8_t>(0xA0 + i % 13);
+        ComPtr<FaultyStream> destination = FaultyStream::Create(StreamWithBytes(before).get());
+        ASSERT_TRUE(destination);
+        ASSERT_HR_EQ(SeekTo(destination->inner(), c.held), S_OK);
+        if (c.failingWrite)
+            destination->FailNth(StreamOp::Write, c.failingWrite, kFault);
+        ULONG64 written = 0;
+        {
+            DestinationWriter out(destination.get());
+            EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), c.failingWrite ? kFault : S_OK);
+            written = out.Written();
+        }
+        const size_t kept = c.failingWrite ? kBlock : kFileBytes;
+        EXPECT_EQ(written, kept);
+        std::vector<uint8_t> expected(before.begin(), before.begin() + c.held);
+        expected.insert(expected.end(), file.begin(), file.begin() + kept);
+        if (before.size() > expected.size())
+            expected.insert(expected.end(), before.begin() + expected.size(), before.end());
+        EXPECT_BYTES_EQ(StreamBytes(destination->inner()), expected);
+        EXPECT_EQ(destination->Calls(StreamOp::Seek), 1);
+    }
+}
+
+// A pipe, an upload: no Seek answers. The file goes where the stream stands, whole, with no
+// further Seek and no growth.
+TEST(DestinationWriter, AStreamThatCannotSeekTakesTheWholeFile) {
+    const std::vector<uint8_t> file = FileBytes(kFileBytes);
+    ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(destination);
+    destination->FailNth(StreamOp::Seek, 1, STG_E_INVALIDFUNCTION, true);
+    {
+        DestinationWriter out(destination.get());
+        EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), S_OK);
+        EXPECT_EQ(out.Written(), kFileBytes);
+    }
+    EXPECT_BYTES_EQ(StreamBytes(destination->inner()), file);
+    EXPECT_EQ(destination->Calls(StreamOp::Seek), 1);
+    EXPECT_EQ(destination->Calls(StreamOp::SetSize), 0);
+    EXPECT_EQ(destination->Calls(StreamOp::Write), kBlockWrites);
 }
 
 TEST(DestinationWriter, ASmallFileTakesOneBlockOfItsSize) {

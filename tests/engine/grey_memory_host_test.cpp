@@ -48,13 +48,16 @@ TEST_F(GreyMemoryHost, CleanAndFailedRunsLeaveNoBlockBehind) {
     ComPtr<IStream> in = StreamWithBytes(source_);
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    // The first run grows the destination; later runs overwrite it in place.
+    // The first run grows the destination; later runs, from its start again, overwrite it in
+    // place.
     ASSERT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), S_OK);
     const size_t live = host_faults::LiveBytes();
+    ASSERT_HR_EQ(SeekTo(out.get(), 0), S_OK);
     ASSERT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), S_OK);
     EXPECT_EQ(host_faults::LiveBytes(), live);
     EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 4);  // two blocks a run
 
+    ASSERT_HR_EQ(SeekTo(out.get(), 0), S_OK);
     host_faults::FailNth(Kind::StreamWrite, 1, E_FAIL);  // the file's one Write
     EXPECT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), E_FAIL);
     EXPECT_EQ(host_faults::LiveBytes(), live);

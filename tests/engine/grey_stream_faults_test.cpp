@@ -77,8 +77,9 @@ TEST(GreyStreamFaults, CleanRunMakesTheExpectedCalls) {
     EXPECT_EQ(size, FileSize(kSmall));
     // Source: seek 0, read 14 and 40 (driver); seek 0 and read the signature (the kind); seek
     // the end (the extent); seek 0, read 14 and 40, then twice seek the end (the size), seek
-    // bfOffBits and read the pixels, for the mean and for the map (grey path). Destination: the
-    // growth (Stat, SetSize), seek 0, and the whole file in one Write.
+    // bfOffBits and read the pixels, for the mean and for the map (grey path). Destination: its
+    // position (a Seek that moves nothing), the growth (Stat, SetSize) and the whole file in one
+    // Write.
     EXPECT_EQ(s.source->Calls(StreamOp::Seek), 8);
     EXPECT_EQ(s.source->Calls(StreamOp::Read), 7);
     EXPECT_EQ(s.source->Calls(StreamOp::Write), 0);
@@ -156,7 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
     Positions, GreyStreamFault,
     ::testing::Values(FaultCase{"SmallSourceSeek", &kSmall, true, StreamOp::Seek},
                       FaultCase{"SmallSourceRead", &kSmall, true, StreamOp::Read},
-                      FaultCase{"SmallDestinationSeek", &kSmall, false, StreamOp::Seek},
                       FaultCase{"SmallDestinationWrite", &kSmall, false, StreamOp::Write},
                       FaultCase{"TallSourceSeek", &kTall, true, StreamOp::Seek},
                       FaultCase{"TallSourceRead", &kTall, true, StreamOp::Read},

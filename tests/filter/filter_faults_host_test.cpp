@@ -56,6 +56,27 @@ TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {
     EXPECT_HR_EQ(run.getNextStream, S_OK);
     EXPECT_HR_FAILED(run.writeFailure);
     EXPECT_TRUE(run.endOfStreamSent);
+    // The filter's own memory failed: the page it holds is not the driver's, so it is neither
+    // adjusted nor handed on as written. The failure goes back to the driver, 0 bytes are told,
+    // and adjusting stops.
+    EXPECT_HR_EQ(run.endOfStreamAnswer, run.writeFailure);
+    ASSERT_NE(app->LastStream(), nullptr);
+    EXPECT_EQ(StreamSize(app->LastStream()), 0u);
+    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, 0u);
+    EXPECT_TRUE(filter->IsStopped());
+}
+
+// The engine's own working memory failing is a failure, not a refusal: its E_OUTOFMEMORY goes
+// back to the driver and nothing reaches the application.
+TEST_F(FilterFaultsHostTest, EnginesOwnMemoryFailingIsAFailure) {
+    Initialise(100, 0);
+    host_faults::FailNth(Kind::HeapAlloc, 1);  // the grey path's first block
+    DriverResult run = RunDriverTransfer(Filter(), Page());
+    host_faults::Reset();
+    EXPECT_HR_EQ(run.endOfStreamAnswer, E_OUTOFMEMORY);
+    EXPECT_EQ(StreamSize(app->LastStream()), 0u);
+    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, 0u);
+    EXPECT_TRUE(filter->IsStopped());
 }
 
 TEST_F(FilterFaultsHostTest, FailingBufferReadsFailTheAdjustment) {

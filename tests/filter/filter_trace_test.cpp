@@ -1,8 +1,10 @@
 // The filter's diagnostics: a failure it returns is traced exactly once, by the step where
-// it arose, with the HRESULT in hex; an image that goes through gets one line at most. The
+// it arose, with the HRESULT in hex; an image that goes through gets one line at most, and an
+// image handed on unadjusted one line saying why. The
 // lines are caught through the trace module's test sink, in both builds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +14,9 @@
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/faulty_stream.h"
 #include "tests/support/test_printers.h"
+#include "tests/support/unadjusted_pages.h"
 
 namespace {
 
@@ -74,7 +78,6 @@ struct FailureCase {
 };
 
 TEST_F(FilterTraceTest, TransferFailureIsTracedOnceByItsStep) {
-    const std::vector<uint8_t> notABitmap = {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8};
     const FailureCase cases[] = {
         {"application stream refused",
          100,
@@ -91,11 +94,15 @@ TEST_F(FilterTraceTest, TransferFailureIsTracedOnceByItsStep) {
          [](FakeItem* item, FakeAppCallback*) { item->FailPropertyStorage(E_NOINTERFACE); },
          SmallGreyPage(),
          {"property read failed: 0x80004002"}},
-        {"malformed bitmap",
+        {"application stream refusing every write",
          100,
-         [](FakeItem*, FakeAppCallback*) {},
-         notABitmap,
-         {"adjustment failed: 0x8"}},
+         [](FakeItem*, FakeAppCallback* app) {
+             ComPtr<FaultyStream> failing = FaultyStream::Create(EmptyStream().get());
+             failing->FailNth(StreamOp::Write, 1, E_ACCESSDENIED, true);
+             app->HandOut(failing.get());
+         },
+         SmallGreyPage(),
+         {"adjustment failed: 0x80070005 (E_ACCESSDENIED)"}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +174,44 @@ TEST_F(FilterTraceTest, ImageThatGoesThroughHasOneLineWithModeAndSize) {
         ExpectOneLine({c.mode + std::to_string(told) + " bytes"});
         filter.reset();
     }
+}
+
+// A page that is not adjusted reaches the application as the driver wrote it, with one line
+// saying why: the engine's verdict or the driver's status, in hex with its name, and the size.
+TEST_F(FilterTraceTest, PageNotAdjustedHasOneLineSayingWhy) {
+    for (const unadjusted_pages::Page& page : unadjusted_pages::Pages()) {
+        SCOPED_TRACE(page.name);
+        Initialise(100, 0);
+        item->SetGuid(WIA_IPA_FORMAT, page.bitmapFormat ? WiaImgFmt_BMP : page.format);
+        CaughtLines().clear();
+        DriverOptions options;
+        options.endStatus = static_cast<HRESULT>(page.endStatus);
+        const DriverResult result =
+            RunDriverTransfer(AsCallback(filter.get()), page.bytes, options);
+        ASSERT_HR_EQ(result.endOfStreamAnswer, S_OK);
+        char cause[16];
+        std::snprintf(cause, sizeof cause, "0x%08X", page.cause);
+        ExpectOneLine({"TAMOSCN_ImageFilter: image delivered as written, not adjusted: ",
+                       page.endStatus ? "the driver's end of stream reports a failure"
+                                      : "the engine refuses the page",
+                       cause, ": " + std::to_string(page.bytes.size()) + " bytes"});
+        filter.reset();
+    }
+}
+
+TEST_F(FilterTraceTest, PreviewNotAdjustedHasOneLineSayingWhy) {
+    Initialise(0, 0);
+    ComPtr<FakeItem> child = MakePreviewChild(100, 0, 100, {1, 1, 5, 4});
+    CaughtLines().clear();
+    const std::vector<uint8_t> notABitmap(300, 0xEE);
+    ComPtr<IStream> input = StreamWithBytes(notABitmap);
+    ASSERT_HR_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 8, 6}, input.get()), S_OK);
+    ExpectOneLine(
+        {"image delivered as written, not adjusted: the engine refuses the preview, "
+         "0x8007000D (ERROR_INVALID_DATA): 300 bytes"});
+    input.reset();
+    filter.reset();
+    EXPECT_EQ(child->References(), 1u);
 }
 
 // Refusals of calls that come after the filter stream's streams were released (a driver that

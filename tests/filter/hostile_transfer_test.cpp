@@ -1,7 +1,7 @@
 // Hostile driver streams through the filter, as whole acquisitions (the driver double writes
-// them) and as previews, in both builds: each ends in its refusal with nothing written into
-// the application's stream and 0 bytes told, and no output carries memory or an earlier
-// image.
+// them) and as previews, in both builds: the engine refuses each with its verdict before any
+// decoder sees it, and the filter hands it on as the driver wrote it (never larger than its
+// input, told its size, S_OK for the driver); no output carries memory or an earlier image.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,26 +37,40 @@ class HostileTransfer : public AcquisitionTest, public ::testing::WithParamInter
     }
 };
 
-TEST_P(HostileTransfer, AcquisitionIsRefusedWithNothingWritten) {
+// The engine's own verdict on the row, unchanged: nothing is written.
+void ExpectEngineRefuses(const Named& row) {
+    ComPtr<IStream> source = StreamWithBytes(row.bytes);
+    ComPtr<IStream> destination = EmptyStream();
+    ULONG64 size = 0;
+    EXPECT_HR_EQ(AdjustBitmapStream(source.get(), destination.get(), {100, 0}, &size),
+                 static_cast<HRESULT>(row.refusal))
+        << row.name;
+    EXPECT_EQ(StreamSize(destination.get()), 0u) << row.name;
+}
+
+TEST_P(HostileTransfer, AcquisitionArrivesAsTheDriverWroteIt) {
     const Named& row = GetParam();
+    ExpectEngineRefuses(row);
     Initialise(100, 0);
     memory_marker::SpreadMarker();
     HRESULT earlier = E_FAIL;
     Acquire(memory_marker::MarkerImage(24, 200, 100), &earlier);
     ASSERT_HR_EQ(earlier, S_OK);
 
-    HRESULT answer = S_OK;
+    HRESULT answer = E_FAIL;
     const std::vector<uint8_t> received = Acquire(row.bytes, &answer);
-    EXPECT_HR_EQ(answer, static_cast<HRESULT>(row.refusal)) << row.name;
-    EXPECT_TRUE(received.empty()) << row.name << ": " << received.size() << " bytes written";
+    EXPECT_HR_EQ(answer, S_OK) << row.name;
+    EXPECT_BYTES_EQ(received, row.bytes);
+    EXPECT_LE(received.size(), row.bytes.size()) << row.name;
     EXPECT_FALSE(memory_marker::HoldsMarker(received)) << row.name;
     ASSERT_FALSE(app->Messages().empty());
     const ReceivedMessage& last = app->Messages().back();
     EXPECT_EQ(last.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
     EXPECT_EQ(last.params.ulTransferredBytes, received.size()) << row.name;
+    EXPECT_FALSE(filter->IsStopped()) << row.name;
 }
 
-TEST_P(HostileTransfer, PreviewIsRefusedWithNothingWritten) {
+TEST_P(HostileTransfer, PreviewArrivesAsGiven) {
     const Named& row = GetParam();
     Initialise(100, 0);
     memory_marker::SpreadMarker();
@@ -69,10 +83,10 @@ TEST_P(HostileTransfer, PreviewIsRefusedWithNothingWritten) {
     ComPtr<IStream> input = StreamWithBytes(row.bytes);
     ASSERT_TRUE(input);
     const HRESULT hr = filter->FilterPreviewImage(0, child.get(), {0, 0, 7, 5}, input.get());
-    EXPECT_HR_EQ(hr, static_cast<HRESULT>(row.refusal)) << row.name;
+    EXPECT_HR_EQ(hr, S_OK) << row.name;
     ASSERT_NE(app->LastStream(), nullptr);
     const std::vector<uint8_t> received = StreamBytes(app->LastStream());
-    EXPECT_TRUE(received.empty()) << row.name << ": " << received.size() << " bytes written";
+    EXPECT_BYTES_EQ(received, row.bytes);
     EXPECT_FALSE(memory_marker::HoldsMarker(received)) << row.name;
     input.reset();
     filter.reset();

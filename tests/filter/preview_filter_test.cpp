@@ -282,9 +282,9 @@ TEST_F(PreviewTest, NamesAndDestinationFailures) {
     filter.reset();
 }
 
+// A failure of the work is the result; a preview the engine refuses is handed on as it was
+// given (tests/filter/unadjusted_delivery_test.cpp).
 TEST_F(PreviewTest, FailingAdjustmentIsTheResult) {
-    input = FaultyStream::Create(StreamWithBytes(std::vector<uint8_t>(100, 0xEE)).get());
-    EXPECT_HR_FAILED(Preview(RECT{0, 0, 2550, 3510}));
     input = FaultyStream::Create(
         StreamWithBytes(GreyBitmap(4, 4, [](LONG, LONG) { return uint8_t(9); })).get());
     input->FailNth(StreamOp::Read, 1, STG_E_INVALIDFUNCTION);

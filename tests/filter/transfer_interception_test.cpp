@@ -273,11 +273,15 @@ TEST_F(TransferTest, TheTransferredItemIsTheOneFoundByName) {
     EXPECT_EQ(child->References(), 1u);
 }
 
+// The application's stream refusing the adjusted file: the driver receives the failure, the
+// application still its end of stream, told 0 bytes, and adjusting stops.
 TEST_F(TransferTest, FailingAdjustmentStillReachesTheApplication) {
     Initialise(100, 0);
-    const std::vector<uint8_t> garbage(300, 0xEE);
-    DriverResult run = RunDriverTransfer(Filter(), garbage, SmallChunks());
-    EXPECT_HR_FAILED(run.endOfStreamAnswer);
+    ComPtr<FaultyStream> failing = FaultyStream::Create(EmptyStream().get());
+    failing->FailNth(StreamOp::Write, 1, STG_E_MEDIUMFULL, true);
+    app->HandOut(failing.get());
+    DriverResult run = RunDriverTransfer(Filter(), SmallColour(), SmallChunks());
+    EXPECT_HR_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
     ASSERT_FALSE(app->Messages().empty());
     const ReceivedMessage& end = app->Messages().back();
     EXPECT_EQ(end.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);

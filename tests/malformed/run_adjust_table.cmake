@@ -3,6 +3,7 @@
 #   -DWORK=scratch folder  -DSHARD=i -DSHARDS=n (optional: every n-th file from the i-th)
 # Expectation `error`: exit 1, a message with the HRESULT in hex, no output file.
 # Expectation `any`: exit 0 with a bitmap file written, or as for `error`; never anything else.
+# Expectation `valid`: exit 0 with a bitmap file written.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/in" "${WORK}/out")
 set(emulator)
@@ -56,7 +57,9 @@ foreach(row IN LISTS rows)
       math(EXPR accepted "${accepted} + 1")
     endif()
   elseif(rc STREQUAL "1")
-    if(NOT err MATCHES "0x[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]")
+    if(expectation STREQUAL "valid")
+      set(problem "refused a file every build adjusts ('${err}')")
+    elseif(NOT err MATCHES "0x[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]")
       set(problem "exit 1 without the HRESULT in its message ('${err}')")
     elseif(EXISTS "${out}")
       set(problem "exit 1 but an output file was left")

@@ -147,6 +147,13 @@ std::vector<Named> MalformedFiles() {
         out.push_back({name, b, expectation});
     };
     out.push_back({"empty_file", {}, "error"});
+    {
+        // 7 grey pixels a row, stored in 8 bytes: the last row's pad byte never came. The grey
+        // path counts missing bytes as 0, and every build adjusts the page.
+        Bytes unpadded = Bitmap({7, 5, 8});
+        unpadded.pop_back();
+        out.push_back({"last_row_unpadded_8bit", unpadded, "valid"});
+    }
     for (int bits : {8, 24}) {
         const std::string d = std::to_string(bits) + "bit";
         const Shape shape{7, 5, bits};

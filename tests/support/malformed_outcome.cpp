@@ -5,17 +5,32 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_printers.h"
 
+namespace {
+
+// Nothing written may be larger than its input justifies: a 16-bit page widened to 32 bits
+// doubles, and headers and a palette add a fixed amount.
+size_t Bound(const malformed_bitmaps::Named& row) {
+    return 3 * row.bytes.size() + 4096;
+}
+
+::testing::AssertionResult BeyondBound(const malformed_bitmaps::Named& row, const std::string& code,
+                                       const std::vector<uint8_t>& received) {
+    return ::testing::AssertionFailure()
+           << row.name << ": answered " << code << " with " << received.size()
+           << " bytes written for " << row.bytes.size() << " received (at most " << Bound(row)
+           << ")";
+}
+
+}  // namespace
+
 ::testing::AssertionResult AllowedOutcome(const malformed_bitmaps::Named& row, HRESULT answer,
                                           const std::vector<uint8_t>& received) {
     const std::string code = test_printers::HResultText(answer);
-    // Nothing written may be larger than its input justifies: a 16-bit page widened to 32
-    // bits doubles, and headers and a palette add a fixed amount.
-    const size_t bound = 3 * row.bytes.size() + 4096;
-    if (received.size() > bound)
+    if (received.size() > Bound(row))
+        return BeyondBound(row, code, received);
+    if (FAILED(answer) && std::string(row.expectation) == "valid")
         return ::testing::AssertionFailure()
-               << row.name << ": answered " << code << " with " << received.size()
-               << " bytes written for " << row.bytes.size() << " received (at most " << bound
-               << ")";
+               << row.name << ": a file every build adjusts was refused with " << code;
     if (FAILED(answer)) {
         const HRESULT expected = static_cast<HRESULT>(row.refusal);
         if (row.refusal != 0 && answer != expected)
@@ -27,6 +42,30 @@
     if (std::string(row.expectation) == "error")
         return ::testing::AssertionFailure()
                << row.name << ": a file every build must refuse was answered " << code;
+    return WholeFileOutcome(row, answer, received);
+}
+
+::testing::AssertionResult AllowedFilterOutcome(const malformed_bitmaps::Named& row, HRESULT answer,
+                                                const std::vector<uint8_t>& received) {
+    const std::string code = test_printers::HResultText(answer);
+    if (FAILED(answer))
+        return ::testing::AssertionFailure()
+               << row.name << ": the filter failed a page it must deliver: " << code;
+    if (received == row.bytes && std::string(row.expectation) != "valid")
+        return ::testing::AssertionSuccess()
+               << row.name << ": delivered as written, " << received.size() << " bytes";
+    if (std::string(row.expectation) == "error")
+        return ::testing::AssertionFailure()
+               << row.name << ": a file the engine refuses arrived as " << received.size()
+               << " bytes that are not the driver's " << row.bytes.size();
+    return WholeFileOutcome(row, answer, received);
+}
+
+::testing::AssertionResult WholeFileOutcome(const malformed_bitmaps::Named& row, HRESULT answer,
+                                            const std::vector<uint8_t>& received) {
+    const std::string code = test_printers::HResultText(answer);
+    if (received.size() > Bound(row))
+        return BeyondBound(row, code, received);
     if (answer != S_OK)
         return ::testing::AssertionFailure() << row.name << ": answered " << code;
     test_bitmaps::ParsedBitmap parsed;

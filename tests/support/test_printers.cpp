@@ -52,10 +52,11 @@ struct NamedWin32Error {
 
 // Win32 errors that reach the filter as HRESULT_FROM_WIN32(...), with their published values.
 const NamedWin32Error kWin32Errors[] = {
-    {2, "ERROR_FILE_NOT_FOUND"},        {3, "ERROR_PATH_NOT_FOUND"},
-    {8, "ERROR_NOT_ENOUGH_MEMORY"},     {13, "ERROR_INVALID_DATA"},
-    {122, "ERROR_INSUFFICIENT_BUFFER"}, {126, "ERROR_MOD_NOT_FOUND"},
-    {223, "ERROR_FILE_TOO_LARGE"},      {2000, "ERROR_INVALID_PIXEL_FORMAT"},
+    {2, "ERROR_FILE_NOT_FOUND"},          {3, "ERROR_PATH_NOT_FOUND"},
+    {8, "ERROR_NOT_ENOUGH_MEMORY"},       {13, "ERROR_INVALID_DATA"},
+    {122, "ERROR_INSUFFICIENT_BUFFER"},   {126, "ERROR_MOD_NOT_FOUND"},
+    {223, "ERROR_FILE_TOO_LARGE"},        {1630, "ERROR_UNSUPPORTED_TYPE"},
+    {2000, "ERROR_INVALID_PIXEL_FORMAT"},
 };
 
 const char* const kStatusNames[] = {

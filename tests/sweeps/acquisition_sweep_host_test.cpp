@@ -72,6 +72,7 @@ struct AcquisitionCase {
     LONG brightness;
     LONG contrast;
     size_t chunkBytes = 50;     // the driver's writes: several writes and progress messages
+    HRESULT endStatus = S_OK;   // the end of stream's status: a jam reported with the page
     bool memoryBitmap = false;  // a MEMORYBMP item, whose page is `file` without its file header
 };
 
@@ -117,12 +118,26 @@ std::vector<AcquisitionCase> AcquisitionCases() {
         // in a few large chunks to keep the sweep short.
         {"grey_blocks", BitmapBuilder(301, 500, 8).Fill(pattern).Build(), 200, 150, 16384},
         // MEMORYBMP pages: DIBs, the colour one drawn from the buffer in bands.
-        {"grey_dib", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 200, 150, 50, true},
+        {"grey_dib", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 200, 150, 50, S_OK, true},
         {"colour_dib",
          BitmapBuilder(64, 40, 24)
              .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x10307 + y * 0x30B01); })
              .Build(),
-         150, 300, 1024, true},
+         150, 300, 1024, S_OK, true},
+        // Pages handed on as the driver wrote them: refused by the source check, by the
+        // platform's decoder (a 52-byte info header), and a whole page whose end of stream
+        // reports a paper jam. Every fault still leaves the driver's bytes or a failure.
+        {"refused_no_bitmap", std::vector<uint8_t>(300, 0xEE), 150, 300},
+        {"refused_four_bit", BitmapBuilder(9, 5, 4).Fill(pattern).Build(), 150, 300},
+        {"decoder_refuses",
+         BitmapBuilder(6, 4, 24)
+             .InfoHeaderSize(52)
+             .Fill(
+                 [](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x102030 + y * 0x0A0B0C); })
+             .Build(),
+         150, 300},
+        {"paper_jam", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 150, 300, 50,
+         static_cast<HRESULT>(0x80210002)},
     };
 }
 
@@ -175,6 +190,7 @@ class AcquisitionRun : public SweepRun {
         driver_ = DriverResult();
         DriverOptions options;
         options.chunkBytes = case_.chunkBytes;
+        options.endStatus = case_.endStatus;
         ComPtr<ImageFilter> filter = ImageFilter::Create();
         init_ = E_OUTOFMEMORY;
         if (filter) {
@@ -285,9 +301,6 @@ TEST_P(AcquisitionSweepHostTest, EveryPropertyReadFailingInTurn) {
                            WIA_IPA_FORMAT};
     int points = 0;
     for (PROPID id : read) {
-        // Without its format a MEMORYBMP page is taken for a bitmap file, which a DIB is not.
-        if (GetParam().memoryBitmap && id == WIA_IPA_FORMAT)
-            continue;
         AcquisitionRun missing(GetParam());
         missing.setUp = [id](FakeItem* item, FakeAppCallback*) { item->RemoveProperty(id); };
         std::vector<uint8_t> expected;
@@ -447,7 +460,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                     return static_cast<uint32_t>(x * 0x10203 +
                                                                                  y * 0x302010);
                                                 })
-                                                .Build()}),
+                                                .Build()},
+                      // A preview the engine refuses, handed on as it was given.
+                      PreviewCase{"refused", std::vector<uint8_t>(300, 0xEE)}),
     test_printers::CaseName());
 
 }  // namespace

@@ -144,9 +144,10 @@ struct DecoderAnswer {
 constexpr Gdiplus::Status kWineRefusal = Gdiplus::GenericError;
 constexpr Gdiplus::Status kWindowsRefusal = Gdiplus::OutOfMemory;
 
-// The engine's report of a decoder refusal (its Status mapped to an HRESULT).
-HRESULT ReportedAs(Gdiplus::Status status) {
-    return status == Gdiplus::OutOfMemory ? E_OUTOFMEMORY : E_FAIL;
+// The engine's report of a decoder refusal (DecoderRefusal(), engine/page_refusal.h): one
+// verdict, whatever the Status.
+HRESULT ReportedAs(Gdiplus::Status) {
+    return HRESULT_FROM_WIN32(ERROR_UNSUPPORTED_TYPE);
 }
 
 // One kind under construction: the file's shape, then its verdict and each platform's

@@ -1,7 +1,8 @@
 // Hostile driver streams through the real module under Wine, after memory was filled with a
-// marker and an earlier image made of it went through the same filter: each is refused with
-// its code, nothing reaches the application's stream, 0 bytes are told, and no output holds
-// the marker. A grey page lacking some rows still comes out, its missing pixels 0.
+// marker and an earlier image made of it went through the same filter: the engine refuses each
+// (no decoder sees it), and the application receives the driver's own bytes, never more, told
+// their size, with S_OK for the driver; no output holds the marker. A grey page lacking some rows
+// still comes out, its missing pixels 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,32 +32,33 @@ class DllHostileTest : public DllAcquisitionTest, public ::testing::WithParamInt
     }
 };
 
-TEST_P(DllHostileTest, AcquisitionIsRefusedAndCarriesNoMemory) {
+TEST_P(DllHostileTest, AcquisitionArrivesAsWrittenAndCarriesNoMemory) {
     const Named& row = GetParam();
     SendEarlierImage();
     const DriverResult result = Transfer(100, 0, row.bytes);
     ASSERT_HR_EQ(result.getNextStream, S_OK);
     ASSERT_TRUE(result.endOfStreamSent);
-    EXPECT_HR_EQ(result.endOfStreamAnswer, static_cast<HRESULT>(row.refusal));
+    EXPECT_HR_EQ(result.endOfStreamAnswer, S_OK);
     ASSERT_NE(app_->LastStream(), nullptr);
     const std::vector<uint8_t> received = StreamBytes(app_->LastStream());
-    EXPECT_TRUE(received.empty()) << row.name << ": " << received.size() << " bytes written";
+    EXPECT_BYTES_EQ(received, row.bytes);
+    EXPECT_LE(received.size(), row.bytes.size()) << row.name;
     EXPECT_FALSE(memory_marker::HoldsMarker(received)) << row.name;
     ASSERT_FALSE(app_->Messages().empty());
     EXPECT_EQ(app_->Messages().back().params.ulTransferredBytes, received.size());
 }
 
-TEST_P(DllHostileTest, PreviewIsRefusedAndCarriesNoMemory) {
+TEST_P(DllHostileTest, PreviewArrivesAsGivenAndCarriesNoMemory) {
     const Named& row = GetParam();
     SendEarlierImage();
     ComPtr<FakeItem> child = PreviewItem(100, 0, {1, 1, 5, 4});
     ComPtr<IStream> input = StreamWithBytes(row.bytes);
     ASSERT_TRUE(input);
     const HRESULT hr = filter_->FilterPreviewImage(0, child.get(), {0, 0, 7, 5}, input.get());
-    EXPECT_HR_EQ(hr, static_cast<HRESULT>(row.refusal));
+    EXPECT_HR_EQ(hr, S_OK);
     ASSERT_NE(app_->LastStream(), nullptr);
     const std::vector<uint8_t> received = StreamBytes(app_->LastStream());
-    EXPECT_TRUE(received.empty()) << row.name << ": " << received.size() << " bytes written";
+    EXPECT_BYTES_EQ(received, row.bytes);
     EXPECT_FALSE(memory_marker::HoldsMarker(received)) << row.name;
     input.reset();
     EXPECT_EQ(child->References(), 1u);

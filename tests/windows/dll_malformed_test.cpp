@@ -1,7 +1,8 @@
 // The malformed-bitmap table through the real module: each file as a whole acquisition (the
-// driver double writes it, brightness 100) and as a preview stream. The filter answers an
-// error HRESULT, or, for the rows a decoder may accept, S_OK with a whole bitmap file whose
-// size the application was told; nothing crashes, and every reference is given back.
+// driver double writes it, brightness 100) and as a preview stream. The filter answers S_OK
+// with the driver's own bytes for a file the engine refuses, or with a whole bitmap file for
+// the rows a decoder may accept or every build adjusts, its size told to the application;
+// nothing crashes, and every reference is given back.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace {
 
 class DllMalformedTest : public DllAcquisitionTest, public ::testing::WithParamInterface<Named> {};
 
-TEST_P(DllMalformedTest, AcquisitionEndsInAnErrorOrAWholeFile) {
+TEST_P(DllMalformedTest, AcquisitionArrivesAsWrittenOrAsAWholeFile) {
     const Named& row = GetParam();
     const DriverResult result = Transfer(100, 0, row.bytes);
     ASSERT_HR_EQ(result.getNextStream, S_OK);
@@ -28,7 +29,7 @@ TEST_P(DllMalformedTest, AcquisitionEndsInAnErrorOrAWholeFile) {
     ASSERT_NE(app_->LastStream(), nullptr);
     const std::vector<uint8_t> received = StreamBytes(app_->LastStream());
     const ::testing::AssertionResult outcome =
-        AllowedOutcome(row, result.endOfStreamAnswer, received);
+        AllowedFilterOutcome(row, result.endOfStreamAnswer, received);
     EXPECT_TRUE(outcome);
     std::printf("acquisition %s\n", outcome.message());
     // Whatever the outcome, the application was told the size of what its stream holds.
@@ -38,7 +39,7 @@ TEST_P(DllMalformedTest, AcquisitionEndsInAnErrorOrAWholeFile) {
     EXPECT_EQ(last.params.ulTransferredBytes, received.size());
 }
 
-TEST_P(DllMalformedTest, PreviewEndsInAnErrorOrAWholeFile) {
+TEST_P(DllMalformedTest, PreviewArrivesAsGivenOrAsAWholeFile) {
     const Named& row = GetParam();
     item_->SetScanItem(100, 0);
     ASSERT_HR_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
@@ -48,7 +49,7 @@ TEST_P(DllMalformedTest, PreviewEndsInAnErrorOrAWholeFile) {
     const HRESULT hr = filter_->FilterPreviewImage(0, child.get(), {0, 0, 7, 5}, input.get());
     ASSERT_NE(app_->LastStream(), nullptr);
     const ::testing::AssertionResult outcome =
-        AllowedOutcome(row, hr, StreamBytes(app_->LastStream()));
+        AllowedFilterOutcome(row, hr, StreamBytes(app_->LastStream()));
     EXPECT_TRUE(outcome);
     std::printf("preview %s\n", outcome.message());
     input.reset();

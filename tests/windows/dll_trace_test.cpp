@@ -1,7 +1,8 @@
 // The real module's trace lines, as a debugger would see them: OutputDebugStringW raises the
 // debug-print exception, which a vectored handler of the test catches on its first chance
 // and lets go on. A failing transfer gives exactly one line naming the step where it failed;
-// an image that goes through gives one line with its mode and size.
+// an image that goes through gives one line with its mode and size, and one handed on
+// unadjusted a line saying why.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -113,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "application stream request failed: 0x80070005 (E_ACCESSDENIED)"},
         TraceCase{"transferred_item_not_found", 100, Arrange::ItemNotFound, 8,
                   "property read failed: 0x80070005 (E_ACCESSDENIED)"},
-        TraceCase{"malformed_bitmap", 100, Arrange::Nothing, 7, "adjustment failed: 0x"},
+        TraceCase{"malformed_bitmap", 100, Arrange::Nothing, 7,
+                  "image delivered as written, not adjusted: the engine refuses the page, "
+                  "0x800707D0 (ERROR_INVALID_PIXEL_FORMAT): "},
         TraceCase{"adjusted_image", 100, Arrange::Nothing, 8, "image adjusted: "},
         TraceCase{"passed_through", 0, Arrange::Nothing, 24, "image passed through: "}),
     test_printers::CaseName());

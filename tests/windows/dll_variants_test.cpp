@@ -1,7 +1,7 @@
 // The variant table as whole acquisitions through the real module under Wine: the driver
 // double writes each kind, the filter adjusts it at the end of the stream, and the file the
 // application receives is read back by the platform's own decoder and compared with the image
-// it should hold; a kind the engine refuses ends the transfer with that HRESULT.
+// it should hold; a kind the engine refuses reaches the application as the driver wrote it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +20,7 @@ namespace {
 class DllVariantKindTest : public DllAcquisitionTest,
                            public ::testing::WithParamInterface<VariantKind> {};
 
-TEST_P(DllVariantKindTest, ApplicationReceivesTheImageOrTheRefusal) {
+TEST_P(DllVariantKindTest, ApplicationReceivesTheImageOrTheDriversBytes) {
     const VariantKind& kind = GetParam();
     // Until the engine refuses it before decoding, the platform's decoder would take the
     // test program down with it.
@@ -29,10 +29,10 @@ TEST_P(DllVariantKindTest, ApplicationReceivesTheImageOrTheRefusal) {
     if (!kind.awaits.empty() && !std::getenv("TAMOSCN_VARIANTS_ALL"))
         GTEST_SKIP() << kind.name << " awaits " << kind.awaits;
     if (kind.verdict == variant_kinds::Verdict::kRefused) {
-        const DriverResult result =
-            Transfer(variant_kinds::kBrightness, variant_kinds::kContrast, kind.bytes);
-        ASSERT_TRUE(result.endOfStreamSent);
-        EXPECT_HR_EQ(result.endOfStreamAnswer, kind.refusal) << kind.why;
+        // The engine's refusal: the page arrives as the driver wrote it.
+        EXPECT_BYTES_EQ(Acquire(variant_kinds::kBrightness, variant_kinds::kContrast, kind.bytes),
+                        kind.bytes)
+            << kind.why;
         return;
     }
     const std::vector<uint8_t> received =

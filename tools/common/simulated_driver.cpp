@@ -50,7 +50,7 @@ TransferRecord DriveTransfer(IWiaTransferCallback* callback, BSTR itemName, BSTR
     end.lMessage = WIA_TRANSFER_MSG_END_OF_STREAM;
     end.lPercentComplete = 100;
     end.ulTransferredBytes = written;
-    end.hrErrorStatus = record.writeFailure;
+    end.hrErrorStatus = FAILED(record.writeFailure) ? record.writeFailure : steps.endStatus;
     record.endOfStreamSent = true;
     record.endOfStreamAnswer = callback->TransferCallback(0, &end);
     return record;  // the stream is released here, after the end of stream

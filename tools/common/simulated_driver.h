@@ -26,6 +26,9 @@ struct TransferSteps {
     bool endAfterWriteFailure = true;
     // Send no end-of-stream message (a transfer broken off by the driver).
     bool skipEndOfStream = false;
+    // The end-of-stream message's status when no Write failed: a device error (a paper jam)
+    // that the driver reports with the data it did write.
+    HRESULT endStatus = S_OK;
 };
 
 struct TransferRecord {

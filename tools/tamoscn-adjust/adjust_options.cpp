@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "platform/little_endian.h"
 #include "tools/common/tool_text.h"
 
 namespace adjust_tool {
@@ -105,29 +104,6 @@ Parsed ParseArguments(int argc, const char* const* argv, Options* options, std::
     return Parsed::Run;
 }
 
-HRESULT CheckInputLength(const uint8_t* head, size_t headBytes, uint64_t fileBytes) {
-    const HRESULT invalid = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-    if (headBytes < 54 || fileBytes < 54)
-        return invalid;
-    using little_endian::Read16;
-    using little_endian::Read32;
-    const uint64_t offBits = Read32(head + 10);
-    const int64_t width = static_cast<int32_t>(Read32(head + 18));
-    const int64_t height = static_cast<int32_t>(Read32(head + 22));
-    const int64_t bitCount = Read16(head + 28);
-    const uint64_t sizeImage = Read32(head + 34);
-    uint64_t pixelBytes = sizeImage;
-    if (pixelBytes == 0 && width > 0) {
-        const uint64_t row = static_cast<uint64_t>((width * bitCount + 31) / 32 * 4);
-        pixelBytes = row * static_cast<uint64_t>(height < 0 ? -height : height);
-    }
-    return fileBytes < offBits + pixelBytes ? invalid : S_OK;
-}
-
-HRESULT CheckInputLength(const std::vector<uint8_t>& file) {
-    return CheckInputLength(file.data(), file.size(), file.size());
-}
-
 std::string DescribeFailure(HRESULT hr) {
     const char* what = "failed";
     switch (static_cast<uint32_t>(hr)) {
@@ -156,6 +132,9 @@ std::string DescribeFailure(HRESULT hr) {
             break;
         case 0x800707D0u:
             what = "the bitmap's pixel format cannot be decoded";
+            break;
+        case 0x8007065Eu:
+            what = "the platform's decoder does not read this bitmap";
             break;
         case 0x80004001u:
             what = "this bitmap depth is not supported";

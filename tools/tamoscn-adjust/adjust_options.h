@@ -32,14 +32,6 @@ bool ParseCrop(const std::string& text, Options* options);
 // "--name value". `error` tells what is wrong when the result is Usage.
 Parsed ParseArguments(int argc, const char* const* argv, Options* options, std::string* error);
 
-// S_OK when the file holds its 54 bytes of headers and, from bfOffBits, the pixel bytes its
-// info header declares (biSizeImage, or rows of the standard row size when that is 0);
-// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise. From the file's first `headBytes` bytes
-// (54 are enough) and its length, or from the whole file.
-HRESULT CheckInputLength(const uint8_t* head, size_t headBytes, uint64_t fileBytes);
-
-HRESULT CheckInputLength(const std::vector<uint8_t>& file);
-
 // A readable name for the failures the engine reports.
 std::string DescribeFailure(HRESULT hr);
 

@@ -6,12 +6,10 @@
 // reading, the adjustment or saving fails, 2 for bad usage.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
-#include "platform/stream_size.h"
 #include "tools/common/file_streams.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
 #include "tools/tool_version.h"
@@ -21,17 +19,6 @@ namespace {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tamoscn-adjust: %s\n", message.c_str());
     return 1;
-}
-
-// The file's first 54 bytes (fewer when it is shorter), the stream left at its start.
-HRESULT ReadHead(IStream* stream, std::vector<uint8_t>* head) {
-    head->assign(54, 0);
-    ULONG read = 0;
-    HRESULT hr = stream->Read(head->data(), 54, &read);
-    if (FAILED(hr))
-        return hr;
-    head->resize(read);
-    return SeekTo(stream, 0);
 }
 
 }  // namespace
@@ -62,15 +49,7 @@ int main(int argc, char** argv) {
             return Fail("cannot read " + options.input + ": " + DescribeFailure(hr));
         if (fileBytes > 0xFFFFFFFFull)
             return Fail(options.input + " is too large");
-        std::vector<uint8_t> head;
-        hr = ReadHead(source.get(), &head);
-        if (FAILED(hr))
-            return Fail("cannot read " + options.input + ": " + DescribeFailure(hr));
-        hr = CheckInputLength(head.data(), head.size(), fileBytes);
-        if (FAILED(hr)) {
-            return Fail(options.input +
-                        " is shorter than its headers declare: " + DescribeFailure(hr));
-        }
+        // How much of its declared data a file must hold is the engine's rule alone.
 
         bool adjusted = false;
         hr = WriteStreamFileWhole(

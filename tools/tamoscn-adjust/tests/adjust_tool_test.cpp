@@ -1,11 +1,11 @@
-// tamoscn-adjust's command line, its input length check and its whole-or-nothing output.
+// tamoscn-adjust's command line and its whole-or-nothing output (how much of its declared data
+// an input must hold is the engine's rule: the malformed table runs through the tool).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/bitmap_builder.h"
 #include "tests/support/test_printers.h"
 #include "tools/common/whole_file.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
@@ -75,35 +75,6 @@ TEST(AdjustTool, NumbersCoverTheLongRangeExactly) {
     EXPECT_FALSE(ParseLong("-", &v));
     EXPECT_FALSE(ParseLong("", &v));
     EXPECT_FALSE(ParseLong(" 1", &v));
-}
-
-TEST(AdjustTool, InputMustHoldWhatItsHeadersDeclare) {
-    const HRESULT invalid = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-    const std::vector<uint8_t> whole = test_bitmaps::GreyBitmap(5, 3, [](LONG, LONG) { return 1; });
-    EXPECT_HR_EQ(CheckInputLength(whole), S_OK);
-    std::vector<uint8_t> shortByOne(whole.begin(), whole.end() - 1);
-    EXPECT_HR_EQ(CheckInputLength(shortByOne), invalid);
-    EXPECT_HR_EQ(CheckInputLength(std::vector<uint8_t>(whole.begin(), whole.begin() + 53)),
-                 invalid);
-
-    // biSizeImage 0: the standard row size (8 bytes for width 5) times the rows.
-    std::vector<uint8_t> zeroSize = whole;
-    test_bitmaps::WriteLe32(zeroSize, 34, 0);
-    EXPECT_HR_EQ(CheckInputLength(zeroSize), S_OK);
-    zeroSize.pop_back();
-    EXPECT_HR_EQ(CheckInputLength(zeroSize), invalid);
-
-    // A top-down 24-bit file with biSizeImage 0 counts its rows by magnitude.
-    std::vector<uint8_t> colour = test_bitmaps::BitmapBuilder(3, 2, 24).TopDown().Build();
-    test_bitmaps::WriteLe32(colour, 34, 0);
-    EXPECT_HR_EQ(CheckInputLength(colour), S_OK);
-    colour.pop_back();
-    EXPECT_HR_EQ(CheckInputLength(colour), invalid);
-
-    // A hostile bfOffBits far past the end.
-    std::vector<uint8_t> offset = whole;
-    test_bitmaps::WriteLe32(offset, 10, 0xFFFFFFF0u);
-    EXPECT_HR_EQ(CheckInputLength(offset), invalid);
 }
 
 TEST(AdjustTool, FailuresAreNamedWithTheirHresult) {

@@ -118,12 +118,15 @@ scan("preview" 0 "FilterPreviewImage: 0x00000000.*saved" ${USB} --preview --brig
 scan("preview beyond the size limits" 1 "0x80070057" ${USB} --preview --resolution 100
      --size-limits 10,10,20,20 grey6x4.bmp preview2.bmp)
 # A height of -2147483648 has no magnitude: the preview's default extents are refused, not
-# negated into an overflow; with extents given, the module itself judges the file.
+# negated into an overflow; with extents given, the module itself judges the file, refuses to
+# adjust it and hands it on as it was given.
 scan("preview of the most negative height" 1 "height of -2147483648 gives no preview extents"
      ${USB} --preview grey6x-2147483648.bmp preview3.bmp)
-scan("preview of the most negative height, extents given" 1 "FilterPreviewImage failed"
-     ${USB} --preview --extents 0,0,6,4 grey6x-2147483648.bmp preview3.bmp)
 file(GLOB leftovers "${WORK}/preview2.bmp.tmp*" "${WORK}/preview3.bmp*")
+scan("preview of the most negative height, extents given" 0 "FilterPreviewImage: 0x00000000"
+     ${USB} --preview --extents 0,0,6,4 grey6x-2147483648.bmp preview4.bmp)
+expect_same("preview of the most negative height, extents given" grey6x-2147483648.bmp
+            preview4.bmp)
 if(EXISTS "${WORK}/preview2.bmp" OR leftovers)
   message(SEND_ERROR "a failed preview left a file behind")
   math(EXPR failures "${failures} + 1")
@@ -137,21 +140,22 @@ else()
 endif()
 scan("version" 0 "^tamoscn-scan [0-9]+\\.[0-9]+\\.[0-9]+\\+[^\n]+\nmodule .*${module_version}"
      --version --module pkg/TamoScn_USB/${MODULE_NAME})
-# The module's trace line for a failing transfer: on the host the tool shows it (on standard
-# error, under the message it belongs to); under Wine it is the debug output that
-# WINEDEBUG=warn+seh prints.
+# The module's trace line for a page it does not adjust (delivered as the driver wrote it): on
+# the host the tool shows it (on standard error, under the message it belongs to); under Wine
+# it is the debug output that WINEDEBUG=warn+seh prints.
 if(WINDOWS)
   set(saved_winedebug "$ENV{WINEDEBUG}")
   set(ENV{WINEDEBUG} "-all,warn+seh")
-  scan("trace of a failing adjustment" 1
-       "OutputDebugStringA \"TAMOSCN_ImageFilter: adjustment failed: 0x[0-9A-F]+"
+  scan("trace of a page not adjusted" 0
+       "OutputDebugStringA \"TAMOSCN_ImageFilter: image delivered as written, not adjusted: the engine refuses the page, 0x800707D0"
        ${USB} --brightness 100 depth7-8x4.bmp out.bmp)
   set(ENV{WINEDEBUG} "${saved_winedebug}")
 else()
-  scan("trace of a failing adjustment" 1
-       "TAMOSCN_ImageFilter: adjustment failed: 0x8[0-9A-F]+ \\([A-Z_()]+\\)\n"
+  scan("trace of a page not adjusted" 0
+       "TAMOSCN_ImageFilter: image delivered as written, not adjusted: the engine refuses the page, 0x800707D0 \\(ERROR_INVALID_PIXEL_FORMAT\\): [0-9]+ bytes\n"
        ${USB} --brightness 100 depth7-8x4.bmp out.bmp)
 endif()
+expect_same("trace of a page not adjusted" depth7-8x4.bmp out.bmp)
 
 file(REMOVE "${CONFIG_ROOT}/TamoScn_USB/TAMOSCN_ConfigMain.ini"
      "${CONFIG_ROOT}/TamoScn_NET/TAMOSCN_ConfigMain.ini")
