@@ -237,6 +237,12 @@ class AcquisitionRun : public SweepRun {
                 ExpectWholeBitmap(received);
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());
+        } else if (ok && case_.memoryBitmap && received == Page()) {
+            // A MEMORYBMP page whose format the filter could not read (its property read's
+            // memory failing) is taken for a bitmap file, which a DIB is not: refused, it
+            // reaches the application whole, as the driver wrote it.
+            ASSERT_NE(end, nullptr);
+            EXPECT_EQ(end->params.ulTransferredBytes, received.size());
         } else if (ok) {
             // Nothing went wrong as far as anyone was told: the whole image must be there.
             EXPECT_BYTES_EQ(received, *expected);
