@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/colour_matrix_path.h"
+#include "engine/grey_source_check.h"
 #include "engine/grey_tone_path.h"
 #include "engine/source_extent.h"
 #include "engine/source_kind.h"
