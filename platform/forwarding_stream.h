@@ -14,7 +14,9 @@
 #include "platform/com_ptr.h"
 #include "platform/ref_counted.h"
 
-// The IStream calls, in the order of the interface.
+// The IStream calls, in the order of the interface. Any is no call of its own: it stands for
+// every one of them where calls are chosen by kind (the tests' faulty stream); Count is the
+// number of kinds with it.
 enum class StreamMethod : int {
     Read,
     Write,
@@ -26,7 +28,9 @@ enum class StreamMethod : int {
     LockRegion,
     UnlockRegion,
     Stat,
-    Clone
+    Clone,
+    Any,
+    Count
 };
 
 class ForwardingStream : public RefCounted<IStream> {

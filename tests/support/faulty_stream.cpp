@@ -45,9 +45,8 @@ bool FaultyStream::Fails(StreamOp op, HRESULT* hr) {
 }
 
 HRESULT FaultyStream::Admit(StreamMethod call) {
-    static_assert(static_cast<int>(StreamOp::Clone) == static_cast<int>(StreamMethod::Clone));
     HRESULT hr = S_OK;
-    return Fails(static_cast<StreamOp>(call), &hr) ? hr : S_OK;
+    return Fails(call, &hr) ? hr : S_OK;
 }
 
 HRESULT FaultyStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {

@@ -21,22 +21,8 @@
 #include "platform/com_ptr.h"
 #include "platform/forwarding_stream.h"
 
-// The IStream calls in ForwardingStream's order (StreamMethod), and Any.
-enum class StreamOp : int {
-    Read,
-    Write,
-    Seek,
-    SetSize,
-    CopyTo,
-    Commit,
-    Revert,
-    LockRegion,
-    UnlockRegion,
-    Stat,
-    Clone,
-    Any,  // every operation above; counts every call of them
-    Count
-};
+// The IStream calls (ForwardingStream's StreamMethod), and Any: every one of them.
+using StreamOp = StreamMethod;
 
 // "Read", "SetSize", ...: for test names and failure messages.
 const char* StreamOpName(StreamOp op);
