@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/bitmap_file.h"
+#include "platform/bitmap_format.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
 
@@ -110,36 +111,23 @@ inline bool EnoughMemoryFor(benchmark::State& state, size_t fileBytes, double co
 }
 
 inline size_t RowBytes(LONG width, int bits) {
-    return (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+    return static_cast<size_t>(bitmap_format::RowBytes(static_cast<uint64_t>(width), bits));
 }
 
 // A complete bitmap file: file header, info header, a grey palette for 8 bits, rows.
 inline std::vector<uint8_t> MakePageFile(LONG width, LONG height, int bits) {
     const size_t stride = RowBytes(width, bits);
-    const size_t palette = bits == 8 ? 256 * 4 : 0;
-    const size_t offset = 14 + 40 + palette;
-    std::vector<uint8_t> file(offset + stride * static_cast<size_t>(height));
-
-    BITMAPFILEHEADER fh{};
-    fh.bfType = 0x4D42;
-    fh.bfSize = static_cast<DWORD>(file.size());
-    fh.bfOffBits = static_cast<DWORD>(offset);
-    BITMAPINFOHEADER ih{};
-    ih.biSize = 40;
-    ih.biWidth = width;
-    ih.biHeight = height;
-    ih.biPlanes = 1;
-    ih.biBitCount = static_cast<WORD>(bits);
-    ih.biCompression = BI_RGB;
-    ih.biSizeImage = static_cast<DWORD>(stride * static_cast<size_t>(height));
-    ih.biXPelsPerMeter = ih.biYPelsPerMeter = 23622;  // 600 dpi
-    ih.biClrUsed = bits == 8 ? 256 : 0;
-    std::memcpy(file.data(), &fh, sizeof(fh));
-    std::memcpy(file.data() + 14, &ih, sizeof(ih));
-    for (size_t i = 0; i < palette / 4; ++i) {
+    const DWORD paletteEntries = bits == 8 ? 256 : 0;
+    // 23622 pixels a metre: 600 dpi.
+    const bitmap_format::Headers headers = bitmap_format::UncompressedHeaders(
+        width, height, static_cast<WORD>(bits), paletteEntries, 23622);
+    const size_t offset = headers.file.bfOffBits;
+    std::vector<uint8_t> file(headers.file.bfSize);
+    bitmap_format::StoreHeaders(headers, file.data());
+    for (DWORD i = 0; i < paletteEntries; ++i) {
         const uint8_t level = static_cast<uint8_t>(i);
         const uint8_t entry[4] = {level, level, level, 0};
-        std::memcpy(file.data() + 54 + 4 * i, entry, 4);
+        std::memcpy(file.data() + bitmap_format::kHeadersBytes + 4 * i, entry, 4);
     }
     uint8_t* pixels = file.data() + offset;
     for (LONG y = 0; y < height; ++y) {
@@ -165,9 +153,7 @@ inline const std::vector<uint8_t>& CachedPageFile(const PageSize& page, int bits
 }
 
 inline size_t PixelOffset(const std::vector<uint8_t>& file) {
-    DWORD offset = 0;
-    std::memcpy(&offset, file.data() + 10, sizeof(offset));
-    return offset;
+    return bitmap_format::ReadFileHeader(file.data()).bfOffBits;
 }
 
 inline ComPtr<IStream> StreamHolding(const uint8_t* bytes, size_t count) {

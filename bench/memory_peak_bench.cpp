@@ -6,17 +6,20 @@
 // bitmap file's size; the application's stream is still held when the peak is read.
 //
 // Each benchmark runs one acquisition: the figure is a count, not a time. Colour pages are
-// drawn from the filter's buffer in bands; a second acquisition of the same page with the
-// colour path's decoder route forced (decoded and drawn whole) gives decoder_peak_x beside
-// it, from the same run.
+// drawn from the filter's buffer in bands. The filter always lets the engine choose the route,
+// so the routes are set side by side at the engine: the page in the filter's kind of buffer,
+// adjusted on each route into a new application stream, gives decoder_peak_x (the decoder
+// route forced: decoded and drawn whole) and x_decoder_peak (the automatic route's peak
+// against it), from the same run.
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_pages.h"
-#include "engine/colour_route.h"
+#include "engine/adjust_bitmap_stream.h"
 #include "filter/image_filter.h"
 #include "platform/host/fault_injection.h"
+#include "platform/memory_stream.h"
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
@@ -61,6 +64,34 @@ Acquisition Acquire(const std::vector<uint8_t>& file) {
     return result;
 }
 
+// The end of one acquisition at the engine: the page in a buffer of the filter's kind, adjusted
+// on `route` into a new application stream. The peak counts the buffer too.
+Acquisition AdjustAtEngine(const std::vector<uint8_t>& file, ColourRoute route) {
+    Acquisition result;
+    const size_t liveBefore = host_faults::LiveBytes();
+    host_faults::ResetPeak();
+    {
+        ComPtr<IStream> buffer;
+        ComPtr<IStream> destination;
+        if (FAILED(CreateMemoryStream(buffer.put())) ||
+            FAILED(buffer->Write(file.data(), static_cast<ULONG>(file.size()), nullptr)) ||
+            FAILED(CreateStreamOnHGlobal(nullptr, TRUE, destination.put()))) {
+            result.error = "no stream";
+            return result;
+        }
+        Adjustment adjustment{150, 300};
+        adjustment.route = route;
+        ULONG64 size = 0;
+        if (FAILED(AdjustBitmapStream(buffer.get(), destination.get(), adjustment, &size))) {
+            result.error = "adjustment failed";
+            return result;
+        }
+    }
+    result.peak = host_faults::PeakBytes() - liveBefore;
+    result.ok = true;
+    return result;
+}
+
 void AcquirePage(benchmark::State& state, const PageSize& page, int bits) {
     const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
     // The cached file beside the acquisition's own peak (at most 4.4 times the file).
@@ -79,16 +110,15 @@ void AcquirePage(benchmark::State& state, const PageSize& page, int bits) {
         state.counters["MB"] = fileBytes / 1e6;
         if (bits == 8)
             continue;
-        SetColourRoute(ColourRoute::kDecoderWholePage);
-        const Acquisition decoded = Acquire(file);
-        SetColourRoute(ColourRoute::kAutomatic);
-        if (!decoded.ok) {
-            state.SkipWithError(decoded.error);
+        const Acquisition automatic = AdjustAtEngine(file, ColourRoute::kAutomatic);
+        const Acquisition decoded = AdjustAtEngine(file, ColourRoute::kDecoderWholePage);
+        if (!automatic.ok || !decoded.ok) {
+            state.SkipWithError(automatic.ok ? decoded.error : automatic.error);
             return;
         }
         state.counters["decoder_peak_x"] = static_cast<double>(decoded.peak) / fileBytes;
         state.counters["x_decoder_peak"] =
-            static_cast<double>(taken.peak) / static_cast<double>(decoded.peak);
+            static_cast<double>(automatic.peak) / static_cast<double>(decoded.peak);
     }
 }
 

@@ -40,9 +40,9 @@ void AdjustPage(benchmark::State& state, const PageSize& page, int bits) {
         return;
     }
     ULONG64 size = 0;
+    Adjustment adjustment{kBrightness, kContrast};
     auto pass = [&] {
-        return AdjustBitmapStream(kBrightness, kContrast, source.get(), destination.get(), &size, 0,
-                                  0, 0, 0) == S_OK;
+        return AdjustBitmapStream(source.get(), destination.get(), adjustment, &size) == S_OK;
     };
     if (!pass()) {
         state.SkipWithError("adjustment failed");
@@ -53,9 +53,9 @@ void AdjustPage(benchmark::State& state, const PageSize& page, int bits) {
     std::function<bool()> decoderRoute;
     if (bits != 8) {
         decoderRoute = [&] {
-            SetColourRoute(ColourRoute::kDecoderWholePage);
+            adjustment.route = ColourRoute::kDecoderWholePage;
             const bool ok = pass();
-            SetColourRoute(ColourRoute::kAutomatic);
+            adjustment.route = ColourRoute::kAutomatic;
             return ok;
         };
     }
@@ -75,11 +75,11 @@ void AdjustInBands(benchmark::State& state, const PageSize& page, uint32_t bands
         state.SkipWithError("no stream");
         return;
     }
-    SetBandsPerPage(bandsPerPage);
     ULONG64 size = 0;
+    Adjustment adjustment{kBrightness, kContrast};
+    adjustment.bandsPerPage = bandsPerPage;
     auto pass = [&] {
-        return AdjustBitmapStream(kBrightness, kContrast, source.get(), destination.get(), &size, 0,
-                                  0, 0, 0) == S_OK;
+        return AdjustBitmapStream(source.get(), destination.get(), adjustment, &size) == S_OK;
     };
     if (pass()) {
         const size_t offset = bench_pages::PixelOffset(file);
@@ -87,11 +87,10 @@ void AdjustInBands(benchmark::State& state, const PageSize& page, uint32_t bands
         bench_pages::MeasureAgainstReferences(
             state, refs, file.size() - offset,
             static_cast<size_t>(page.width) * static_cast<size_t>(page.height), pass);
-        state.counters["band_rows"] = BandRowsFor(static_cast<uint32_t>(page.height));
+        state.counters["band_rows"] = BandRowsFor(static_cast<uint32_t>(page.height), bandsPerPage);
     } else {
         state.SkipWithError("adjustment failed");
     }
-    SetBandsPerPage(0);
 }
 
 // One benchmark per depth and page size: Page/grey/A4/600, Page/rgb24/..., Page/rgb32/...

@@ -20,8 +20,7 @@ bool FitsLong(int64_t value) {
 
 }  // namespace
 
-HRESULT ComputeRegion(const BITMAPINFOHEADER& header, LONG cropLeft, LONG cropTop, LONG cropWidth,
-                      LONG cropHeight, RECT* region) {
+HRESULT ComputeRegion(const BITMAPINFOHEADER& header, const Crop& crop, RECT* region) {
     if (!region)
         return E_INVALIDARG;
     // The magnitude of INT32_MIN is 2^31: work in 64 bits and refuse what does not fit.
@@ -32,13 +31,13 @@ HRESULT ComputeRegion(const BITMAPINFOHEADER& header, LONG cropLeft, LONG cropTo
     int64_t top = 0;
     int64_t width = imageWidth;
     int64_t height = imageRows;
-    if (cropWidth != 0 && cropHeight != 0) {
-        if (cropWidth < 0 || cropHeight < 0)
+    if (!crop.IsWholePage()) {
+        if (crop.width < 0 || crop.height < 0)
             return E_INVALIDARG;
-        left = cropLeft;
-        top = cropTop;
-        width = cropWidth < imageWidth ? cropWidth : imageWidth;
-        height = cropHeight < imageRows ? cropHeight : imageRows;
+        left = crop.left;
+        top = crop.top;
+        width = crop.width < imageWidth ? crop.width : imageWidth;
+        height = crop.height < imageRows ? crop.height : imageRows;
     }
     const int64_t right = left + width;
     const int64_t bottom = top + height;
@@ -51,9 +50,8 @@ HRESULT ComputeRegion(const BITMAPINFOHEADER& header, LONG cropLeft, LONG cropTo
     return S_OK;
 }
 
-HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStream* destination,
-                           ULONG64* byteSize, LONG cropLeft, LONG cropTop, LONG cropWidth,
-                           LONG cropHeight) {
+HRESULT AdjustBitmapStream(IStream* source, IStream* destination, const Adjustment& adjustment,
+                           ULONG64* byteSize) {
     if (!source)
         return E_INVALIDARG;
 
@@ -89,14 +87,14 @@ HRESULT AdjustBitmapStream(LONG brightness, LONG contrast, IStream* source, IStr
     if (FAILED(hr))
         return hr;
     RECT region;
-    hr = ComputeRegion(header, cropLeft, cropTop, cropWidth, cropHeight, &region);
+    hr = ComputeRegion(header, adjustment.crop, &region);
     if (FAILED(hr))
         return hr;
 
     if (!grey)
-        return AdjustColourBitmap(brightness, contrast, source, destination, byteSize, region,
-                                  header);
+        return AdjustColourBitmap(adjustment, source, destination, byteSize, region, header);
     // Mapped and written block by block: no page-sized buffer beside the source and the
     // destination.
-    return AdjustGreyBitmap(source, brightness, contrast, region, header, destination, byteSize);
+    return AdjustGreyBitmap(source, adjustment.brightness, adjustment.contrast, region, header,
+                            destination, byteSize);
 }

@@ -77,8 +77,8 @@ class MatrixBands final : public BandSource {
 }  // namespace
 
 HRESULT DrawPlainPageInBands(const PlainColourPage& page, const Gdiplus::ColorMatrix& matrix,
-                             IStream* destination, const BITMAPINFOHEADER& header, RECT region,
-                             ULONG64* byteSize) {
+                             uint32_t bandsPerPage, IStream* destination,
+                             const BITMAPINFOHEADER& header, RECT region, ULONG64* byteSize) {
     const int64_t rows = static_cast<int64_t>(region.bottom) - region.top;
     if (rows <= 0 || rows > INT32_MAX || static_cast<int64_t>(region.right) - region.left <= 0)
         return E_INVALIDARG;
@@ -95,7 +95,7 @@ HRESULT DrawPlainPageInBands(const PlainColourPage& page, const Gdiplus::ColorMa
     if (FAILED(hr))
         return hr;
 
-    const UINT bandRows = BandRowsFor(static_cast<uint32_t>(rows));
+    const UINT bandRows = BandRowsFor(static_cast<uint32_t>(rows), bandsPerPage);
     MatrixBands bands(source.get(), page, attributes.get(), region, bandRows);
     return WriteBandedBitmap(destination, header, region, page.format, page.resolution, bandRows,
                              &bands, byteSize);

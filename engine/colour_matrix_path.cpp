@@ -67,7 +67,7 @@ ColourMatrixTerms ColourMatrixTermsFor(LONG brightness, LONG contrast) {
     return {gain, offset};
 }
 
-HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStream* destination,
+HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStream* destination,
                            ULONG64* byteSize, RECT region, BITMAPINFOHEADER header) {
     using namespace Gdiplus::DllExports;
 
@@ -81,14 +81,15 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
     // A plain page in a buffer read in place is drawn from there, in bands: no decoded copy
     // of the page and no drawn one. Every other page is decoded and drawn whole.
     const bool regionHasPixels = region.right > region.left && region.bottom > region.top;
-    if (regionHasPixels && CurrentColourRoute() == ColourRoute::kAutomatic) {
+    const ColourMatrixTerms terms =
+        ColourMatrixTermsFor(adjustment.brightness, adjustment.contrast);
+    if (regionHasPixels && adjustment.route == ColourRoute::kAutomatic) {
         PlainColourPage page;
         hr = FindPlainColourPage(source, destination, header, &page);
         if (FAILED(hr))
             return hr;
         if (hr == S_OK)
-            return DrawPlainPageInBands(page,
-                                        ColourMatrixFor(ColourMatrixTermsFor(brightness, contrast)),
+            return DrawPlainPageInBands(page, ColourMatrixFor(terms), adjustment.bandsPerPage,
                                         destination, header, region, byteSize);
     }
 
@@ -124,7 +125,7 @@ HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStr
         return hr;
 
     // The whole decoded page, shifted so that the region's top-left pixel lands at (0, 0).
-    const Gdiplus::ColorMatrix matrix = ColourMatrixFor(ColourMatrixTermsFor(brightness, contrast));
+    const Gdiplus::ColorMatrix matrix = ColourMatrixFor(terms);
     const MatrixDraw draw = {decoded.get(),
                              drawn.get(),
                              0,

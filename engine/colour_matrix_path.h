@@ -2,6 +2,7 @@
 // brightness and contrast colour matrix; 1-bit images are rewritten unchanged.
 #pragma once
 
+#include "engine/adjustment.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
@@ -15,9 +16,9 @@ ColourMatrixTerms ColourMatrixTermsFor(LONG brightness, LONG contrast);
 // Decodes `source`, crops it to `region`, draws it through the colour matrix and writes the
 // result (1-bit images: the decoded source, unadjusted) with WriteLockedBitmap. A plain page
 // in a buffer read in place (FindPlainColourPage) is drawn from that buffer in bands instead
-// (DrawPlainPageInBands), with the same result, unless SetColourRoute forces the decoder. Refused
-// before anything is decoded: 2- and 4-bit images, whatever their compression (E_OUTOFMEMORY, as
-// the platform that has no drawing surface for indexed formats answers), and 32-bit bit fields
-// other than the standard masks (HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)).
-HRESULT AdjustColourBitmap(LONG brightness, LONG contrast, IStream* source, IStream* destination,
+// (DrawPlainPageInBands), with the same result, unless the adjustment's route forces the decoder.
+// Refused before anything is decoded: 2- and 4-bit images, whatever their compression
+// (E_OUTOFMEMORY, as the platform that has no drawing surface for indexed formats answers), and
+// 32-bit bit fields other than the standard masks (HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)).
+HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStream* destination,
                            ULONG64* byteSize, RECT region, BITMAPINFOHEADER header);

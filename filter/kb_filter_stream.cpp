@@ -83,8 +83,8 @@ HRESULT KBFilterStream::ApplyAdjustments() {
     // engine/destination_writer.h): a failure before the writing leaves the 0. Never the
     // destination's Stat size, which counts whatever the stream held before this file.
     adjustedSize_ = 0;
-    return AdjustBitmapStream(brightness_, contrast_, inner_.get(), destination_.get(),
-                              &adjustedSize_, 0, 0, 0, 0);
+    return AdjustBitmapStream(inner_.get(), destination_.get(), {brightness_, contrast_},
+                              &adjustedSize_);
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {

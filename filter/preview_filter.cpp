@@ -120,9 +120,10 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
         return TraceFailure(TraceStep::ApplicationStream, E_UNEXPECTED);
 
     ULONG64 byteSize = 0;  // the preview's size is reported to no caller, only traced
-    hr = AdjustBitmapStream(area.brightness, area.contrast, input, destination.get(), &byteSize,
-                            static_cast<LONG>(cropLeft), static_cast<LONG>(cropTop), area.xExtent,
-                            area.yExtent);
+    Adjustment adjustment{area.brightness, area.contrast};
+    adjustment.crop = {static_cast<LONG>(cropLeft), static_cast<LONG>(cropTop), area.xExtent,
+                       area.yExtent};
+    hr = AdjustBitmapStream(input, destination.get(), adjustment, &byteSize);
     if (SUCCEEDED(hr))
         TraceImage(L"preview adjusted", byteSize);
     return TraceFailure(TraceStep::Adjustment, hr);

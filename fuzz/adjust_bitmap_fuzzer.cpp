@@ -25,15 +25,13 @@ struct Outcome {
     std::vector<uint8_t> bytes;
 };
 
-Outcome Adjust(const std::vector<uint8_t>& file, LONG brightness, LONG contrast,
-               const LONG crop[4]) {
+Outcome Adjust(const std::vector<uint8_t>& file, const Adjustment& adjustment) {
     Outcome outcome;
     ComPtr<IStream> source = FuzzStreamWith(file);
     ComPtr<IStream> destination = FuzzStreamWith({});
     if (!source || !destination)
         return outcome;
-    outcome.hr = AdjustBitmapStream(brightness, contrast, source.get(), destination.get(),
-                                    &outcome.byteSize, crop[0], crop[1], crop[2], crop[3]);
+    outcome.hr = AdjustBitmapStream(source.get(), destination.get(), adjustment, &outcome.byteSize);
     FUZZ_CHECK(outcome.hr == S_OK || FAILED(outcome.hr));  // no other success code is defined
     if (outcome.hr == S_OK)
         FUZZ_CHECK(outcome.byteSize != kUntouched);
@@ -67,14 +65,16 @@ void AdjustOnce(FuzzInput& input) {
     const std::vector<uint8_t> file = input.Rest();
     if (!FuzzImageWithinBound(file))
         return;
-    const LONG region[4] = {crop ? cropLeft : 0, crop ? cropTop : 0, crop ? cropWidth : 0,
-                            crop ? cropHeight : 0};
-    const Outcome taken = Adjust(file, brightness, contrast, region);
+    Adjustment adjustment;
+    adjustment.brightness = brightness;
+    adjustment.contrast = contrast;
+    if (crop)
+        adjustment.crop = {cropLeft, cropTop, cropWidth, cropHeight};
+    const Outcome taken = Adjust(file, adjustment);
     if (!(flags & 4))
         return;
-    SetColourRoute(ColourRoute::kDecoderWholePage);
-    const Outcome decoded = Adjust(file, brightness, contrast, region);
-    SetColourRoute(ColourRoute::kAutomatic);
+    adjustment.route = ColourRoute::kDecoderWholePage;
+    const Outcome decoded = Adjust(file, adjustment);
     FUZZ_CHECK(taken.hr == decoded.hr);
     FUZZ_CHECK(taken.byteSize == decoded.byteSize);
     FUZZ_CHECK(taken.bytes == decoded.bytes);

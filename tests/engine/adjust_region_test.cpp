@@ -67,7 +67,7 @@ TEST_P(Region, IsWorkedOutFromTheCrop) {
     header.biBitCount = 8;
     const RECT sentinel{-7, -7, -7, -7};
     RECT region = sentinel;
-    EXPECT_HR_EQ(ComputeRegion(header, c.cropLeft, c.cropTop, c.cropW, c.cropH, &region), c.hr);
+    EXPECT_HR_EQ(ComputeRegion(header, {c.cropLeft, c.cropTop, c.cropW, c.cropH}, &region), c.hr);
     const RECT expected = c.hr == S_OK ? c.expected : sentinel;
     EXPECT_EQ(region.left, expected.left);
     EXPECT_EQ(region.top, expected.top);

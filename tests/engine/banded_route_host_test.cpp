@@ -51,8 +51,10 @@ class BandedRouteHost : public ::testing::Test {
         if (arm)
             arm();
         size_ = kUntold;
-        return AdjustBitmapStream(150, 300, in.get(), out_.get(), &size_, crop.left, crop.top,
-                                  crop.right - crop.left, crop.bottom - crop.top);
+        return AdjustBitmapStream(
+            in.get(), out_.get(),
+            {150, 300, {crop.left, crop.top, crop.right - crop.left, crop.bottom - crop.top}},
+            &size_);
     }
 
     // After a failure: nothing, with the size untold, or the start of `whole`, told as such.
@@ -193,12 +195,13 @@ TEST_F(BandedRouteHost, HoldsTheDestinationAndABandAtItsPeak) {
     ASSERT_HR_EQ(CreateMemoryStream(in.put()), S_OK);
     ASSERT_HR_EQ(in->Write(file.data(), static_cast<ULONG>(file.size()), nullptr), S_OK);
     for (const ColourRoute route : {ColourRoute::kAutomatic, ColourRoute::kDecoderWholePage}) {
-        ColourRouteHeld held(route);
         ComPtr<IStream> out = EmptyStream();
         const size_t before = host_faults::LiveBytes();
         host_faults::ResetPeak();
         ULONG64 size = 0;
-        ASSERT_HR_EQ(AdjustBitmapStream(150, 300, in.get(), out.get(), &size, 0, 0, 0, 0), S_OK);
+        Adjustment adjustment{150, 300};
+        adjustment.route = route;
+        ASSERT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), adjustment, &size), S_OK);
         const double extra = static_cast<double>(host_faults::PeakBytes() - before) /
                              static_cast<double>(file.size());
         if (route == ColourRoute::kAutomatic)

@@ -43,7 +43,9 @@ class ColourPathHost : public ::testing::Test {
         size_ = 0xABCD;
         // The driver leaves the source positioned after the info header.
         SeekTo(in.get(), 54);
-        return AdjustColourBitmap(brightness, contrast, in.get(), out_.get(), &size_, region,
+        Adjustment adjustment{brightness, contrast};
+        adjustment.route = ColourRoute::kDecoderWholePage;
+        return AdjustColourBitmap(adjustment, in.get(), out_.get(), &size_, region,
                                   InfoHeaderOf(file));
     }
 
@@ -55,7 +57,6 @@ class ColourPathHost : public ::testing::Test {
         EXPECT_EQ(host_faults::LiveBytes(), baseline_);
     }
 
-    ColourRouteHeld route_{ColourRoute::kDecoderWholePage};
     ComPtr<IStream> out_;
     ULONG64 size_ = 0;
     size_t baseline_ = 0;
@@ -239,7 +240,7 @@ TEST_F(ColourPathHost, RefusedKindsNeverReachTheDecoder) {
         out_ = EmptyStream();
         size_ = 0xABCD;
         host_gdiplus::StartCallLog();
-        EXPECT_HR_EQ(AdjustBitmapStream(100, 200, in.get(), out_.get(), &size_, 0, 0, 0, 0),
+        EXPECT_HR_EQ(AdjustBitmapStream(in.get(), out_.get(), {100, 200}, &size_),
                      HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
         EXPECT_TRUE(host_gdiplus::TakeCallLog().empty());
         EXPECT_EQ(size_, 0xABCDu);

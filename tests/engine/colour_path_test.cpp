@@ -37,8 +37,12 @@ void Adjust(const std::vector<uint8_t>& source, LONG brightness, LONG contrast, 
             AdjustRun* run) {
     ComPtr<IStream> in = StreamWithBytes(source);
     ComPtr<IStream> out = EmptyStream();
-    run->hr = AdjustBitmapStream(brightness, contrast, in.get(), out.get(), &run->size, crop.left,
-                                 crop.top, crop.right - crop.left, crop.bottom - crop.top);
+    run->hr =
+        AdjustBitmapStream(in.get(), out.get(),
+                           {brightness,
+                            contrast,
+                            {crop.left, crop.top, crop.right - crop.left, crop.bottom - crop.top}},
+                           &run->size);
     if (FAILED(run->hr))
         return;
     run->file = StreamBytes(out.get());
@@ -219,7 +223,7 @@ TEST(ColourPath, AnUndecodableSourceWritesNothing) {
     ComPtr<IStream> in = StreamWithBytes(source);
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 4242;
-    EXPECT_HR_FAILED(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 0, 0, 0, 0));
+    EXPECT_HR_FAILED(AdjustBitmapStream(in.get(), out.get(), {0, 0}, &size));
     EXPECT_EQ(size, 4242u);
     EXPECT_EQ(StreamSize(out.get()), 0u);
 }

@@ -86,18 +86,18 @@ std::vector<Kind> Kinds() {
     };
 }
 
-struct Crop {
+struct NamedCrop {
     const char* name;
-    LONG left, top, width, height;  // as the engine takes them: 0 x 0 is the whole image
+    Crop crop;  // 0 x 0 is the whole image
 };
 
-const Crop kCrops[] = {
-    {"whole", 0, 0, 0, 0},
-    {"inside", 3, 5, 20, 61},
-    {"one_row", 4, 50, 30, 1},
-    {"past_right_and_bottom", 30, 80, 20, 40},
-    {"before_left_and_top", -4, -6, 15, 30},
-    {"around_the_page", -2, -3, 100, 200},
+const NamedCrop kCrops[] = {
+    {"whole", {0, 0, 0, 0}},
+    {"inside", {3, 5, 20, 61}},
+    {"one_row", {4, 50, 30, 1}},
+    {"past_right_and_bottom", {30, 80, 20, 40}},
+    {"before_left_and_top", {-4, -6, 15, 30}},
+    {"around_the_page", {-2, -3, 100, 200}},
 };
 
 struct Setting {
@@ -112,7 +112,8 @@ struct Outcome {
 };
 
 // The source as the filter's buffer holds it: the project's memory stream, read in place.
-Outcome Adjust(const std::vector<uint8_t>& file, const Crop& crop, const Setting& setting) {
+Outcome Adjust(const std::vector<uint8_t>& file, const NamedCrop& crop, const Setting& setting,
+               ColourRoute route = ColourRoute::kAutomatic) {
     Outcome outcome;
     ComPtr<IStream> in;
     EXPECT_HR_EQ(CreateMemoryStream(in.put()), S_OK);
@@ -121,8 +122,9 @@ Outcome Adjust(const std::vector<uint8_t>& file, const Crop& crop, const Setting
     ComPtr<IStream> out = EmptyStream();
     if (!in || !out)
         return outcome;
-    outcome.hr = AdjustBitmapStream(setting.brightness, setting.contrast, in.get(), out.get(),
-                                    &outcome.size, crop.left, crop.top, crop.width, crop.height);
+    Adjustment adjustment{setting.brightness, setting.contrast, crop.crop};
+    adjustment.route = route;
+    outcome.hr = AdjustBitmapStream(in.get(), out.get(), adjustment, &outcome.size);
     outcome.bytes = StreamBytes(out.get());
     return outcome;
 }
@@ -131,17 +133,14 @@ class ColourRouteIdentity : public GdiplusStarted {};
 
 TEST_F(ColourRouteIdentity, BothRoutesWriteTheSameBytes) {
     for (const Kind& kind : Kinds()) {
-        for (const Crop& crop : kCrops) {
+        for (const NamedCrop& crop : kCrops) {
             for (const Setting& setting : kSettings) {
                 const std::string where = std::string(kind.name) + ", crop " + crop.name +
                                           ", brightness " + std::to_string(setting.brightness) +
                                           ", contrast " + std::to_string(setting.contrast);
                 SCOPED_TRACE(where);
-                Outcome decoded;
-                {
-                    ColourRouteHeld held(ColourRoute::kDecoderWholePage);
-                    decoded = Adjust(kind.file, crop, setting);
-                }
+                const Outcome decoded =
+                    Adjust(kind.file, crop, setting, ColourRoute::kDecoderWholePage);
                 const Outcome banded = Adjust(kind.file, crop, setting);
                 ASSERT_HR_EQ(decoded.hr, S_OK);
                 EXPECT_HR_EQ(banded.hr, decoded.hr);
@@ -156,14 +155,11 @@ TEST_F(ColourRouteIdentity, BothRoutesWriteTheSameBytes) {
 // Every file of the malformed table has one verdict, whichever route could take it: the same
 // answer, size told and bytes written.
 TEST_F(ColourRouteIdentity, MalformedFilesHaveOneVerdictOnBothRoutes) {
-    const Crop whole = kCrops[0];
+    const NamedCrop whole = kCrops[0];
     for (const malformed_bitmaps::Named& named : malformed_bitmaps::MalformedFiles()) {
         SCOPED_TRACE(named.name);
-        Outcome decoded;
-        {
-            ColourRouteHeld held(ColourRoute::kDecoderWholePage);
-            decoded = Adjust(named.bytes, whole, kSettings[0]);
-        }
+        const Outcome decoded =
+            Adjust(named.bytes, whole, kSettings[0], ColourRoute::kDecoderWholePage);
         const Outcome banded = Adjust(named.bytes, whole, kSettings[0]);
         EXPECT_HR_EQ(banded.hr, decoded.hr);
         EXPECT_EQ(banded.size, decoded.size);

@@ -56,15 +56,6 @@ inline int ExpectedLevel(int value, ColourMatrixTerms terms) {
     return static_cast<int>(x * 255.0f + 0.5f);
 }
 
-// Holds the colour path on `route` while it lives, then gives back the automatic choice.
-class ColourRouteHeld {
-  public:
-    explicit ColourRouteHeld(ColourRoute route) { SetColourRoute(route); }
-    ~ColourRouteHeld() { SetColourRoute(ColourRoute::kAutomatic); }
-    ColourRouteHeld(const ColourRouteHeld&) = delete;
-    ColourRouteHeld& operator=(const ColourRouteHeld&) = delete;
-};
-
 inline RECT Region(LONG left, LONG top, LONG width, LONG height) {
     return RECT{left, top, left + width, top + height};
 }

@@ -125,7 +125,7 @@ std::vector<Page> Pages() {
 
 HRESULT Adjust(const std::vector<uint8_t>& file, IStream* destination, ULONG64* size) {
     ComPtr<IStream> source = StreamWithBytes(file);
-    return AdjustBitmapStream(120, 250, source.get(), destination, size, 0, 0, 0, 0);
+    return AdjustBitmapStream(source.get(), destination, {120, 250}, size);
 }
 
 TEST(DestinationGrowthWriters, OneSetSizeToTheFileAndTheSameBytes) {

@@ -37,8 +37,7 @@ TEST_F(GreyMemoryHost, RefusedHeapBlocksGiveOutOfMemoryWithoutLeaks) {
         const size_t live = host_faults::LiveBytes();
         host_faults::FailNth(Kind::HeapAlloc, k);
         ULONG64 size = kSentinelSize;
-        EXPECT_HR_EQ(AdjustBitmapStream(10, 10, in.get(), out.get(), &size, 0, 0, 0, 0),
-                     E_OUTOFMEMORY);
+        EXPECT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {10, 10}, &size), E_OUTOFMEMORY);
         EXPECT_EQ(host_faults::LiveBytes(), live);
         EXPECT_EQ(size, kSentinelSize);
         EXPECT_EQ(StreamSize(out.get()), 0u);
@@ -50,14 +49,14 @@ TEST_F(GreyMemoryHost, CleanAndFailedRunsLeaveNoBlockBehind) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     // The first run grows the destination; later runs overwrite it in place.
-    ASSERT_HR_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), S_OK);
+    ASSERT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), S_OK);
     const size_t live = host_faults::LiveBytes();
-    ASSERT_HR_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), S_OK);
+    ASSERT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), S_OK);
     EXPECT_EQ(host_faults::LiveBytes(), live);
     EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 4);  // two blocks a run
 
     host_faults::FailNth(Kind::StreamWrite, 1, E_FAIL);  // the file's one Write
-    EXPECT_HR_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 1, 1, 3, 3), E_FAIL);
+    EXPECT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), E_FAIL);
     EXPECT_EQ(host_faults::LiveBytes(), live);
 }
 
@@ -70,7 +69,7 @@ TEST_F(GreyMemoryHost, MalformedHeadersAllocateNothing) {
     ComPtr<IStream> out = EmptyStream();
     host_faults::Reset();
     ULONG64 size = kSentinelSize;
-    EXPECT_HR_EQ(AdjustBitmapStream(0, 0, in.get(), out.get(), &size, 0, 0, 0, 0),
+    EXPECT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0}, &size),
                  HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 0);
     EXPECT_EQ(AdjustGreyPixels(in.get(), 0, 0, RECT{0, 0, 2, 2}), nullptr);

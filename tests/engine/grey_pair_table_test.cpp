@@ -78,9 +78,10 @@ TEST(GreyPairTable, LargePagesMatchThePixelByPixelResult) {
         ComPtr<IStream> source = StreamWithBytes(file);
         ComPtr<IStream> destination = EmptyStream();
         ULONG64 size = 0;
-        ASSERT_HR_EQ(AdjustBitmapStream(150, 300, source.get(), destination.get(), &size, crop.left,
-                                        crop.top, crop.width, crop.height),
-                     S_OK);
+        ASSERT_HR_EQ(
+            AdjustBitmapStream(source.get(), destination.get(),
+                               {150, 300, {crop.left, crop.top, crop.width, crop.height}}, &size),
+            S_OK);
         test_bitmaps::ParsedBitmap parsed;
         std::string error;
         ASSERT_TRUE(test_bitmaps::ReadBitmap(StreamBytes(destination.get()), &parsed, &error))

@@ -59,7 +59,7 @@ Streams MakeStreams(const Page& page) {
 }
 
 HRESULT AdjustGrey(const Streams& s, ULONG64* size) {
-    return AdjustBitmapStream(0, 300, s.source.get(), s.destination.get(), size, 0, 0, 0, 0);
+    return AdjustBitmapStream(s.source.get(), s.destination.get(), {0, 300}, size);
 }
 
 std::vector<uint8_t> WholeFile(const Page& page) {

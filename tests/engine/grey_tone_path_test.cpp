@@ -24,10 +24,6 @@ namespace {
 constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
 const HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
-struct Crop {
-    LONG left = 0, top = 0, width = 0, height = 0;
-};
-
 struct Result {
     HRESULT hr = E_FAIL;
     ULONG64 size = kSentinelSize;
@@ -40,8 +36,7 @@ Result Adjust(const std::vector<uint8_t>& source, LONG brightness, LONG contrast
     ComPtr<IStream> out = EmptyStream();
     if (!in || !out)
         return result;
-    result.hr = AdjustBitmapStream(brightness, contrast, in.get(), out.get(), &result.size,
-                                   crop.left, crop.top, crop.width, crop.height);
+    result.hr = AdjustBitmapStream(in.get(), out.get(), {brightness, contrast, crop}, &result.size);
     result.file = StreamBytes(out.get());
     return result;
 }
@@ -471,9 +466,10 @@ TEST(GreyTonePath, TheBufferAndTheStreamedFileAgree) {
             BITMAPINFOHEADER header{};
             std::memcpy(&header, source.data() + 14, sizeof(header));
             RECT region{};
-            ASSERT_HR_EQ(ComputeRegion(header, c.crop.left, c.crop.top, c.crop.width, c.crop.height,
-                                       &region),
-                         S_OK);
+            ASSERT_HR_EQ(
+                ComputeRegion(header, {c.crop.left, c.crop.top, c.crop.width, c.crop.height},
+                              &region),
+                S_OK);
             BYTE* pixels = AdjustGreyPixels(in.get(), 120, 400, region);
             ASSERT_NE(pixels, nullptr);
             ComPtr<IStream> out = EmptyStream();

@@ -41,8 +41,8 @@ Outcome Adjust(const std::vector<uint8_t>& file, LONG cropLeft = 0, LONG cropTop
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     if (!source || !destination)
         return o;
-    o.hr = AdjustBitmapStream(150, 300, source.get(), destination.get(), &o.size, cropLeft, cropTop,
-                              cropWidth, cropHeight);
+    o.hr = AdjustBitmapStream(source.get(), destination.get(),
+                              {150, 300, {cropLeft, cropTop, cropWidth, cropHeight}}, &o.size);
     o.destinationCalls = destination->Calls(StreamOp::Any);
     o.written = StreamBytes(destination->inner());
     return o;
@@ -222,8 +222,7 @@ TEST_P(ShortAndFailingWrites, TellTheBytesDelivered) {
     if (c.shortWrite)
         destination->ShortWriteNth(c.shortWrite, c.keep);
     ULONG64 size = kSentinelSize;
-    const HRESULT hr =
-        AdjustBitmapStream(150, 300, source.get(), destination.get(), &size, 0, 0, 0, 0);
+    const HRESULT hr = AdjustBitmapStream(source.get(), destination.get(), {150, 300}, &size);
     EXPECT_HR_EQ(hr, c.expected);
 
     // Whole 64 KiB blocks before the short or failing Write, and what that one stored.

@@ -127,8 +127,9 @@ TEST_P(LockedWriterGolden, OutputIsByteForByteAsBefore) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     host_gdiplus::KeepSixteenBitFormatsForTests(c.keepSixteenBit);
-    const HRESULT hr = AdjustBitmapStream(c.brightness, c.contrast, in.get(), out.get(), &size,
-                                          c.cropLeft, c.cropTop, c.cropWidth, c.cropHeight);
+    const HRESULT hr = AdjustBitmapStream(
+        in.get(), out.get(),
+        {c.brightness, c.contrast, {c.cropLeft, c.cropTop, c.cropWidth, c.cropHeight}}, &size);
     host_gdiplus::KeepSixteenBitFormatsForTests(false);
     ASSERT_HR_EQ(hr, S_OK) << c.name;
     const std::vector<uint8_t> file = StreamBytes(out.get());

@@ -332,8 +332,7 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
     ComPtr<IStream> in = StreamWithBytes(Sent());
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0xABCD;
-    const HRESULT hr =
-        AdjustBitmapStream(brightness, contrast, in.get(), out.get(), &size, 0, 0, 0, 0);
+    const HRESULT hr = AdjustBitmapStream(in.get(), out.get(), {brightness, contrast}, &size);
     if (c.verdict == Verdict::RefusedKind || c.verdict == Verdict::RefusedMasks) {
         EXPECT_HR_EQ(hr, HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)) << c.name;
         EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;

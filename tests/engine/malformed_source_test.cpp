@@ -15,8 +15,7 @@ HRESULT Adjust(const std::vector<uint8_t>& file, std::vector<uint8_t>* out = nul
     ComPtr<IStream> source = StreamWithBytes(file);
     ComPtr<IStream> destination = EmptyStream();
     ULONG64 size = 0;
-    const HRESULT hr =
-        AdjustBitmapStream(100, 0, source.get(), destination.get(), &size, 0, 0, 0, 0);
+    const HRESULT hr = AdjustBitmapStream(source.get(), destination.get(), {100, 0}, &size);
     if (out)
         *out = StreamBytes(destination.get());
     return hr;

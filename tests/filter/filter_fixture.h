@@ -32,9 +32,9 @@ inline std::vector<uint8_t> EngineResult(const std::vector<uint8_t>& file, LONG 
     ComPtr<IStream> source = StreamWithBytes(file);
     ComPtr<IStream> destination = EmptyStream();
     ULONG64 written = 0;
-    EXPECT_HR_EQ(AdjustBitmapStream(brightness, contrast, source.get(), destination.get(), &written,
-                                    0, 0, 0, 0),
-                 S_OK);
+    EXPECT_HR_EQ(
+        AdjustBitmapStream(source.get(), destination.get(), {brightness, contrast}, &written),
+        S_OK);
     if (size)
         *size = written;
     return StreamBytes(destination.get());

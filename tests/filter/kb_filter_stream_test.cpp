@@ -121,8 +121,7 @@ TEST_F(FilterStreamTest, MalformedBufferedFileFailsTheAdjustmentCleanly) {
         ComPtr<IStream> source = StreamWithBytes(c.bytes);
         ComPtr<IStream> direct = EmptyStream();
         ULONG64 size = 0;
-        const HRESULT engine =
-            AdjustBitmapStream(100, 0, source.get(), direct.get(), &size, 0, 0, 0, 0);
+        const HRESULT engine = AdjustBitmapStream(source.get(), direct.get(), {100, 0}, &size);
         const HRESULT applied = stream->ApplyAdjustments();
         EXPECT_HR_EQ(applied, engine);
         if (c.mustFail) {

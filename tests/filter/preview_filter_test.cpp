@@ -198,8 +198,8 @@ TEST_F(PreviewTest, ScanAreaIsTheCrop) {
         ComPtr<IStream> source = StreamWithBytes(preview);
         ComPtr<IStream> direct = EmptyStream();
         ULONG64 size = 0;
-        ASSERT_HR_EQ(AdjustBitmapStream(150, -100, source.get(), direct.get(), &size, c.cropLeft,
-                                        c.cropTop, 80, 60),
+        ASSERT_HR_EQ(AdjustBitmapStream(source.get(), direct.get(),
+                                        {150, -100, {c.cropLeft, c.cropTop, 80, 60}}, &size),
                      S_OK);
         EXPECT_HR_EQ(Preview(c.extents), S_OK);
         EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));

@@ -96,8 +96,7 @@ TEST_F(TransferTest, ColourImageGoesTheEnginesWay) {
     ComPtr<IStream> source = StreamWithBytes(image);
     ComPtr<IStream> direct = EmptyStream();
     ULONG64 directSize = 0;
-    ASSERT_HR_EQ(AdjustBitmapStream(0, 250, source.get(), direct.get(), &directSize, 0, 0, 0, 0),
-                 S_OK);
+    ASSERT_HR_EQ(AdjustBitmapStream(source.get(), direct.get(), {0, 250}, &directSize), S_OK);
     ASSERT_GT(directSize, 0u);
 
     DriverResult run = RunDriverTransfer(Filter(), image, SmallChunks());

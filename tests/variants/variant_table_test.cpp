@@ -42,8 +42,8 @@ TEST_P(VariantTable, IsAdjustedRewrittenOrRefusedAndReadsBackAsTheImageItHolds) 
     ComPtr<IStream> destination = EmptyStream();
     ASSERT_TRUE(source && destination);
     ULONG64 size = 0;
-    const HRESULT hr = AdjustBitmapStream(kBrightness, kContrast, source.get(), destination.get(),
-                                          &size, 0, 0, 0, 0);
+    const HRESULT hr =
+        AdjustBitmapStream(source.get(), destination.get(), {kBrightness, kContrast}, &size);
     const std::vector<uint8_t> written = StreamBytes(destination.get());
 
     if (kind.verdict == Verdict::kRefused) {

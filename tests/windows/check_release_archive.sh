@@ -100,8 +100,8 @@ check "INF fragment sets the configuration file's access" \
 check "INF fragment gives the installer's command for the folder" \
     grep -qE '^;   icacls "%ProgramData%\\Tamo\\TamoScn_USB" /inheritance:r /grant:r \*S-1-5-18:\(OI\)\(CI\)F \*S-1-5-32-544:\(OI\)\(CI\)F \*S-1-5-32-545:\(OI\)\(CI\)RX' "$inf"
 check ".reg example is a registry file" grep -q '^Windows Registry Editor Version 5.00' "$pkg/examples/TAMOSCN_ImageFilter-example.reg"
-section=$(awk '/^## Deploying in a driver package/ { on = 1 } on && /^## / && !/^## Deploying/ { exit } on' "$root/README.md")
-check "DEPLOYING.txt is the README's deployment section" \
+section=$(awk '/^## Deploying in a driver package/ { on = 1 } on && /^## / && !/^## Deploying/ { exit } on' "$root/docs/deployment.md")
+check "DEPLOYING.txt is the deployment section of docs/deployment.md" \
     test "$(tr -d '\r' <"$pkg/DEPLOYING.txt")" = "$section"
 
 # Packaging the same build again gives the same archives, byte for byte.

@@ -39,8 +39,8 @@ bool ParseLong(const std::string& text, LONG* value) {
 }
 
 bool ParseCrop(const std::string& text, Options* options) {
-    LONG* fields[4] = {&options->cropLeft, &options->cropTop, &options->cropWidth,
-                       &options->cropHeight};
+    Crop& crop = options->adjustment.crop;
+    LONG* fields[4] = {&crop.left, &crop.top, &crop.width, &crop.height};
     size_t start = 0;
     for (int i = 0; i < 4; ++i) {
         const size_t comma = text.find(',', start);
@@ -89,8 +89,8 @@ Parsed ParseArguments(int argc, const char* const* argv, Options* options, std::
             value = argv[++i];
         }
         const bool ok = name == "--crop"         ? ParseCrop(value, options)
-                        : name == "--brightness" ? ParseLong(value, &options->brightness)
-                                                 : ParseLong(value, &options->contrast);
+                        : name == "--brightness" ? ParseLong(value, &options->adjustment.brightness)
+                                                 : ParseLong(value, &options->adjustment.contrast);
         if (!ok) {
             *error = "bad value for " + name + ": '" + value + "'";
             return Parsed::Usage;

@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/adjustment.h"
 #include "platform/com_api.h"
 
 namespace adjust_tool {
 
 struct Options {
-    LONG brightness = 0;
-    LONG contrast = 0;
-    LONG cropLeft = 0;
-    LONG cropTop = 0;
-    LONG cropWidth = 0;
-    LONG cropHeight = 0;
+    Adjustment adjustment;  // brightness, contrast and crop from the command line
     std::string input;
     std::string output;
 };

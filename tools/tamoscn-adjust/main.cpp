@@ -77,9 +77,8 @@ int main(int argc, char** argv) {
             options.output,
             [&](IStream* destination) {
                 ULONG64 size = 0;
-                HRESULT result = AdjustBitmapStream(
-                    options.brightness, options.contrast, source.get(), destination, &size,
-                    options.cropLeft, options.cropTop, options.cropWidth, options.cropHeight);
+                HRESULT result =
+                    AdjustBitmapStream(source.get(), destination, options.adjustment, &size);
                 if (FAILED(result))
                     return result;
                 adjusted = true;

@@ -1,5 +1,5 @@
-// Uncompressed bitmap files for the chart tool, read and written byte by byte in the file's
-// little-endian layout (no platform records needed, so the same code serves both builds).
+// Uncompressed bitmap files for the chart tool, read and written in the file's little-endian
+// layout through the project's bitmap format module (platform/bitmap_format.h), in both builds.
 #pragma once
 
 #include <cstddef>

@@ -27,19 +27,19 @@ TEST(AdjustTool, ParsesOptionsInAnyOrderAndBothForms) {
                         &o, &error),
               Parsed::Run)
         << error;
-    EXPECT_EQ(o.brightness, -250);
-    EXPECT_EQ(o.contrast, 1000);
-    EXPECT_EQ(o.cropLeft, -3);
-    EXPECT_EQ(o.cropTop, 4);
-    EXPECT_EQ(o.cropWidth, 50);
-    EXPECT_EQ(o.cropHeight, 60);
+    EXPECT_EQ(o.adjustment.brightness, -250);
+    EXPECT_EQ(o.adjustment.contrast, 1000);
+    EXPECT_EQ(o.adjustment.crop.left, -3);
+    EXPECT_EQ(o.adjustment.crop.top, 4);
+    EXPECT_EQ(o.adjustment.crop.width, 50);
+    EXPECT_EQ(o.adjustment.crop.height, 60);
     EXPECT_EQ(o.input, "in.bmp");
     EXPECT_EQ(o.output, "out.bmp");
 
     Options defaults;
     ASSERT_EQ(ParseLine({"a.bmp", "b.bmp"}, &defaults, &error), Parsed::Run);
-    EXPECT_EQ(defaults.brightness, 0);
-    EXPECT_EQ(defaults.cropWidth, 0);
+    EXPECT_EQ(defaults.adjustment.brightness, 0);
+    EXPECT_EQ(defaults.adjustment.crop.width, 0);
     EXPECT_EQ(ParseLine({"a.bmp", "--help"}, &defaults, &error), Parsed::Help);
 }
 

@@ -1,0 +1,48 @@
+// What one call of the engine is asked to do with one page: the settings, the crop, what the
+// source holds, and the route options that tests and benchmarks may set.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/com_api.h"
+
+// A crop in pixels of the source image. A width or height of 0 is the whole page (the
+// default); a negative one is refused (E_INVALIDARG).
+struct Crop {
+    LONG left = 0;
+    LONG top = 0;
+    LONG width = 0;
+    LONG height = 0;
+
+    static Crop WholePage() { return {}; }
+    bool IsWholePage() const { return width == 0 || height == 0; }
+};
+
+// What the source stream holds: a bitmap file (file header, info header, palette or masks,
+// pixels), or a device-independent bitmap without the file header.
+enum class SourceForm {
+    kBitmapFile,
+    kDib,
+};
+
+// Which way a colour page goes. Forcing the platform's decoder for every page is for the
+// comparisons that set the routes side by side and for the benchmarks.
+enum class ColourRoute {
+    kAutomatic,        // plain pages from the buffer; the rest through the decoder
+    kDecoderWholePage  // every page through the decoder, drawn whole
+};
+
+struct Adjustment {
+    Adjustment() = default;
+    Adjustment(LONG brightnessSetting, LONG contrastSetting, Crop cropTaken = Crop::WholePage())
+        : brightness(brightnessSetting), contrast(contrastSetting), crop(cropTaken) {}
+
+    LONG brightness = 0;  // 0 unchanged; 1000 full scale
+    LONG contrast = 0;
+    Crop crop;
+    SourceForm form = SourceForm::kBitmapFile;
+    ColourRoute route = ColourRoute::kAutomatic;
+    // Bands per page of the banded colour route in place of kBandsPerPage (colour_route.h);
+    // 0 is the default. For the benchmark that measures the band height.
+    uint32_t bandsPerPage = 0;
+};
