@@ -82,7 +82,9 @@ TEST(BitmapFormat, HeadersMatchTheIndependentBuilder) {
             c.width, c.rows, WORD(c.bits), c.paletteEntries, 3937);
         std::vector<uint8_t> stored(bitmap_format::kHeadersBytes);
         bitmap_format::StoreHeaders(headers, stored.data());
-        EXPECT_EQ(headers.file.bfSize, built.size());
+        // The file header's 32-bit fields are packed off their alignment: compared as values
+        // (EXPECT_EQ would bind references to them).
+        EXPECT_EQ(DWORD{headers.file.bfSize}, built.size());
         // The builder leaves biClrImportant at 0; every other field is the same.
         std::vector<uint8_t> expected(built.begin(), built.begin() + stored.size());
         std::memset(expected.data() + 50, 0, 4);
@@ -92,7 +94,7 @@ TEST(BitmapFormat, HeadersMatchTheIndependentBuilder) {
         const BITMAPFILEHEADER file = bitmap_format::ReadFileHeader(built.data());
         const BITMAPINFOHEADER info = bitmap_format::ReadInfoHeader(built.data() + 14);
         EXPECT_EQ(file.bfType, kBitmapFileType);
-        EXPECT_EQ(file.bfOffBits, headers.file.bfOffBits);
+        EXPECT_EQ(DWORD{file.bfOffBits}, DWORD{headers.file.bfOffBits});
         EXPECT_EQ(info.biWidth, c.width);
         EXPECT_EQ(info.biHeight, c.rows);
         EXPECT_EQ(info.biBitCount, c.bits);
