@@ -13,7 +13,8 @@ Includes are written from the repository root, so each library's public include 
 whole tree and the compiler cannot hold the layers apart by itself. This script asks it what it
 really opens: every file of the layers (any name, apart from the build's own scripts and texts
 below) is preprocessed on its own with the build's compiler, include folders and definitions,
-and the compiler's include tree (-H) gives each header it opened and the file that included it.
+and the compiler's include tree (-H) gives each header it opened and the file that included it;
+its line markers tell which of them are its own (system) headers.
 Angle brackets, macros, comments and relative climbs are resolved by the compiler as they are
 when the product is built. A header outside the tree must be one of the compiler's own (the
 system's) or a generated one.
@@ -27,7 +28,6 @@ import argparse
 import os
 import subprocess
 import sys
-import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 ALLOWED = {
@@ -56,39 +56,29 @@ def layer_files(root, skipped_suffixes, skipped_folders):
     return sorted(files)
 
 
-def dependency_list(text):
-    """The prerequisites of a make rule as the compiler writes it (-MMD)."""
-    body = text.replace("\\\n", " ").partition(": ")[2]
-    names, name, escaped = [], "", False
-    for char in body:
-        if escaped:
-            name, escaped = name + char, False
-        elif char == "\\":
-            escaped = True
-        elif char.isspace():
-            if name:
-                names.append(name)
-            name = ""
-        else:
-            name += char
-    return names + ([name] if name else [])
+def system_headers(preprocessed, root):
+    """The files the compiler marks as system headers (flag 3 of its line markers)."""
+    marked = set()
+    for line in preprocessed.splitlines():
+        if not line.startswith("# "):
+            continue
+        parts = line.split('"')
+        if len(parts) >= 3 and "3" in parts[-1].split():
+            marked.add(os.path.normpath(os.path.join(root, parts[1])))
+    return marked
 
 
-def include_tree(root, compiler, flags, source, scratch):
-    """(includer, included) pairs of absolute paths, the headers not the compiler's own (its
-    system headers), or the compiler's complaint."""
+def include_tree(root, compiler, flags, source):
+    """(includer, included) pairs of absolute paths and the compiler's own (system) headers, or
+    the compiler's complaint."""
     # A resource script is C to its compiler; everything else is read as C++.
     language = "c" if source.endswith(".rc") else "c++"
     defines = ["-DRC_INVOKED"] if language == "c" else []
-    deps = os.path.join(scratch, source.replace(os.sep, "_") + ".d")
-    run = subprocess.run(compiler + flags + defines +
-                         ["-x", language, "-E", "-H", "-MMD", "-MF", deps, "-o", os.devnull, source],
-                         cwd=root, capture_output=True, text=True)
+    run = subprocess.run(compiler + flags + defines + ["-x", language, "-E", "-H", source],
+                         cwd=root, capture_output=True, text=True, errors="replace")
     if run.returncode != 0:
         errors = [line for line in run.stderr.splitlines() if "error" in line]
         return None, None, (errors or run.stderr.splitlines() or ["the compiler failed"])[0]
-    with open(deps, encoding="utf-8") as listing:
-        own = {os.path.normpath(os.path.join(root, name)) for name in dependency_list(listing.read())}
     stack = [os.path.normpath(os.path.join(root, source))]
     pairs = []
     for line in run.stderr.splitlines():
@@ -100,7 +90,7 @@ def include_tree(root, compiler, flags, source, scratch):
         del stack[depth:]
         pairs.append((stack[depth - 1], included))
         stack.append(included)
-    return pairs, own, None
+    return pairs, system_headers(run.stdout, root), None
 
 
 def inside(path, folder):
@@ -108,7 +98,7 @@ def inside(path, folder):
     return os.path.commonpath([path, folder]) == folder
 
 
-def verdict(root, generated, project_headers, includer, included):
+def verdict(root, generated, system, includer, included):
     """Why `includer` may not include `included`, or None."""
     rel = os.path.relpath(includer, root)
     layer = rel.split(os.sep)[0]
@@ -121,8 +111,8 @@ def verdict(root, generated, project_headers, includer, included):
         if folder in ALLOWED[layer]:
             return None
         return f"{layer}/ may include only {', '.join(ALLOWED[layer])}"
-    if included not in project_headers:
-        return None  # one of the compiler's own (system) headers
+    if included in system:
+        return None
     return "lies outside the tree and the compiler's own headers"
 
 
@@ -189,21 +179,20 @@ def main():
 
     files = layer_files(root, set(args.skip_suffix),
                         [os.path.normpath(folder) for folder in args.skip_folder])
-    with tempfile.TemporaryDirectory() as scratch, ThreadPoolExecutor(args.jobs) as pool:
-        trees = list(pool.map(lambda source: include_tree(root, compiler, flags, source, scratch),
-                              files))
+    with ThreadPoolExecutor(args.jobs) as pool:
+        trees = list(pool.map(lambda source: include_tree(root, compiler, flags, source), files))
 
     offences = []
     edges = set()
-    project_headers = set()
-    for source, (pairs, own, failure) in zip(files, trees):
+    system = set()
+    for source, (pairs, marked, failure) in zip(files, trees):
         if failure:
             offences.append(f"{source}: cannot be preprocessed: {failure}")
             continue
         edges.update(pairs)
-        project_headers.update(own)
+        system.update(marked)
     for includer, included in sorted(edges):
-        why = verdict(root, generated, project_headers, includer, included)
+        why = verdict(root, generated, system, includer, included)
         if why:
             offences.append(f"{os.path.relpath(includer, root)}: includes "
                             f"{os.path.relpath(included, root)}: {why}")
