@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/colour_matrix_path.h"
+#include "engine/grey_source_check.h"
 #include "engine/grey_tone_path.h"
 #include "engine/source_extent.h"
 #include "engine/source_kind.h"

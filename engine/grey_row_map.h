@@ -10,18 +10,8 @@
 
 #include "engine/adjustment.h"
 #include "engine/destination_writer.h"
-#include "engine/grey_tone_path.h"
+#include "engine/grey_source_check.h"
 #include "engine/heap_buffer.h"
-
-// The written file's headers and identity grey palette: its pixels start at byte 1078.
-constexpr DWORD kGreyPaletteEntries = 256;
-constexpr DWORD kGreyPixelOffset =
-    sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + kGreyPaletteEntries * sizeof(RGBQUAD);
-
-// The output's pixel bytes (biSizeImage, and the buffer ReadAdjustedGreyPixels returns) are
-// a LONG and the written file's size (those + 1078) a 32-bit value: keeping them at most this
-// large keeps both, and the source's pixel count, from overflowing.
-constexpr int64_t kGreyMaxBufferBytes = INT32_MAX - static_cast<int64_t>(kGreyPixelOffset);
 
 // Bytes of one output row: the region's width rounded up to a multiple of 4.
 inline LONG GreyOutputStride(LONG width) {

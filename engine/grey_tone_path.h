@@ -6,21 +6,6 @@
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
-// Where the pixels of an 8-bit source lie, worked out from its info header.
-struct GreySourceLayout {
-    DWORD width;      // biWidth, > 0
-    DWORD rows;       // abs(biHeight), > 0
-    DWORD stride;     // bytes from one stored row to the next, >= width
-    DWORD sizeImage;  // bytes of pixel data read: biSizeImage, or rows x the standard row size
-    bool topDown;     // biHeight < 0: stored row 0 is the displayed top row
-};
-
-// Refuses what the grey path cannot read safely, before anything is allocated:
-// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a malformed header, S_OK otherwise. `layout`
-// (optional) receives the source's layout on success.
-HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout);
-HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header);
-
 // The whole grey path from source to destination: reads the source, builds the tone table
 // from the mean of the whole image, and writes the file from position 0 of `destination`
 // while it maps the region, through the destination writer's blocks, without a page-sized

@@ -22,10 +22,6 @@ HRESULT KBFilterStream::QueryInterface(REFIID riid, void** ppv) {
                                 {&IID_IUnknown, &IID_IStream});
 }
 
-HRESULT KBFilterStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
-    return inner_ ? inner_->Read(pv, cb, pcbRead) : E_POINTER;
-}
-
 // A failure of the stream behind is traced under the step it serves; a call after the streams
 // were released is refused without a line, as argument and state checks are.
 HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
@@ -33,12 +29,7 @@ HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
         return E_POINTER;
     return NoteBufferResult(
         TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
-                     inner_->Write(pv, cb, pcbWritten)));
-}
-
-HRESULT KBFilterStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
-                             ULARGE_INTEGER* plibNewPosition) {
-    return inner_ ? inner_->Seek(dlibMove, dwOrigin, plibNewPosition) : E_POINTER;
+                     ForwardingStream::Write(pv, cb, pcbWritten)));
 }
 
 HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
@@ -46,44 +37,7 @@ HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
         return E_POINTER;
     return NoteBufferResult(
         TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
-                     inner_->SetSize(libNewSize)));
-}
-
-HRESULT KBFilterStream::NoteBufferResult(HRESULT hr) {
-    if (destination_ && FAILED(hr) && SUCCEEDED(bufferResult_))
-        bufferResult_ = hr;
-    return hr;
-}
-
-HRESULT KBFilterStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
-                               ULARGE_INTEGER* pcbWritten) {
-    return inner_ ? inner_->CopyTo(pstm, cb, pcbRead, pcbWritten) : E_POINTER;
-}
-
-HRESULT KBFilterStream::Commit(DWORD grfCommitFlags) {
-    return inner_ ? inner_->Commit(grfCommitFlags) : E_POINTER;
-}
-
-HRESULT KBFilterStream::Revert() {
-    return inner_ ? inner_->Revert() : E_POINTER;
-}
-
-HRESULT KBFilterStream::LockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb, DWORD dwLockType) {
-    return inner_ ? inner_->LockRegion(libOffset, cb, dwLockType) : E_POINTER;
-}
-
-HRESULT KBFilterStream::UnlockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb,
-                                     DWORD dwLockType) {
-    return inner_ ? inner_->UnlockRegion(libOffset, cb, dwLockType) : E_POINTER;
-}
-
-HRESULT KBFilterStream::Stat(STATSTG* pstatstg, DWORD grfStatFlag) {
-    return inner_ ? inner_->Stat(pstatstg, grfStatFlag) : E_POINTER;
-}
-
-// A clone of the wrapped stream, not a second filter stream.
-HRESULT KBFilterStream::Clone(IStream** ppstm) {
-    return inner_ ? inner_->Clone(ppstm) : E_POINTER;
+                     ForwardingStream::Write(pv, cb, pcbWritten)));
 }
 
 HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStream* destination,

@@ -11,9 +11,9 @@
 #include "filter/module_count.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
-#include "platform/ref_counted.h"
+#include "platform/forwarding_stream.h"
 
-class KBFilterStream final : public RefCounted<IStream> {
+class KBFilterStream final : public ForwardingStream {
   public:
     // A new stream with its creator's reference (see ref_counted.h), or empty when memory
     // runs out.
@@ -22,22 +22,10 @@ class KBFilterStream final : public RefCounted<IStream> {
     // IUnknown: IID_IUnknown and IID_IStream only; a null ppv gives E_POINTER.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
 
-    // IStream: each call goes to the wrapped stream; E_POINTER when there is none.
-    HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override;
+    // IStream: each call goes to the wrapped stream (ForwardingStream); E_POINTER when there is
+    // none. A failing Write or SetSize is traced under the step it serves.
     HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
-    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
-                                   ULARGE_INTEGER* plibNewPosition) override;
     HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER libNewSize) override;
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
-                                     ULARGE_INTEGER* pcbWritten) override;
-    HRESULT STDMETHODCALLTYPE Commit(DWORD grfCommitFlags) override;
-    HRESULT STDMETHODCALLTYPE Revert() override;
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb,
-                                         DWORD dwLockType) override;
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb,
-                                           DWORD dwLockType) override;
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG* pstatstg, DWORD grfStatFlag) override;
-    HRESULT STDMETHODCALLTYPE Clone(IStream** ppstm) override;
 
     // Called once, right after creation. E_INVALIDARG for a null destination (nothing stored);
     // E_OUTOFMEMORY when the memory buffer cannot be made (the destination stays held).
@@ -69,15 +57,16 @@ class KBFilterStream final : public RefCounted<IStream> {
 
   private:
     KBFilterStream() = default;
-    ~KBFilterStream() override = default;
+    // The streams go before the module's count of this object (see the members).
+    ~KBFilterStream() override { ReleaseStreams(); }
     HRESULT RequireBuffer() const;
     HRESULT NoteBufferResult(HRESULT hr);
     void TrimBuffer();
 
-    // Members go in reverse order: the destination first, then the inner stream, and last the
-    // module's count of this object.
+    // Members go in reverse order: the destination first, and last the module's count of this
+    // object; the inner stream (ForwardingStream's inner_) is given up with the destination,
+    // before the count.
     ModuleObjectCount live_;
-    ComPtr<IStream> inner_;
     ComPtr<IStream> destination_;
     ULONG64 adjustedSize_ = 0;
     HRESULT bufferResult_ = S_OK;

@@ -82,7 +82,8 @@ TEST(BitmapFormat, HeadersMatchTheIndependentBuilder) {
             c.width, c.rows, WORD(c.bits), c.paletteEntries, 3937);
         std::vector<uint8_t> stored(bitmap_format::kHeadersBytes);
         bitmap_format::StoreHeaders(headers, stored.data());
-        // The file header's fields are packed: compared as values, not bound by reference.
+        // The file header's 32-bit fields are packed off their alignment: compared as values
+        // (EXPECT_EQ would bind references to them).
         EXPECT_EQ(DWORD{headers.file.bfSize}, built.size());
         // The builder leaves biClrImportant at 0; every other field is the same.
         std::vector<uint8_t> expected(built.begin(), built.begin() + stored.size());

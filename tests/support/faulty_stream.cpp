@@ -20,7 +20,7 @@ ComPtr<FaultyStream> FaultyStream::Create(IStream* inner) {
     return ComPtr<FaultyStream>::attach(new (std::nothrow) FaultyStream(inner));
 }
 
-FaultyStream::FaultyStream(IStream* inner) : inner_(ComPtr<IStream>::copy(inner)) {}
+FaultyStream::FaultyStream(IStream* inner) : ForwardingStream(inner) {}
 
 void FaultyStream::FailNth(StreamOp op, int k, HRESULT hr, bool sticky) {
     armedOp_ = op;
@@ -44,19 +44,9 @@ bool FaultyStream::Fails(StreamOp op, HRESULT* hr) {
     return false;
 }
 
-HRESULT FaultyStream::QueryInterface(REFIID riid, void** ppv) {
-    return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
-                                {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
-}
-
-HRESULT FaultyStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
+HRESULT FaultyStream::Admit(StreamMethod call) {
     HRESULT hr = S_OK;
-    if (Fails(StreamOp::Read, &hr)) {
-        if (pcbRead)
-            *pcbRead = 0;
-        return hr;
-    }
-    return inner_->Read(pv, cb, pcbRead);
+    return Fails(call, &hr) ? hr : S_OK;
 }
 
 HRESULT FaultyStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
@@ -69,76 +59,4 @@ HRESULT FaultyStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
     if (shortAt_ != 0 && ++shortWrites_ == shortAt_ && shortKeep_ < cb)
         cb = shortKeep_;
     return inner_->Write(pv, cb, pcbWritten);
-}
-
-HRESULT FaultyStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) {
-    HRESULT hr = S_OK;
-    if (Fails(StreamOp::Seek, &hr))
-        return hr;
-    return inner_->Seek(move, origin, newPosition);
-}
-
-HRESULT FaultyStream::SetSize(ULARGE_INTEGER newSize) {
-    HRESULT hr = S_OK;
-    if (Fails(StreamOp::SetSize, &hr))
-        return hr;
-    return inner_->SetSize(newSize);
-}
-
-HRESULT FaultyStream::CopyTo(IStream* target, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
-                             ULARGE_INTEGER* pcbWritten) {
-    HRESULT hr = S_OK;
-    if (Fails(StreamOp::CopyTo, &hr)) {
-        if (pcbRead)
-            pcbRead->QuadPart = 0;
-        if (pcbWritten)
-            pcbWritten->QuadPart = 0;
-        return hr;
-    }
-    return inner_->CopyTo(target, cb, pcbRead, pcbWritten);
-}
-
-HRESULT FaultyStream::Commit(DWORD flags) {
-    HRESULT hr = S_OK;
-    if (Fails(StreamOp::Commit, &hr))
-        return hr;
-    return inner_->Commit(flags);
-}
-
-HRESULT FaultyStream::Revert() {
-    HRESULT hr = S_OK;
-    if (Fails(StreamOp::Revert, &hr))
-        return hr;
-    return inner_->Revert();
-}
-
-HRESULT FaultyStream::LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb, DWORD lockType) {
-    HRESULT hr = S_OK;
-    if (Fails(StreamOp::LockRegion, &hr))
-        return hr;
-    return inner_->LockRegion(offset, cb, lockType);
-}
-
-HRESULT FaultyStream::UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb, DWORD lockType) {
-    HRESULT hr = S_OK;
-    if (Fails(StreamOp::UnlockRegion, &hr))
-        return hr;
-    return inner_->UnlockRegion(offset, cb, lockType);
-}
-
-HRESULT FaultyStream::Stat(STATSTG* stat, DWORD flags) {
-    HRESULT hr = S_OK;
-    if (Fails(StreamOp::Stat, &hr))
-        return hr;
-    return inner_->Stat(stat, flags);
-}
-
-HRESULT FaultyStream::Clone(IStream** clone) {
-    HRESULT hr = S_OK;
-    if (Fails(StreamOp::Clone, &hr)) {
-        if (clone)
-            *clone = nullptr;
-        return hr;
-    }
-    return inner_->Clone(clone);
 }

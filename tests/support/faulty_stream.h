@@ -10,8 +10,8 @@
 //
 // A failed call does not reach the inner stream; its out-counts are set to 0 and its
 // out-pointers to null. Clone forwards to the inner stream and hands out the inner clone
-// (unwrapped). QueryInterface answers IUnknown, ISequentialStream and IStream itself.
-// Not thread-safe beyond its reference count.
+// (unwrapped). QueryInterface answers IUnknown, ISequentialStream and IStream itself
+// (ForwardingStream). Not thread-safe beyond its reference count.
 #pragma once
 
 #include <array>
@@ -19,29 +19,16 @@
 
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
-#include "platform/ref_counted.h"
+#include "platform/forwarding_stream.h"
 
-enum class StreamOp : int {
-    Read,
-    Write,
-    Seek,
-    SetSize,
-    CopyTo,
-    Commit,
-    Revert,
-    LockRegion,
-    UnlockRegion,
-    Stat,
-    Clone,
-    Any,  // every operation above; counts every call of them
-    Count
-};
+// The IStream calls (ForwardingStream's StreamMethod), and Any: every one of them.
+using StreamOp = StreamMethod;
 
 // "Read", "SetSize", ...: for test names and failure messages.
 const char* StreamOpName(StreamOp op);
 void PrintTo(StreamOp op, std::ostream* out);
 
-class FaultyStream final : public RefCounted<IStream> {
+class FaultyStream final : public ForwardingStream {
   public:
     // A new wrapper holding its own reference on `inner` (null gives an empty holder).
     // The returned holder owns the wrapper's only reference. Empty if memory runs out.
@@ -67,28 +54,11 @@ class FaultyStream final : public RefCounted<IStream> {
     int Failures() const { return failures_; }
     void ResetCounts() { calls_.fill(0); }
 
-    // References(): the current reference count (the test's own included).
-    IStream* inner() const { return inner_.get(); }
+    // References(): the current reference count (the test's own included); inner(): the
+    // stream behind.
 
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-
-    // ISequentialStream and IStream
-    HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override;
+    // Write keeps the short write; every other call is ForwardingStream's, through Admit.
     HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
-    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
-                                   ULARGE_INTEGER* newPosition) override;
-    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER newSize) override;
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
-                                     ULARGE_INTEGER* pcbWritten) override;
-    HRESULT STDMETHODCALLTYPE Commit(DWORD flags) override;
-    HRESULT STDMETHODCALLTYPE Revert() override;
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb,
-                                         DWORD lockType) override;
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb,
-                                           DWORD lockType) override;
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override;
-    HRESULT STDMETHODCALLTYPE Clone(IStream** clone) override;
 
   private:
     explicit FaultyStream(IStream* inner);
@@ -96,8 +66,8 @@ class FaultyStream final : public RefCounted<IStream> {
 
     // Counts a call of `op`; true (with *hr set) when the arming makes it fail.
     bool Fails(StreamOp op, HRESULT* hr);
+    HRESULT Admit(StreamMethod call) override;
 
-    ComPtr<IStream> inner_;
     std::array<int, static_cast<size_t>(StreamOp::Count)> calls_{};
     StreamOp armedOp_ = StreamOp::Any;
     int armedAt_ = 0;

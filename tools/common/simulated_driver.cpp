@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/bstr.h"
 #include "platform/com_ptr.h"
 
 namespace simulated {
@@ -11,11 +12,17 @@ LONG TransferPercent(size_t done, size_t total) {
     return total == 0 ? 100 : static_cast<LONG>(done * 100 / total);
 }
 
-TransferRecord DriveTransfer(IWiaTransferCallback* callback, BSTR itemName, BSTR fullItemName,
-                             const uint8_t* file, size_t fileBytes, const TransferSteps& steps) {
+TransferRecord RunDriverTransfer(IWiaTransferCallback* callback, const uint8_t* file,
+                                 size_t fileBytes, const DriverOptions& steps) {
     TransferRecord record;
+    Bstr itemName(steps.itemName.c_str());
+    Bstr fullItemName(steps.fullItemName.c_str());
+    record.namesRefused = !itemName || !fullItemName;
+    if (record.namesRefused && steps.stopWithoutNames)
+        return record;
     ComPtr<IStream> stream;
-    record.getNextStream = callback->GetNextStream(0, itemName, fullItemName, stream.put());
+    record.getNextStream =
+        callback->GetNextStream(0, itemName.get(), fullItemName.get(), stream.put());
     record.gotStream = static_cast<bool>(stream);
     if (record.getNextStream != S_OK || !stream)
         return record;  // skipped or refused
@@ -54,6 +61,11 @@ TransferRecord DriveTransfer(IWiaTransferCallback* callback, BSTR itemName, BSTR
     record.endOfStreamSent = true;
     record.endOfStreamAnswer = callback->TransferCallback(0, &end);
     return record;  // the stream is released here, after the end of stream
+}
+
+TransferRecord RunDriverTransfer(IWiaTransferCallback* callback, const std::vector<uint8_t>& file,
+                                 const DriverOptions& options) {
+    return RunDriverTransfer(callback, file.data(), file.size(), options);
 }
 
 }  // namespace simulated

@@ -12,7 +12,7 @@
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 #include "tools/common/simulated_driver.h"
-#include "tools/common/simulated_item.h"
+#include "tools/common/simulated_properties.h"
 
 namespace {
 
@@ -74,9 +74,8 @@ TEST(SimulatedTransfer, PercentOfWhatWasWritten) {
 
 class SimulatedTransferRun : public ::testing::Test {
   protected:
-    simulated::TransferRecord Drive(const simulated::TransferSteps& steps) {
-        return simulated::DriveTransfer(app.get(), nullptr, nullptr, file.data(), file.size(),
-                                        steps);
+    simulated::TransferRecord Drive(const simulated::DriverOptions& steps) {
+        return simulated::RunDriverTransfer(app.get(), file, steps);
     }
     std::vector<LONG> Percents() const {
         std::vector<LONG> percents;
@@ -90,7 +89,7 @@ class SimulatedTransferRun : public ::testing::Test {
 };
 
 TEST_F(SimulatedTransferRun, WritesInChunksAndEndsWithEndOfStream) {
-    simulated::TransferSteps steps;
+    simulated::DriverOptions steps;
     steps.chunkBytes = 4;
     const simulated::TransferRecord run = Drive(steps);
     EXPECT_HR_EQ(run.getNextStream, S_OK);
@@ -105,7 +104,7 @@ TEST_F(SimulatedTransferRun, WritesInChunksAndEndsWithEndOfStream) {
 
 TEST_F(SimulatedTransferRun, StopsAtANonOkProgressAnswerWhenAsked) {
     app->AnswerMessageAt(1, S_FALSE);
-    simulated::TransferSteps steps;
+    simulated::DriverOptions steps;
     steps.chunkBytes = 4;
     steps.stopOnNonOk = true;
     const simulated::TransferRecord run = Drive(steps);
@@ -121,7 +120,7 @@ TEST_F(SimulatedTransferRun, AFailingWriteEndsOrStopsTheTransferAsAsked) {
         faulty->FailNth(StreamOp::Write, 2, STG_E_MEDIUMFULL);
         app = FakeAppCallback::Create();
         app->HandOut(faulty.get());
-        simulated::TransferSteps steps;
+        simulated::DriverOptions steps;
         steps.chunkBytes = 4;
         steps.endAfterWriteFailure = endAfterWriteFailure;
         const simulated::TransferRecord run = Drive(steps);
@@ -147,7 +146,7 @@ TEST_F(SimulatedTransferRun, WritesNothingWithoutAStream) {
         SCOPED_TRACE(c.what);
         app = FakeAppCallback::Create();
         app->AnswerGetNextStream(c.answer, c.withStream);
-        const simulated::TransferRecord run = Drive(simulated::TransferSteps());
+        const simulated::TransferRecord run = Drive(simulated::DriverOptions());
         EXPECT_HR_EQ(run.getNextStream, c.answer);
         EXPECT_TRUE(run.statusAnswers.empty());
         EXPECT_FALSE(run.endOfStreamSent);

@@ -1,3 +1,3 @@
-// Fixture of the layer check: the platform reaches into the engine on line 3.
-#include "platform/host/com_types.h"
+// Fixture of the layer check: the platform reaches into the engine.
+#include "platform/com_api.h"
 #include "engine/heap_buffer.h"

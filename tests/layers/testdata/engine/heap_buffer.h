@@ -1,0 +1,3 @@
+// Fixture of the layer check: an engine header that keeps to its layer.
+#pragma once
+#include "platform/com_api.h"

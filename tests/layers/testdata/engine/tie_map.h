@@ -1,0 +1,3 @@
+// Fixture of the layer check: the map's header includes the path's...
+#pragma once
+#include "engine/tie_path.h"

@@ -1,0 +1,47 @@
+#include "tools/tamoscn-scan/scan_input.h"
+
+#include <string>
+
+#include "platform/little_endian.h"
+#include "platform/memory_stream.h"
+#include "tools/common/file_streams.h"
+#include "tools/common/tool_text.h"
+#include "tools/tamoscn-scan/failure.h"
+
+namespace {
+
+using little_endian::Read32;
+
+// A file the driver can send: the file header's signature and size, an info header.
+std::string CheckBitmapFile(const uint8_t* file, size_t size) {
+    if (size < 54)
+        return "shorter than a bitmap file's headers (54 bytes)";
+    if (file[0] != 'B' || file[1] != 'M')
+        return "does not start with \"BM\"";
+    const uint32_t infoSize = Read32(file + 14);
+    if (infoSize < 40)
+        return "info header shorter than 40 bytes";
+    const uint32_t offBits = Read32(file + 10);
+    if (offBits > size)
+        return "pixel offset lies past the end of the file";
+    return std::string();
+}
+
+}  // namespace
+
+int OpenInput(const ScanOptions& options, ScanInput* input) {
+    uint64_t fileBytes = 0;
+    HRESULT opened = tool_files::OpenFileReadStream(options.input, input->file.put(), &fileBytes);
+    const BYTE* bytes = nullptr;
+    uint64_t size = 0;
+    if (SUCCEEDED(opened))
+        opened = MemoryStreamBytes(input->file.get(), &bytes, &size);
+    if (FAILED(opened))
+        return Fail("cannot read input file " + options.input + ": " + tools_common::Hex(opened));
+    input->data = bytes;
+    input->size = static_cast<size_t>(size);
+    const std::string malformed = CheckBitmapFile(input->data, input->size);
+    if (!malformed.empty())
+        return Fail(options.input + " is not a bitmap file: " + malformed);
+    return 0;
+}
