@@ -1,7 +1,6 @@
 #include "engine/grey_row_map.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/bitmap_file_header.h"
 #include "engine/bitmap_file_size.h"
@@ -13,10 +12,6 @@ namespace {
 // Pixel data is read through a block of this size, twice: once for the mean, once to map
 // the region. A whole copy of the source beside the buffer stream is not needed.
 constexpr size_t kReadBlockBytes = 64 * 1024;
-// Regions of at least this many pixels are mapped through the two-level table.
-constexpr uint64_t kPairTableMinimumPixels = uint64_t{1} << 18;
-// Rows narrower than this are mostly the single-level tail of the pair loop.
-constexpr LONG kPairTableMinimumWidth = 64;
 
 // Calls visit(storedRow, column, bytes, count) for every piece of the pixel rows that `block`
 // holds: `block` holds bytes [offset, offset + count) of the pixel data, and a piece is the
@@ -133,14 +128,9 @@ HRESULT ReadGreySource(IStream* source, LONG brightness, LONG contrast, LONG wid
 
     const LONG pixelCount = static_cast<LONG>(layout.width * layout.rows);  // checked to fit
     BuildToneTable(brightness, contrast, MeanGreyLevel(sum, pixelCount), grey->table);
-    // Large regions go through the two-level table; its 128 KiB are not worth building for a
-    // small one, nor needed when they cannot be had.
-    if (width >= kPairTableMinimumWidth &&
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >= kPairTableMinimumPixels) {
-        grey->pairs.reset(new (std::nothrow) uint16_t[kGreyPairEntries]);
-        if (grey->pairs)
-            BuildGreyPairTable(grey->table, grey->pairs.get());
-    }
+    // Large regions go through the two-level table.
+    grey->pairs =
+        PairTableFor(grey->table, static_cast<uint64_t>(width), static_cast<uint64_t>(height));
     return S_OK;
 }
 

@@ -64,10 +64,11 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 // Settings prefixes, in the layout each fuzz target reads (see its source).
-// Adjust's flag bit 2 (compareRoutes) also runs the colour path's decoder route and compares.
+// Adjust's flag bit 2 (compareRoutes) also runs the colour path's decoder route and compares,
+// with the source read in place (bit 3), so that a plain page takes the table route.
 Bytes AdjustPrefix(int32_t brightness, int32_t contrast, bool crop, int32_t l, int32_t t, int32_t w,
                    int32_t h, bool compareRoutes = false) {
-    Bytes flags{static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 : 0))};
+    Bytes flags{static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 | 8 : 0))};
     return Concat({flags, Le32(brightness), Le32(contrast), Le32(l), Le32(t), Le32(w), Le32(h)});
 }
 Bytes AcquisitionPrefix(int32_t brightness, int32_t contrast, uint8_t category, uint8_t format,

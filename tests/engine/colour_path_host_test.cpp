@@ -1,5 +1,5 @@
 // Host only: the colour-matrix path's decoder route (forced here for every kind; plain pages
-// in a buffer take the banded route, tested in banded_route_host_test.cpp) against the host
+// in a buffer take the table route, tested in colour_table_route_host_test.cpp) against the host
 // GDI+ stand-in's exact pixels, the order of its GDI+ calls, and each GDI+ call failing in
 // turn (through the host seam) with the mapped HRESULT, a full clean-up and nothing left
 // alive.

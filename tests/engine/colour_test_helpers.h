@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/colour_matrix_path.h"
-#include "engine/colour_route.h"
 #include "engine/gdiplus_holders.h"
 #include "platform/com_ptr.h"
 #include "tests/support/bitmap_builder.h"
