@@ -5,7 +5,8 @@
 //
 // - Against an independent model of the table, written here from its formula, the table
 //   route's pixels are equal byte for byte; against the platform's drawing, every level is
-//   within one and every other byte (headers, padding, pixels outside the page) equal. The
+//   equal on the host and within two under Wine (whose drawing rounds in fixed point), and
+//   every other byte (headers, padding, pixels outside the page) equal. The
 //   fourth byte of a 32-bit pixel is the source's on the table route, and the platform's own on
 //   its route (the host's 0xFF, Wine's 0x00).
 // - One golden page gives the same file in both builds.
@@ -274,14 +275,20 @@ TEST_F(ColourTableRoute, PlainPagesAreTheModelByteForByte) {
     }
 }
 
-// What each platform's drawing writes in the fourth byte of a 32-bit pixel inside the page.
+// What each platform's drawing writes in the fourth byte of a 32-bit pixel inside the page, and
+// how far its levels may lie from the table's. The host stand-in's drawing is the table's
+// arithmetic. Wine's works in fixed point: each matrix term rounded to 1/256, the sum of the
+// products truncated, which puts a level up to two below or above the exact one (brightness
+// -200, contrast 100: level 163 is 137 there, 139 in the table).
 #ifdef _WIN32
 constexpr BYTE kPlatformFourthByte = 0x00;
+constexpr int kPlatformLevelsWithin = 2;
 #else
 constexpr BYTE kPlatformFourthByte = 0xFF;
+constexpr int kPlatformLevelsWithin = 0;
 #endif
 
-TEST_F(ColourTableRoute, LevelsWithinOneOfThePlatformsDrawingAndEveryOtherByteEqual) {
+TEST_F(ColourTableRoute, LevelsNearThePlatformsDrawingAndEveryOtherByteEqual) {
     int largest = 0;
     for (const Kind& kind : Kinds()) {
         for (const NamedCrop& crop : kCrops) {
@@ -324,7 +331,7 @@ TEST_F(ColourTableRoute, LevelsWithinOneOfThePlatformsDrawingAndEveryOtherByteEq
                             EXPECT_EQ(platform, kPlatformFourthByte) << at;
                         } else if (inside) {
                             largest = std::max(largest, std::abs(got - platform));
-                            EXPECT_LE(std::abs(got - platform), 1)
+                            EXPECT_LE(std::abs(got - platform), kPlatformLevelsWithin)
                                 << at << ": table " << got << ", platform " << platform;
                         } else {
                             EXPECT_EQ(got, platform) << at;
