@@ -67,6 +67,24 @@ class DestinationWriter {
     // Adds the first `count` bytes of the last Reserve (count <= what it reserved) to the file.
     void Commit(size_t count);
 
+    // Adds `count` bytes that `fill(to, at, n)` makes in place, piece by piece: each call fills
+    // bytes [at, at + n) of them at `to`, a piece that fits the room the block has left. The
+    // first failure's HRESULT.
+    template <class Fill>
+    HRESULT PutMade(size_t count, Fill&& fill) {
+        for (size_t done = 0; done < count;) {
+            const size_t room = Room();
+            const size_t n = count - done < room ? count - done : room;
+            BYTE* to = Reserve(n);
+            if (!to)
+                return Result();
+            fill(to, done, n);
+            Commit(n);
+            done += n;
+        }
+        return Result();
+    }
+
     // Writes what the block still holds and ends the file: S_OK, or the first failure (after
     // giving back the growth, as described above).
     HRESULT Finish();

@@ -5,6 +5,7 @@
 #include "engine/bitmap_file_header.h"
 #include "engine/bitmap_file_size.h"
 #include "engine/grey_tone_table.h"
+#include "engine/region_columns.h"
 #include "platform/stream_size.h"
 
 namespace {
@@ -317,15 +318,9 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
     const int64_t rows = layout.rows;
     const int64_t top = region.top;
     const int64_t left = region.left;
-    // Columns j of an output row that the source supplies: [mapFirst, mapEnd).
-    int64_t mapFirst = left < 0 ? -left : 0;
-    if (mapFirst > width)
-        mapFirst = width;
-    int64_t mapEnd = static_cast<int64_t>(layout.width) - left;
-    if (mapEnd > width)
-        mapEnd = width;
-    if (mapEnd < mapFirst)
-        mapEnd = mapFirst;
+    const ColumnSpan columns = ColumnsInside(left, width, layout.width);
+    const int64_t mapFirst = columns.first;
+    const int64_t mapEnd = columns.end;
     // Displayed rows [shownFirst, shownEnd) of the image are shown; their stored bytes bound
     // what is read.
     const int64_t shownFirst = top > 0 ? top : 0;

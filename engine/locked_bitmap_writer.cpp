@@ -227,14 +227,9 @@ HRESULT WriteCroppedOneBitRows(DestinationWriter& out, const Gdiplus::BitmapData
         const BYTE* source = sy >= 0 && sy < imageHeight
                                  ? scan0 + static_cast<ptrdiff_t>(sy) * data.Stride
                                  : nullptr;
-        for (size_t done = 0; done < rowBytes;) {
-            const size_t room = out.Room();
-            const size_t count = rowBytes - done < room ? rowBytes - done : room;
-            BYTE* to = out.Reserve(count);
-            if (!to)
-                return out.Result();
+        const HRESULT hr = out.PutMade(rowBytes, [&](BYTE* to, size_t at, size_t count) {
             for (size_t i = 0; i < count; ++i) {
-                const size_t j = done + i;
+                const size_t j = at + i;
                 BYTE bits = 0;
                 if (source && j < usedBytes) {
                     bits =
@@ -244,9 +239,9 @@ HRESULT WriteCroppedOneBitRows(DestinationWriter& out, const Gdiplus::BitmapData
                 }
                 to[i] = bits;
             }
-            out.Commit(count);
-            done += count;
-        }
+        });
+        if (FAILED(hr))
+            return hr;
     }
     return out.Result();
 }

@@ -7,6 +7,7 @@
 #include "engine/destination_writer.h"
 #include "engine/grey_tone_table.h"
 #include "engine/locked_bitmap_writer.h"
+#include "engine/region_columns.h"
 
 namespace {
 
@@ -37,17 +38,10 @@ class TableRows final : public FileRows {
         const int64_t left = region_.left;
         const int64_t width = static_cast<int64_t>(region_.right) - left;
         const int64_t rows = static_cast<int64_t>(region_.bottom) - region_.top;
-        // Columns j of an output row that the page supplies: [mapFirst, mapEnd).
-        int64_t mapFirst = left < 0 ? -left : 0;
-        if (mapFirst > width)
-            mapFirst = width;
-        int64_t mapEnd = static_cast<int64_t>(page_.width) - left;
-        if (mapEnd > width)
-            mapEnd = width;
-        if (mapEnd < mapFirst)
-            mapEnd = mapFirst;
-        const size_t mappedFirst = static_cast<size_t>(mapFirst) * pixelBytes_;
-        const size_t mappedEnd = static_cast<size_t>(mapEnd) * pixelBytes_;
+        const ColumnSpan columns = ColumnsInside(left, width, page_.width);
+        const int64_t mapFirst = columns.first;
+        const size_t mappedFirst = static_cast<size_t>(columns.first) * pixelBytes_;
+        const size_t mappedEnd = static_cast<size_t>(columns.end) * pixelBytes_;
         // 24 bits: every byte a level, mapped two at a time on a large region.
         if (pixelBytes_ == 3)
             pairs_ = PairTableFor(table_, mappedEnd - mappedFirst, static_cast<uint64_t>(rows));
@@ -58,16 +52,11 @@ class TableRows final : public FileRows {
             if (y >= 0 && y < page_.rows && mappedFirst < mappedEnd)
                 mapped = page_.topRow + y * static_cast<ptrdiff_t>(page_.stride) +
                          (left + mapFirst) * static_cast<int64_t>(pixelBytes_);
-            for (size_t done = 0; done < rowBytes;) {
-                const size_t room = out.Room();
-                const size_t count = rowBytes - done < room ? rowBytes - done : room;
-                BYTE* to = out.Reserve(count);
-                if (!to)
-                    return out.Result();
-                Fill(to, done, count, mapped, mappedFirst, mappedEnd);
-                out.Commit(count);
-                done += count;
-            }
+            const HRESULT hr = out.PutMade(rowBytes, [&](BYTE* to, size_t at, size_t count) {
+                Fill(to, at, count, mapped, mappedFirst, mappedEnd);
+            });
+            if (FAILED(hr))
+                return hr;
         }
         return out.Result();
     }

@@ -13,6 +13,7 @@
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "platform/memory_stream.h"
+#include "tests/engine/colour_host_fixture.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
@@ -30,19 +31,12 @@ uint32_t Colour(LONG x, LONG y) {
            static_cast<uint32_t>((y * 50 + x) % 256) << 8 | static_cast<uint32_t>(x * y % 256);
 }
 
-class ColourTableRouteHost : public ::testing::Test {
+class ColourTableRouteHost : public ColourHostFixture {
   protected:
-    void SetUp() override {
-        host_faults::Reset();
-        baseline_ = host_faults::LiveBytes();
-    }
-    void TearDown() override { host_faults::Reset(); }
-
     // The page in the filter's kind of buffer, adjusted into a fresh destination.
     // `arm` runs once both streams are made and the source filled.
     HRESULT Run(const std::vector<uint8_t>& file, RECT crop,
-                const std::function<void()>& arm = nullptr,
-                ColourRoute route = ColourRoute::kAutomatic) {
+                const std::function<void()>& arm = nullptr) {
         ComPtr<IStream> in;
         EXPECT_HR_EQ(CreateMemoryStream(in.put()), S_OK);
         if (!in || FAILED(in->Write(file.data(), static_cast<ULONG>(file.size()), nullptr)))
@@ -51,9 +45,8 @@ class ColourTableRouteHost : public ::testing::Test {
         if (arm)
             arm();
         size_ = kUntold;
-        Adjustment adjustment{
+        const Adjustment adjustment{
             150, 300, {crop.left, crop.top, crop.right - crop.left, crop.bottom - crop.top}};
-        adjustment.route = route;
         return AdjustBitmapStream(in.get(), out_.get(), adjustment, &size_);
     }
 
@@ -69,17 +62,6 @@ class ColourTableRouteHost : public ::testing::Test {
         EXPECT_BYTES_EQ(held, std::vector<uint8_t>(whole.begin(), whole.begin() + held.size()))
             << where;
     }
-
-    void ExpectNothingAlive(const std::string& where) {
-        out_.reset();
-        SCOPED_TRACE(where);
-        ExpectNoGdiplusObjectsLive();
-        EXPECT_EQ(host_faults::LiveBytes(), baseline_);
-    }
-
-    ComPtr<IStream> out_;
-    ULONG64 size_ = 0;
-    size_t baseline_ = 0;
 };
 
 TEST_F(ColourTableRouteHost, AsksTheDecoderAboutOnePixelAndDrawsNothing) {
