@@ -122,7 +122,7 @@ class DestinationWriter {
 // The size told of a file written through `out`, the one rule of every writer (and so of what
 // the filter tells the application): the file's size, `fileBytes`, once it is whole; after a
 // failure once the writing has begun (a Write that stores less than asked, a later write, a
-// source read or a band failing), the bytes of this file the destination took, never the size
+// source read or a row source failing), the bytes of this file the destination took, never the size
 // of the file it did not finish nor what the destination held before; a failure before the
 // writing began leaves `*byteSize` as the caller had it (nothing is then written). `byteSize`
 // may be null.

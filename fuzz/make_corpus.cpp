@@ -145,11 +145,12 @@ bool WriteCorpus(const std::string& dir) {
                     Concat({AdjustPrefix(10, 10, true, 5, 0, 30, 5), colour}));
     ok &= WriteFile(dir + "/adjust/crop_past_right_8bit",
                     Concat({AdjustPrefix(10, 10, true, 5, 0, 30, 5), grey}));
-    // Plain pages of several bands, each way up, compared with the decoder route.
+    // Plain pages, each way up, read in place (the table route) and compared with the decoder
+    // route.
     ok &=
-        WriteFile(dir + "/adjust/bands_24bit",
+        WriteFile(dir + "/adjust/table_24bit",
                   Concat({AdjustPrefix(120, 250, false, 0, 0, 0, 0, true), Bitmap({40, 70, 24})}));
-    ok &= WriteFile(dir + "/adjust/bands_32bit_top_down_bit_fields",
+    ok &= WriteFile(dir + "/adjust/table_32bit_top_down_bit_fields",
                     Concat({AdjustPrefix(-80, 400, true, 3, 5, 30, 60, true),
                             Bitmap({20, 50, 32, true, true})}));
     ok &= WriteFile(dir + "/preview/no_crop_8bit", Concat({PreviewPrefix(-300, 0, false), grey}));
