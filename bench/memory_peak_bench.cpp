@@ -5,8 +5,9 @@
 // bitmaps and the application's destination stream. Reported as peak_x, a multiple of the
 // bitmap file's size; the application's stream is still held when the peak is read.
 //
-// Each benchmark runs one acquisition: the figure is a count, not a time. Colour pages are
-// drawn from the filter's buffer in bands. The filter always lets the engine choose the route,
+// Each benchmark runs one acquisition: the figure is a count, not a time. Plain colour pages
+// are mapped from the filter's buffer through the level table. The filter always lets the
+// engine choose the route,
 // so the routes are set side by side at the engine: the page in the filter's kind of buffer,
 // adjusted on each route into a new application stream, gives decoder_peak_x (the decoder
 // route forced: decoded and drawn whole) and x_decoder_peak (the automatic route's peak

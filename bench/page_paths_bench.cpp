@@ -5,20 +5,15 @@
 //
 // The destination is written once before timing, so the timed runs overwrite it in place;
 // the source stream holds the whole file, as the filter's buffer does at the end of a page.
-// Colour pages are drawn from that buffer in bands; each iteration also runs the colour
-// path's decoder route (the page decoded and drawn whole, forced), and x_decoder_route is the
-// banded route's time over the decoder route's, from the same run.
-//
-// ColourBands/rgb24/PAGE/N: the banded route with N bands per page, to choose the band height
-// (one run per N, smallest page to largest).
+// Colour pages are mapped from that buffer through the level table; each iteration also runs
+// the colour path's decoder route (the page decoded and drawn whole, forced), and
+// x_decoder_route is the table route's time over the decoder route's, from the same run.
 #include <cstdint>
-#include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_pages.h"
 #include "engine/adjust_bitmap_stream.h"
-#include "engine/colour_route.h"
 
 namespace {
 
@@ -65,50 +60,11 @@ void AdjustPage(benchmark::State& state, const PageSize& page, int bits) {
         "x_decoder_route");
 }
 
-void AdjustInBands(benchmark::State& state, const PageSize& page, uint32_t bandsPerPage) {
-    const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, 24);
-    if (!bench_pages::EnoughMemoryFor(state, file.size(), 6.5))
-        return;
-    ComPtr<IStream> source = bench_pages::StreamHolding(file.data(), file.size());
-    ComPtr<IStream> destination;
-    if (!source || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, destination.put()))) {
-        state.SkipWithError("no stream");
-        return;
-    }
-    ULONG64 size = 0;
-    Adjustment adjustment{kBrightness, kContrast};
-    adjustment.bandsPerPage = bandsPerPage;
-    auto pass = [&] {
-        return AdjustBitmapStream(source.get(), destination.get(), adjustment, &size) == S_OK;
-    };
-    if (pass()) {
-        const size_t offset = bench_pages::PixelOffset(file);
-        bench_pages::References refs(file.data() + offset, file.size() - offset);
-        bench_pages::MeasureAgainstReferences(
-            state, refs, file.size() - offset,
-            static_cast<size_t>(page.width) * static_cast<size_t>(page.height), pass);
-        state.counters["band_rows"] = BandRowsFor(static_cast<uint32_t>(page.height), bandsPerPage);
-    } else {
-        state.SkipWithError("adjustment failed");
-    }
-}
-
 // One benchmark per depth and page size: Page/grey/A4/600, Page/rgb24/..., Page/rgb32/...
 const bool kRegistered = [] {
     bench_pages::RegisterPageBenchmarks("Page", AdjustPage, [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
     });
-    for (const char* name : {"A6/300", "A4/300", "A4/600", "A3/1200"}) {
-        for (uint32_t bands : {1u, 4u, 16u, 32u, 64u, 256u}) {
-            const PageSize page = bench_pages::PageNamed(name);
-            benchmark::RegisterBenchmark(
-                ("ColourBands/rgb24/" + std::string(name) + "/" + std::to_string(bands)).c_str(),
-                [page, bands](benchmark::State& state) { AdjustInBands(state, page, bands); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseManualTime()
-                ->MinTime(0.5);
-        }
-    }
     return true;
 }();
 

@@ -2,8 +2,6 @@
 // source holds, and the route options that tests and benchmarks may set.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/com_api.h"
 
 // A crop in pixels of the source image. A width or height of 0 is the whole page (the
@@ -28,7 +26,7 @@ enum class SourceForm {
 // Which way a colour page goes. Forcing the platform's decoder for every page is for the
 // comparisons that set the routes side by side and for the benchmarks.
 enum class ColourRoute {
-    kAutomatic,        // plain pages from the buffer; the rest through the decoder
+    kAutomatic,        // plain pages mapped from the buffer; the rest through the decoder
     kDecoderWholePage  // every page through the decoder, drawn whole
 };
 
@@ -42,7 +40,4 @@ struct Adjustment {
     Crop crop;
     SourceForm form = SourceForm::kBitmapFile;
     ColourRoute route = ColourRoute::kAutomatic;
-    // Bands per page of the banded colour route in place of kBandsPerPage (colour_route.h);
-    // 0 is the default. For the benchmark that measures the band height.
-    uint32_t bandsPerPage = 0;
 };

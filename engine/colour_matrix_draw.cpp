@@ -4,37 +4,13 @@
 
 using namespace Gdiplus::DllExports;
 
-namespace {
-
-HRESULT SetColourMatrix(Gdiplus::GpImageAttributes* attributes,
-                        const Gdiplus::ColorMatrix& matrix) {
-    return GdiplusStatusToHresult(
-        GdipSetImageAttributesColorMatrix(attributes, Gdiplus::ColorAdjustTypeDefault, TRUE,
-                                          &matrix, nullptr, Gdiplus::ColorMatrixFlagsDefault));
-}
-
-}  // namespace
-
-HRESULT MakeColourMatrixAttributes(const Gdiplus::ColorMatrix& matrix,
-                                   ImageAttributesHolder* attributes) {
-    const HRESULT hr = GdiplusStatusToHresult(GdipCreateImageAttributes(attributes->put()));
-    if (FAILED(hr))
-        return hr;
-    return SetColourMatrix(attributes->get(), matrix);
-}
-
-HRESULT DrawThroughColourMatrix(const MatrixDraw& draw, Gdiplus::GpImageAttributes* attributes,
-                                const Gdiplus::ColorMatrix* matrix) {
-    const bool makeAttributes = attributes == nullptr;
+HRESULT DrawThroughColourMatrix(const MatrixDraw& draw, const Gdiplus::ColorMatrix& matrix) {
     GraphicsHolder graphics;
-    ImageAttributesHolder made;
+    ImageAttributesHolder attributes;
     HRESULT hr = GdiplusStatusToHresult(
         GdipGetImageGraphicsContext(NativeImage(draw.target), graphics.put()));
-    if (makeAttributes) {
-        // Its status is not examined here: the colour matrix step reports a missing object.
-        GdipCreateImageAttributes(made.put());
-        attributes = made.get();
-    }
+    // Its status is not examined here: the colour matrix step reports a missing object.
+    GdipCreateImageAttributes(attributes.put());
     if (FAILED(hr))
         return hr;
     hr = GdiplusStatusToHresult(GdipTranslateWorldTransform(
@@ -42,12 +18,12 @@ HRESULT DrawThroughColourMatrix(const MatrixDraw& draw, Gdiplus::GpImageAttribut
         Gdiplus::MatrixOrderPrepend));
     if (FAILED(hr))
         return hr;
-    if (makeAttributes) {
-        hr = SetColourMatrix(attributes, *matrix);
-        if (FAILED(hr))
-            return hr;
-    }
+    hr = GdiplusStatusToHresult(
+        GdipSetImageAttributesColorMatrix(attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE,
+                                          &matrix, nullptr, Gdiplus::ColorMatrixFlagsDefault));
+    if (FAILED(hr))
+        return hr;
     return GdiplusStatusToHresult(GdipDrawImageRectRectI(
         graphics.get(), NativeImage(draw.source), draw.x, draw.y, draw.width, draw.height, draw.x,
-        draw.y, draw.width, draw.height, Gdiplus::UnitPixel, attributes, nullptr, nullptr));
+        draw.y, draw.width, draw.height, Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
 }

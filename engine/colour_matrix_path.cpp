@@ -2,14 +2,13 @@
 
 #include <cstdint>
 
-#include "engine/banded_colour_draw.h"
 #include "engine/colour_matrix_draw.h"
-#include "engine/colour_route.h"
 #include "engine/decoded_page.h"
 #include "engine/dib_file_stream.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/locked_bitmap_writer.h"
 #include "engine/page_refusal.h"
+#include "engine/plain_colour_map.h"
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
 
@@ -70,6 +69,17 @@ ColourMatrixTerms ColourMatrixTermsFor(LONG brightness, LONG contrast) {
     return {gain, offset};
 }
 
+void BuildColourLevelTable(const ColourMatrixTerms& terms, BYTE table[256]) {
+    for (int v = 0; v < 256; ++v) {
+        float x = static_cast<float>(v) / 255.0f * terms.gain + terms.offset;
+        if (!(x > 0.0f))
+            x = 0.0f;  // NaN too
+        if (x > 1.0f)
+            x = 1.0f;
+        table[v] = static_cast<BYTE>(x * 255.0f + 0.5f);
+    }
+}
+
 HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStream* destination,
                            ULONG64* byteSize, RECT region, BITMAPINFOHEADER header,
                            const SourceView& view) {
@@ -82,8 +92,9 @@ HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStrea
     if (FAILED(hr))
         return hr;
 
-    // A plain page in a buffer read in place is drawn from there, in bands: no decoded copy
-    // of the page and no drawn one. Every other page is decoded and drawn whole.
+    // A plain page in a buffer read in place is mapped from there through the level table,
+    // into the destination writer's blocks: no decoded copy of the page, no drawn one and no
+    // lock. Every other page is decoded and drawn whole.
     const bool regionHasPixels = region.right > region.left && region.bottom > region.top;
     const ColourMatrixTerms terms =
         ColourMatrixTermsFor(adjustment.brightness, adjustment.contrast);
@@ -92,9 +103,11 @@ HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStrea
         hr = FindPlainColourPage(source, destination, view, header, &page);
         if (FAILED(hr))
             return hr;
-        if (hr == S_OK)
-            return DrawPlainPageInBands(page, ColourMatrixFor(terms), adjustment.bandsPerPage,
-                                        destination, header, region, byteSize);
+        if (hr == S_OK) {
+            BYTE table[256];
+            BuildColourLevelTable(terms, table);
+            return MapPlainColourPage(page, table, destination, header, region, byteSize);
+        }
     }
 
     // The decoder reads bitmap files: a DIB goes to it behind a file header of our own.
@@ -149,7 +162,7 @@ HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStrea
                              static_cast<INT>(sourceHeight),
                              -static_cast<int64_t>(region.left),
                              -static_cast<int64_t>(region.top)};
-    hr = DrawThroughColourMatrix(draw, nullptr, &matrix);
+    hr = DrawThroughColourMatrix(draw, matrix);
     if (FAILED(hr))
         return hr;
 

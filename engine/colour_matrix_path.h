@@ -14,10 +14,17 @@ struct ColourMatrixTerms {
 };
 ColourMatrixTerms ColourMatrixTermsFor(LONG brightness, LONG contrast);
 
+// The matrix as one table for the levels of red, green and blue alike: for level v, in single
+// precision with every step rounded on its own, x = v / 255 * gain + offset, clamped to 0..1,
+// then x * 255 + 0.5 truncated. This is what the host platform's drawing makes of the matrix,
+// level for level.
+void BuildColourLevelTable(const ColourMatrixTerms& terms, BYTE table[256]);
+
 // Decodes `source`, crops it to `region`, draws it through the colour matrix and writes the
 // result (1-bit images: the decoded source, unadjusted) with WriteLockedBitmap. A plain page
-// in a buffer read in place (FindPlainColourPage) is drawn from that buffer in bands instead
-// (DrawPlainPageInBands), with the same result, unless the adjustment's route forces the decoder.
+// in a buffer read in place (FindPlainColourPage) is mapped from that buffer through the level
+// table instead (MapPlainColourPage), with the same file but for levels within one of the
+// platform's drawing, unless the adjustment's route forces the decoder.
 // Refused before anything is decoded: 2- and 4-bit images, whatever their compression
 // (E_OUTOFMEMORY, as the platform that has no drawing surface for indexed formats answers), and
 // 32-bit bit fields other than the standard masks (HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)).

@@ -76,6 +76,24 @@ class DestinationWriter {
     // Adds the first `count` bytes of the last Reserve (count <= what it reserved) to the file.
     void Commit(size_t count);
 
+    // Adds `count` bytes that `fill(to, at, n)` makes in place, piece by piece: each call fills
+    // bytes [at, at + n) of them at `to`, a piece that fits the room the block has left. The
+    // first failure's HRESULT.
+    template <class Fill>
+    HRESULT PutMade(size_t count, Fill&& fill) {
+        for (size_t done = 0; done < count;) {
+            const size_t room = Room();
+            const size_t n = count - done < room ? count - done : room;
+            BYTE* to = Reserve(n);
+            if (!to)
+                return Result();
+            fill(to, done, n);
+            Commit(n);
+            done += n;
+        }
+        return Result();
+    }
+
     // Writes what the block still holds and ends the file: S_OK, or the first failure (after
     // giving back the growth, as described above).
     HRESULT Finish();
@@ -118,7 +136,7 @@ class DestinationWriter {
 // The size told of a file written through `out`, the one rule of every writer (and so of what
 // the filter tells the application): the file's size, `fileBytes`, once it is whole; after a
 // failure once the writing has begun (a Write that stores less than asked, a later write, a
-// source read or a band failing), the bytes of this file the destination took, never the size
+// source read or a row source failing), the bytes of this file the destination took, never the size
 // of the file it did not finish nor what the destination held before; a failure before the
 // writing began leaves `*byteSize` as the caller had it (nothing is then written). In the DIB
 // form the size is the DIB's, without the file header. `byteSize` may be null.

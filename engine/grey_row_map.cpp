@@ -1,11 +1,11 @@
 #include "engine/grey_row_map.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/bitmap_file_header.h"
 #include "engine/bitmap_file_size.h"
 #include "engine/grey_tone_table.h"
+#include "engine/region_columns.h"
 #include "engine/source_view.h"
 #include "platform/stream_size.h"
 
@@ -14,10 +14,6 @@ namespace {
 // Pixel data is read through a block of this size, twice: once for the mean, once to map
 // the region. A whole copy of the source beside the buffer stream is not needed.
 constexpr size_t kReadBlockBytes = 64 * 1024;
-// Regions of at least this many pixels are mapped through the two-level table.
-constexpr uint64_t kPairTableMinimumPixels = uint64_t{1} << 18;
-// Rows narrower than this are mostly the single-level tail of the pair loop.
-constexpr LONG kPairTableMinimumWidth = 64;
 
 // Calls visit(storedRow, column, bytes, count) for every piece of the pixel rows that `block`
 // holds: `block` holds bytes [offset, offset + count) of the pixel data, and a piece is the
@@ -125,14 +121,9 @@ HRESULT ReadGreySource(IStream* source, SourceForm form, LONG brightness, LONG c
 
     const LONG pixelCount = static_cast<LONG>(layout.width * layout.rows);  // checked to fit
     BuildToneTable(brightness, contrast, MeanGreyLevel(sum, pixelCount), grey->table);
-    // Large regions go through the two-level table; its 128 KiB are not worth building for a
-    // small one, nor needed when they cannot be had.
-    if (width >= kPairTableMinimumWidth &&
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >= kPairTableMinimumPixels) {
-        grey->pairs.reset(new (std::nothrow) uint16_t[kGreyPairEntries]);
-        if (grey->pairs)
-            BuildGreyPairTable(grey->table, grey->pairs.get());
-    }
+    // Large regions go through the two-level table.
+    grey->pairs =
+        PairTableFor(grey->table, static_cast<uint64_t>(width), static_cast<uint64_t>(height));
     return S_OK;
 }
 
@@ -319,15 +310,9 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
     const int64_t rows = layout.rows;
     const int64_t top = region.top;
     const int64_t left = region.left;
-    // Columns j of an output row that the source supplies: [mapFirst, mapEnd).
-    int64_t mapFirst = left < 0 ? -left : 0;
-    if (mapFirst > width)
-        mapFirst = width;
-    int64_t mapEnd = static_cast<int64_t>(layout.width) - left;
-    if (mapEnd > width)
-        mapEnd = width;
-    if (mapEnd < mapFirst)
-        mapEnd = mapFirst;
+    const ColumnSpan columns = ColumnsInside(left, width, layout.width);
+    const int64_t mapFirst = columns.first;
+    const int64_t mapEnd = columns.end;
     // Displayed rows [shownFirst, shownEnd) of the image are shown; their stored bytes bound
     // what is read.
     const int64_t shownFirst = top > 0 ? top : 0;

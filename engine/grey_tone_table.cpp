@@ -3,8 +3,14 @@
 #include "engine/grey_tone_table.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
+
+// Regions of at least this many levels are mapped through the two-level table.
+constexpr uint64_t kPairTableMinimumLevels = uint64_t{1} << 18;
+// Rows narrower than this are mostly the single-level tail of the pair loop.
+constexpr uint64_t kPairTableMinimumRowBytes = 64;
 
 // Loads and stores of 8 bytes through memcpy: no alignment or aliasing assumptions, and
 // every compiler turns them into single moves.
@@ -102,6 +108,16 @@ void BuildGreyPairTable(const BYTE table[256], uint16_t pairs[kGreyPairEntries])
     for (size_t high = 0; high < 256; ++high)
         for (size_t low = 0; low < 256; ++low)
             pairs[high << 8 | low] = static_cast<uint16_t>(table[low] | table[high] << 8);
+}
+
+std::unique_ptr<uint16_t[]> PairTableFor(const BYTE table[256], uint64_t rowBytes, uint64_t rows) {
+    std::unique_ptr<uint16_t[]> pairs;
+    if (rowBytes < kPairTableMinimumRowBytes || rowBytes * rows < kPairTableMinimumLevels)
+        return pairs;
+    pairs.reset(new (std::nothrow) uint16_t[kGreyPairEntries]);
+    if (pairs)
+        BuildGreyPairTable(table, pairs.get());
+    return pairs;
 }
 
 void MapGreyLevelPairs(const BYTE* in, BYTE* out, size_t count, const uint16_t* pairs,

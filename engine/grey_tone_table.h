@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/com_api.h"
 
@@ -28,6 +29,12 @@ void MapGreyLevels(const BYTE* in, BYTE* out, size_t count, const BYTE table[256
 // processor's second-level cache.
 constexpr size_t kGreyPairEntries = 65536;
 void BuildGreyPairTable(const BYTE table[256], uint16_t pairs[kGreyPairEntries]);
+
+// The pair table of `table` for mapping `rows` rows of `rowBytes` levels each, when it pays:
+// its 128 KiB are not worth building for a small region, nor rows so narrow that they are
+// mostly the single-level tail of the pair loop. Null otherwise, and when it cannot be had
+// (the single-level map gives the same bytes).
+std::unique_ptr<uint16_t[]> PairTableFor(const BYTE table[256], uint64_t rowBytes, uint64_t rows);
 
 // out[j] = table[in[j]] for j in [0, count), two levels per lookup in `pairs` (built from
 // `table` by BuildGreyPairTable).

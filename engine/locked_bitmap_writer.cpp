@@ -227,14 +227,9 @@ HRESULT WriteCroppedOneBitRows(DestinationWriter& out, const Gdiplus::BitmapData
         const BYTE* source = sy >= 0 && sy < imageHeight
                                  ? scan0 + static_cast<ptrdiff_t>(sy) * data.Stride
                                  : nullptr;
-        for (size_t done = 0; done < rowBytes;) {
-            const size_t room = out.Room();
-            const size_t count = rowBytes - done < room ? rowBytes - done : room;
-            BYTE* to = out.Reserve(count);
-            if (!to)
-                return out.Result();
+        const HRESULT hr = out.PutMade(rowBytes, [&](BYTE* to, size_t at, size_t count) {
             for (size_t i = 0; i < count; ++i) {
-                const size_t j = done + i;
+                const size_t j = at + i;
                 BYTE bits = 0;
                 if (source && j < usedBytes) {
                     bits =
@@ -244,9 +239,9 @@ HRESULT WriteCroppedOneBitRows(DestinationWriter& out, const Gdiplus::BitmapData
                 }
                 to[i] = bits;
             }
-            out.Commit(count);
-            done += count;
-        }
+        });
+        if (FAILED(hr))
+            return hr;
     }
     return out.Result();
 }
@@ -323,53 +318,15 @@ HRESULT WriteFile(DestinationWriter& out, const FilePlan& plan, const Gdiplus::B
     return out.Finish();
 }
 
-// One band: drawn by `bands` into the top `rows` rows of a bitmap of the file's width, locked
-// in `format`, its rows written bottom row first.
-HRESULT WriteBand(DestinationWriter& out, const FilePlan& plan, BandSource* bands, LONG first,
-                  UINT rows, Gdiplus::PixelFormat format) {
-    using namespace Gdiplus::DllExports;
-    Gdiplus::Bitmap* band = nullptr;
-    HRESULT hr = bands->DrawBand(first, rows, &band);
-    if (FAILED(hr))
-        return hr;
-    if (!band)
-        return E_POINTER;
-    const UINT width = static_cast<UINT>(plan.info.biWidth);
-    UINT bandWidth = 0;
-    UINT bandHeight = 0;
-    hr = GdiplusStatusToHresult(GdipGetImageWidth(NativeImage(band), &bandWidth));
-    if (FAILED(hr))
-        return hr;
-    hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(band), &bandHeight));
-    if (FAILED(hr))
-        return hr;
-    if (bandWidth != width || bandHeight < rows)
-        return E_INVALIDARG;  // no rows of the file's width to write
-    BitmapLock lock;
-    hr = lock.Lock(band, Gdiplus::Rect(0, 0, static_cast<INT>(width), static_cast<INT>(rows)),
-                   Gdiplus::ImageLockModeRead, format);
-    if (FAILED(hr))
-        return hr;
-    if (StrideBytes(lock.data().Stride) < plan.rowBytes)
-        return E_INVALIDARG;
-    return WriteRows(out, lock.data(), plan.rowBytes);
-}
-
-// From the start of the destination: the headers of the whole file, then the bands, bottom
-// band first (the file's rows go bottom row first). The first failure ends it.
-HRESULT WriteBandedFile(DestinationWriter& out, const FilePlan& plan, BandSource* bands,
-                        UINT bandRows, Gdiplus::PixelFormat format) {
+// From the start of the destination: the headers of the whole file, then the rows as
+// `rows` puts them. The first failure ends it.
+HRESULT WriteRowsFile(DestinationWriter& out, const FilePlan& plan, FileRows* rows) {
     HRESULT hr = BeginFile(out, plan.size, plan.pixelOffset, plan.info, plan.format, plan.palette);
     if (FAILED(hr))
         return hr;
-    for (int64_t end = plan.info.biHeight; end > 0;) {
-        const UINT rows = static_cast<UINT>(end < bandRows ? end : bandRows);
-        const LONG first = static_cast<LONG>(end - rows);
-        hr = WriteBand(out, plan, bands, first, rows, format);
-        if (FAILED(hr))
-            return hr;
-        end = first;
-    }
+    hr = rows->PutRows(out, plan.rowBytes);
+    if (FAILED(hr))
+        return hr;
     return out.Finish();
 }
 
@@ -439,10 +396,10 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
     return S_OK;
 }
 
-HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT region,
-                          Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
-                          UINT bandRows, BandSource* bands, ULONG64* byteSize, SourceForm form) {
-    if (!destination || !bands || bandRows == 0)
+HRESULT WriteBitmapRows(IStream* destination, BITMAPINFOHEADER header, RECT region,
+                        Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
+                        FileRows* rows, ULONG64* byteSize, SourceForm form) {
+    if (!destination || !rows)
         return E_INVALIDARG;
     const int64_t w = static_cast<int64_t>(region.right) - region.left;
     const int64_t h = static_cast<int64_t>(region.bottom) - region.top;
@@ -461,7 +418,7 @@ HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT re
         return hr;
 
     DestinationWriter out(destination, form);
-    hr = WriteBandedFile(out, plan, bands, bandRows, pixelFormat);
+    hr = WriteRowsFile(out, plan, rows);
     TellFileSize(out, hr, plan.size.fileBytes, byteSize);
     return hr;
 }

@@ -2,7 +2,10 @@
 // bitmap into a stream as a complete bottom-up bitmap file.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/adjustment.h"
+#include "engine/destination_writer.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 #include "platform/gdiplus_api.h"
@@ -43,32 +46,31 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
                              Gdiplus::PixelFormat pixelFormat, DWORD colours,
                              const Gdiplus::BitmapData& data, ULONG64* fileBytes);
 
-// What WriteBandedBitmap asks for each band: the region's rows [firstRow, firstRow + rows)
-// drawn into the top `rows` rows of a bitmap of the region's width in the file's format. The
-// bitmap stays the source's; it must live until the next call or the end of the writing.
-class BandSource {
+// What WriteBitmapRows asks for: every row of the file, bottom row first, each `rowBytes`
+// bytes (the row's pixels and its padding), put into `out` (Put, or Reserve and Commit). The
+// first failure's HRESULT; S_OK once all are put.
+class FileRows {
   public:
-    virtual HRESULT DrawBand(LONG firstRow, UINT rows, Gdiplus::Bitmap** band) = 0;
+    virtual HRESULT PutRows(DestinationWriter& out, size_t rowBytes) = 0;
 
   protected:
-    ~BandSource() = default;
+    ~FileRows() = default;
 };
 
 // Writes, from position 0 of `destination`, the same file as WriteLockedBitmap would for a
 // bitmap of the whole region in `pixelFormat` (a format of more than 8 bits), with the rows
-// drawn band by band: the headers of the whole file once, then for each band of at most
-// `bandRows` rows, bottom band first, its rows bottom row first. Nothing of a band is kept
-// once its rows are written.
+// given by `rows`: the headers once, then the rows as `rows` puts them. Nothing but the
+// writer's block is held.
 //
-// E_INVALIDARG for a null destination or source, a region without rows or columns, a band of
-// 0 rows, or an indexed or unknown format (ERROR_INVALID_PIXEL_FORMAT); `byteSize` is then
-// left as it was. Once writing began, a failure (the band's, its lock's, or a stream call's)
-// ends it and leaves only the start of the file; `byteSize` (may be null) is told as
-// TellFileSize (engine/destination_writer.h) says. `form` as WriteLockedBitmap takes it.
-HRESULT WriteBandedBitmap(IStream* destination, BITMAPINFOHEADER header, RECT region,
-                          Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
-                          UINT bandRows, BandSource* bands, ULONG64* byteSize,
-                          SourceForm form = SourceForm::kBitmapFile);
+// E_INVALIDARG for a null destination or source, a region without rows or columns, or an
+// indexed or unknown format (ERROR_INVALID_PIXEL_FORMAT); `byteSize` is then left as it was.
+// Once writing began, a failure (the rows' or a stream call's) ends it and leaves only the
+// start of the file; `byteSize` (may be null) is told as TellFileSize
+// (engine/destination_writer.h) says. `form` as WriteLockedBitmap takes it.
+HRESULT WriteBitmapRows(IStream* destination, BITMAPINFOHEADER header, RECT region,
+                        Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
+                        FileRows* rows, ULONG64* byteSize,
+                        SourceForm form = SourceForm::kBitmapFile);
 
 // Pels per metre for dots per inch, to the nearest whole number (0 for what no 32-bit value
 // holds).

@@ -1,4 +1,4 @@
-// A plain colour page that can be drawn where it lies: the pixels of a 24-bit or 32-bit
+// A plain colour page that can be mapped where it lies: the pixels of a 24-bit or 32-bit
 // blue-green-red uncompressed bitmap file (or DIB) held whole in a buffer the engine reads in
 // place (MemoryStreamBytes), with the pixel format and resolution the platform's decoder gives
 // that file.
@@ -19,7 +19,7 @@ struct PlainColourPage {
     SourceForm form = SourceForm::kBitmapFile;  // the source's, and so the output's
 };
 
-// S_OK with `page` filled when `source` holds such a page and drawing it in place gives what
+// S_OK with `page` filled when `source` holds such a page and mapping it in place gives what
 // decoding it gives; S_FALSE when the page must take the decoder route: another kind or
 // header (an info header other than 40, 108 or 124 bytes; a colour space other than sRGB or
 // the system's, which colour management could change), a stream whose bytes cannot be read

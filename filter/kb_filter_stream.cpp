@@ -37,7 +37,13 @@ HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
         return E_POINTER;
     return NoteBufferResult(
         TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
-                     ForwardingStream::Write(pv, cb, pcbWritten)));
+                     ForwardingStream::SetSize(libNewSize)));
+}
+
+HRESULT KBFilterStream::NoteBufferResult(HRESULT hr) {
+    if (destination_ && FAILED(hr) && SUCCEEDED(bufferResult_))
+        bufferResult_ = hr;
+    return hr;
 }
 
 HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStream* destination,

@@ -5,21 +5,24 @@
 // Checked after every call: a success leaves a whole file of the reported size; a failure
 // leaves the caller's byte size alone unless a writer ran, and then tells what the destination
 // holds; nothing written is larger than 3 x the input + 4 KiB; every GDI+ object and every
-// byte of memory taken during the call is given back. With flag bit 2 the same input also goes
-// through the colour path's decoder route (forced), which must give the same answer, size and
-// bytes as the route the page took (a plain page is drawn from the buffer in bands). With flag
-// bit 3 the bytes are a DIB (no file header): a success leaves a DIB of the reported size, and
-// the file holding that DIB (a file header put in front) gives the same bytes after its own
-// file header.
+// byte of memory taken during the call is given back. Flag bit 4 puts the source in the
+// project's memory stream (read in place, as the filter's buffer is) rather than an HGLOBAL
+// one. With flag bit 2 the same input also goes through the colour path's decoder route
+// (forced), which must give the same answer, size and bytes as the route the page took (a plain
+// page read in place is mapped through the level table, whose levels are the host drawing's),
+// but for the fourth byte of 32-bit pixels: the table route keeps the source's, the host's
+// drawing writes its own. With flag bit 3 the bytes are a DIB (no file header): a success
+// leaves a DIB of the reported size, and the file holding that DIB (a file header put in
+// front) gives the same bytes after its own file header; the routes are compared on files.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "engine/colour_route.h"
 #include "engine/source_view.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/little_endian.h"
+#include "platform/memory_stream.h"
 
 namespace {
 
@@ -31,9 +34,24 @@ struct Outcome {
     std::vector<uint8_t> bytes;
 };
 
-Outcome Adjust(const std::vector<uint8_t>& file, const Adjustment& adjustment) {
+// The source in an HGLOBAL stream, or with `inPlace` in the project's memory stream, whose
+// bytes a plain colour page is mapped from where they lie (the filter's buffer).
+ComPtr<IStream> SourceWith(const std::vector<uint8_t>& file, bool inPlace) {
+    if (!inPlace)
+        return FuzzStreamWith(file);
+    ComPtr<IStream> stream;
+    if (FAILED(CreateMemoryStream(stream.put())) || !stream)
+        return {};
+    ULONG written = 0;
+    if (!file.empty() &&
+        FAILED(stream->Write(file.data(), static_cast<ULONG>(file.size()), &written)))
+        return {};
+    return stream;
+}
+
+Outcome Adjust(const std::vector<uint8_t>& file, const Adjustment& adjustment, bool inPlace) {
     Outcome outcome;
-    ComPtr<IStream> source = FuzzStreamWith(file);
+    ComPtr<IStream> source = SourceWith(file, inPlace);
     ComPtr<IStream> destination = FuzzStreamWith({});
     if (!source || !destination)
         return outcome;
@@ -56,7 +74,8 @@ Outcome Adjust(const std::vector<uint8_t>& file, const Adjustment& adjustment) {
 }
 
 // The file holding an adjusted DIB: its output is the DIB's after a file header.
-void CheckAsTheFile(const std::vector<uint8_t>& dib, Adjustment adjustment, const Outcome& asDib) {
+void CheckAsTheFile(const std::vector<uint8_t>& dib, Adjustment adjustment, const Outcome& asDib,
+                    bool inPlace) {
     BITMAPINFOHEADER header;
     std::memcpy(&header, dib.data(), sizeof(header));  // the DIB's success says it is there
     std::vector<uint8_t> file(sizeof(BITMAPFILEHEADER), 0);
@@ -67,7 +86,7 @@ void CheckAsTheFile(const std::vector<uint8_t>& dib, Adjustment adjustment, cons
                            static_cast<uint32_t>(DibPixelOffset(header) + file.size()));
     file.insert(file.end(), dib.begin(), dib.end());
     adjustment.form = SourceForm::kBitmapFile;
-    const Outcome asFile = Adjust(file, adjustment);
+    const Outcome asFile = Adjust(file, adjustment, inPlace);
     FUZZ_CHECK(asFile.hr == S_OK);
     FUZZ_CHECK(asFile.byteSize == asDib.byteSize + sizeof(BITMAPFILEHEADER));
     FUZZ_CHECK(std::vector<uint8_t>(asFile.bytes.begin() + sizeof(BITMAPFILEHEADER),
@@ -88,6 +107,7 @@ void AdjustOnce(FuzzInput& input) {
         contrast %= 1001;
     }
     const bool crop = (flags & 2) != 0;
+    const bool inPlace = (flags & 16) != 0;
 
     const std::vector<uint8_t> file = input.Rest();
     if (!FuzzImageWithinBound(file))
@@ -99,16 +119,25 @@ void AdjustOnce(FuzzInput& input) {
         adjustment.crop = {cropLeft, cropTop, cropWidth, cropHeight};
     if (flags & 8)
         adjustment.form = SourceForm::kDib;
-    const Outcome taken = Adjust(file, adjustment);
-    if (adjustment.form == SourceForm::kDib && taken.hr == S_OK)
-        CheckAsTheFile(file, adjustment, taken);
+    const Outcome taken = Adjust(file, adjustment, inPlace);
+    if (adjustment.form == SourceForm::kDib) {
+        if (taken.hr == S_OK)
+            CheckAsTheFile(file, adjustment, taken, inPlace);
+        return;
+    }
     if (!(flags & 4))
         return;
     adjustment.route = ColourRoute::kDecoderWholePage;
-    const Outcome decoded = Adjust(file, adjustment);
+    const Outcome decoded = Adjust(file, adjustment, inPlace);
     FUZZ_CHECK(taken.hr == decoded.hr);
     FUZZ_CHECK(taken.byteSize == decoded.byteSize);
-    FUZZ_CHECK(taken.bytes == decoded.bytes);
+    FUZZ_CHECK(taken.bytes.size() == decoded.bytes.size());
+    const bool fourthBytes = file.size() >= 30 && file[28] == 32 && file[29] == 0;
+    const size_t pixelsAt =
+        taken.bytes.size() >= 14 ? little_endian::Read32(taken.bytes.data() + 10) : 0;
+    for (size_t i = 0; i < taken.bytes.size() && i < decoded.bytes.size(); ++i)
+        if (!(fourthBytes && i >= pixelsAt && (i - pixelsAt) % 4 == 3))
+            FUZZ_CHECK(taken.bytes[i] == decoded.bytes[i]);
 }
 
 }  // namespace

@@ -65,10 +65,13 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 // Settings prefixes, in the layout each fuzz target reads (see its source).
-// Adjust's flag bit 2 (compareRoutes) also runs the colour path's decoder route and compares.
+// Adjust's flag bit 2 (compareRoutes) also runs the colour path's decoder route and compares,
+// with the source read in place (bit 4), so that a plain page takes the table route; bit 3
+// reads the input as a DIB (read in place too).
 Bytes AdjustPrefix(int32_t brightness, int32_t contrast, bool crop, int32_t l, int32_t t, int32_t w,
                    int32_t h, bool compareRoutes = false, bool dib = false) {
-    Bytes flags{static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 : 0) | (dib ? 8 : 0))};
+    Bytes flags{static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 | 16 : 0) |
+                                     (dib ? 8 | 16 : 0))};
     return Concat({flags, Le32(brightness), Le32(contrast), Le32(l), Le32(t), Le32(w), Le32(h)});
 }
 // Acquisition formats: 0 raw, 1 the bitmap file's, 2 a vendor's own id. Driver flags: 4 two
@@ -189,11 +192,12 @@ bool WriteCorpus(const std::string& dir) {
                     Concat({AdjustPrefix(10, 10, true, 5, 0, 30, 5), colour}));
     ok &= WriteFile(dir + "/adjust/crop_past_right_8bit",
                     Concat({AdjustPrefix(10, 10, true, 5, 0, 30, 5), grey}));
-    // Plain pages of several bands, each way up, compared with the decoder route.
+    // Plain pages, each way up, read in place (the table route) and compared with the decoder
+    // route.
     ok &=
-        WriteFile(dir + "/adjust/bands_24bit",
+        WriteFile(dir + "/adjust/table_24bit",
                   Concat({AdjustPrefix(120, 250, false, 0, 0, 0, 0, true), Bitmap({40, 70, 24})}));
-    ok &= WriteFile(dir + "/adjust/bands_32bit_top_down_bit_fields",
+    ok &= WriteFile(dir + "/adjust/table_32bit_top_down_bit_fields",
                     Concat({AdjustPrefix(-80, 400, true, 3, 5, 30, 60, true),
                             Bitmap({20, 50, 32, true, true})}));
     ok &= WriteFile(dir + "/preview/no_crop_8bit", Concat({PreviewPrefix(-300, 0, false), grey}));

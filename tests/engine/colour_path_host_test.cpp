@@ -1,5 +1,5 @@
 // Host only: the colour-matrix path's decoder route (forced here for every kind; plain pages
-// in a buffer take the banded route, tested in banded_route_host_test.cpp) against the host
+// in a buffer take the table route, tested in colour_table_route_host_test.cpp) against the host
 // GDI+ stand-in's exact pixels, the order of its GDI+ calls, and each GDI+ call failing in
 // turn (through the host seam) with the mapped HRESULT, a full clean-up and nothing left
 // alive.
@@ -13,6 +13,7 @@
 #include "engine/colour_matrix_path.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
+#include "tests/engine/colour_host_fixture.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
@@ -28,14 +29,8 @@ uint32_t Rgb(LONG x, LONG y) {
            static_cast<uint32_t>((y * 50 + x) % 256) << 8 | static_cast<uint32_t>(x * y % 256);
 }
 
-class ColourPathHost : public ::testing::Test {
+class ColourPathHost : public ColourHostFixture {
   protected:
-    void SetUp() override {
-        host_faults::Reset();
-        baseline_ = host_faults::LiveBytes();
-    }
-    void TearDown() override { host_faults::Reset(); }
-
     HRESULT Run(const std::vector<uint8_t>& file, RECT region, LONG brightness = 100,
                 LONG contrast = 200) {
         ComPtr<IStream> in = StreamWithBytes(file);
@@ -48,18 +43,6 @@ class ColourPathHost : public ::testing::Test {
         return AdjustColourBitmap(adjustment, in.get(), out_.get(), &size_, region,
                                   InfoHeaderOf(file), FileViewOf(file));
     }
-
-    // Releases the output stream first: streams count in the live memory too.
-    void ExpectNothingAlive(const std::string& where) {
-        out_.reset();
-        SCOPED_TRACE(where);
-        ExpectNoGdiplusObjectsLive();
-        EXPECT_EQ(host_faults::LiveBytes(), baseline_);
-    }
-
-    ComPtr<IStream> out_;
-    ULONG64 size_ = 0;
-    size_t baseline_ = 0;
 };
 
 TEST_F(ColourPathHost, PixelsAreExactlyTheTableLevels) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/colour_matrix_path.h"
-#include "engine/colour_route.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/source_view.h"
 #include "platform/com_ptr.h"

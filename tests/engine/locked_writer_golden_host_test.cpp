@@ -127,9 +127,12 @@ TEST_P(LockedWriterGolden, OutputIsByteForByteAsBefore) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     host_gdiplus::KeepSixteenBitFormatsForTests(c.keepSixteenBit);
-    const HRESULT hr = AdjustBitmapStream(
-        in.get(), out.get(),
-        {c.brightness, c.contrast, {c.cropLeft, c.cropTop, c.cropWidth, c.cropHeight}}, &size);
+    Adjustment adjustment{c.brightness, c.contrast,
+                          {c.cropLeft, c.cropTop, c.cropWidth, c.cropHeight}};
+    // The locked writer's output: plain pages in a buffer read in place would take the table
+    // route, whose golden files are in colour_table_route_test.cpp.
+    adjustment.route = ColourRoute::kDecoderWholePage;
+    const HRESULT hr = AdjustBitmapStream(in.get(), out.get(), adjustment, &size);
     host_gdiplus::KeepSixteenBitFormatsForTests(false);
     ASSERT_HR_EQ(hr, S_OK) << c.name;
     const std::vector<uint8_t> file = StreamBytes(out.get());

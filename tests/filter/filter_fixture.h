@@ -26,10 +26,11 @@ inline IWiaTransferCallback* AsCallback(ImageFilter* filter) {
     return static_cast<IWiaTransferCallback*>(filter);
 }
 
-// What the engine writes for `file`: the expected content of the application's stream.
+// What the engine writes for `file` held as the filter holds it: the expected content of the
+// application's stream.
 inline std::vector<uint8_t> EngineResult(const std::vector<uint8_t>& file, LONG brightness,
                                          LONG contrast, ULONG64* size = nullptr) {
-    ComPtr<IStream> source = StreamWithBytes(file);
+    ComPtr<IStream> source = BufferStreamWithBytes(file);
     ComPtr<IStream> destination = EmptyStream();
     ULONG64 written = 0;
     EXPECT_HR_EQ(

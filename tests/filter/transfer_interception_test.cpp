@@ -91,9 +91,10 @@ TEST_F(TransferTest, GreyImageIsAdjustedAtTheEndOfStream) {
 TEST_F(TransferTest, ColourImageGoesTheEnginesWay) {
     Initialise(0, 250);
     const std::vector<uint8_t> image = SmallColour();
-    // The colour path adjusts this image in every build: the engine run directly is the
-    // reference, and the filter must give the application exactly that.
-    ComPtr<IStream> source = StreamWithBytes(image);
+    // The colour path adjusts this image in every build: the engine run directly on the page
+    // held as the filter holds it is the reference, and the filter must give the application
+    // exactly that.
+    ComPtr<IStream> source = BufferStreamWithBytes(image);
     ComPtr<IStream> direct = EmptyStream();
     ULONG64 directSize = 0;
     ASSERT_HR_EQ(AdjustBitmapStream(source.get(), direct.get(), {0, 250}, &directSize), S_OK);

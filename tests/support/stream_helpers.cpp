@@ -1,4 +1,6 @@
 #include "tests/support/stream_helpers.h"
+
+#include "platform/memory_stream.h"
 #include "tests/support/test_printers.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,20 @@ ComPtr<IStream> EmptyStream() {
     EXPECT_HR_EQ(hr, S_OK) << "CreateStreamOnHGlobal";
     if (FAILED(hr))
         stream.reset();
+    return stream;
+}
+
+ComPtr<IStream> BufferStreamWithBytes(const std::vector<uint8_t>& bytes) {
+    ComPtr<IStream> stream;
+    HRESULT hr = CreateMemoryStream(stream.put());
+    EXPECT_HR_EQ(hr, S_OK) << "CreateMemoryStream";
+    if (FAILED(hr))
+        return {};
+    ULONG written = 0;
+    hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    EXPECT_HR_EQ(hr, S_OK) << "Write";
+    if (FAILED(hr) || written != bytes.size() || FAILED(SeekTo(stream.get(), 0)))
+        return {};
     return stream;
 }
 

@@ -12,6 +12,11 @@
 // holder) if the stream cannot be made or written.
 ComPtr<IStream> StreamWithBytes(const std::vector<uint8_t>& bytes);
 
+// A stream holding `bytes` as the filter's buffer holds a page: the project's memory stream,
+// which the engine reads in place (a plain colour page then takes the table route, as in an
+// acquisition). Positioned at 0; a test failure and an empty holder if it cannot be made.
+ComPtr<IStream> BufferStreamWithBytes(const std::vector<uint8_t>& bytes);
+
 // An empty stream from CreateStreamOnHGlobal (null holder and a test failure if it fails).
 ComPtr<IStream> EmptyStream();
 
