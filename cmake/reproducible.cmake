@@ -5,8 +5,11 @@
 #   information, __FILE__ and the like (the build folder first, as it may lie inside the
 #   source folder and the more specific mapping must win). A debugger finds the sources by
 #   being pointed at the source folder (gdb: "directory", or "set substitute-path").
-# - No time of the build: the linker writes no timestamp into the PE header; the step that
-#   strips the module sets it to the commit's time instead (server/CMakeLists.txt).
+# - No time of the build: the PE header's timestamp is the commit's time (with lld given at
+#   link time, server/CMakeLists.txt; with gcc's binutils set when the module is stripped).
+# - With lld, the PDB's signature is a hash of the module (not of the PDB), the module names
+#   its PDB without a folder, and the PDB's relative source paths are completed with a fixed
+#   folder (TAMOSCN_PDB_SOURCE_ROOT) rather than the build machine's working folder.
 if(MSVC)
   # No timestamps from cl and link; the module names its PDB without the build folder.
   add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:/Brepro>)
@@ -18,5 +21,7 @@ if(MSVC)
 elseif(WIN32)
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
                       "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
-  add_link_options(-Wl,--no-insert-timestamp)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_link_options(-Wl,--no-insert-timestamp)
+  endif()
 endif()
