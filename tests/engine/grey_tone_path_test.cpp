@@ -22,7 +22,6 @@ using namespace test_bitmaps;
 namespace {
 
 constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
-const HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
 struct Crop {
     LONG left = 0, top = 0, width = 0, height = 0;
