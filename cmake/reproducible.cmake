@@ -18,10 +18,16 @@ if(MSVC)
   # off the removal of unreferenced code, so that is asked for again.
   add_compile_options($<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<CONFIG:Release>>:/Zi>)
   add_link_options($<$<CONFIG:Release>:/DEBUG> $<$<CONFIG:Release>:/OPT:REF> $<$<CONFIG:Release>:/OPT:ICF>)
+elseif(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # clang records its whole command line in the PDB, and lld makes the PDB's signature (which
+  # the module carries) a hash of the PDB: no argument may name the build folder. The
+  # compilation folder is given rather than taken from the working folder, and the module's
+  # sources are all in the source folder (the build folder's generated header goes only into
+  # the version resource and the tests).
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
+                      "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-compilation-dir=.>")
 elseif(WIN32)
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
                       "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_link_options(-Wl,--no-insert-timestamp)
-  endif()
+  add_link_options(-Wl,--no-insert-timestamp)
 endif()
