@@ -7,9 +7,9 @@
 #   being pointed at the source folder (gdb: "directory", or "set substitute-path").
 # - No time of the build: the PE header's timestamp is the commit's time (with lld given at
 #   link time, server/CMakeLists.txt; with gcc's binutils set when the module is stripped).
-# - With lld, the PDB's signature is a hash of the module (not of the PDB), the module names
-#   its PDB without a folder, and the PDB's relative source paths are completed with a fixed
-#   folder (TAMOSCN_PDB_SOURCE_ROOT) rather than the build machine's working folder.
+# - With lld, the module names its PDB without a folder, the PDB's relative source paths are
+#   completed with a fixed folder (TAMOSCN_PDB_SOURCE_ROOT) rather than the working folder,
+#   and the PDB's signature is a hash of the module, not of the PDB (cmake/finish_module.py).
 if(MSVC)
   # No timestamps from cl and link; the module names its PDB without the build folder.
   add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:/Brepro>)
@@ -19,11 +19,10 @@ if(MSVC)
   add_compile_options($<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<CONFIG:Release>>:/Zi>)
   add_link_options($<$<CONFIG:Release>:/DEBUG> $<$<CONFIG:Release>:/OPT:REF> $<$<CONFIG:Release>:/OPT:ICF>)
 elseif(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # clang records its whole command line in the PDB, and lld makes the PDB's signature (which
-  # the module carries) a hash of the PDB: no argument may name the build folder. The
-  # compilation folder is given rather than taken from the working folder, and the module's
-  # sources are all in the source folder (the build folder's generated header goes only into
-  # the version resource and the tests).
+  # clang 14 records its whole command line in the PDB: so that the PDB is the same from any
+  # build folder, no argument names it. The compilation folder is given rather than taken
+  # from the working folder, and the module's sources are all in the source folder (the build
+  # folder's generated header goes only into the version resource and the tests).
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
                       "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-compilation-dir=.>")
 elseif(WIN32)
