@@ -127,9 +127,9 @@ PeImage ParsePe(const std::vector<uint8_t>& file) {
             if (entry.Type != IMAGE_DEBUG_TYPE_CODEVIEW)
                 continue;
             const size_t data = entry.PointerToRawData;
-            if (entry.SizeOfData < 24 || !Fetch(file, data, &magic) || std::memcmp(magic, "RSDS", 4) ||
-                !Fetch(file, data + 4, &record.signature) || !Fetch(file, data + 20, &record.age) ||
-                file.size() - data < entry.SizeOfData) {
+            if (entry.SizeOfData < 24 || !Fetch(file, data, &magic) ||
+                std::memcmp(magic, "RSDS", 4) || !Fetch(file, data + 4, &record.signature) ||
+                !Fetch(file, data + 20, &record.age) || file.size() - data < entry.SizeOfData) {
                 image.error = "a CodeView entry that is no RSDS record";
                 return image;
             }
@@ -151,7 +151,9 @@ struct PdbInfo {
 };
 
 PdbInfo ReadPdbInfo(const std::vector<uint8_t>& file) {
-    static const char kMagic[] = "Microsoft C/C++ MSF 7.00\r\n\x1a" "DS\0\0";
+    static const char kMagic[] =
+        "Microsoft C/C++ MSF 7.00\r\n\x1a"
+        "DS\0\0";
     struct SuperBlock {
         char magic[32];
         uint32_t blockSize, freeBlockMap, blockCount, directoryBytes, unknown, blockMap;
