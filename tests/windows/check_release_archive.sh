@@ -107,6 +107,15 @@ pdb_has_exports() { # pdb_has_exports PDB: the entry points among its public sym
             { echo "no public $name in $1" >&2; return 1; }
     done
 }
+# The PE header's timestamp is the commit's time, as objdump prints it (ctime, here in UTC).
+stamped_with_commit_time() { # stamped_with_commit_time DLL
+    local epoch want got
+    epoch=$(cat "$build/generated/source_date_epoch.txt") || return 1
+    want=$(TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')
+    got=$(TZ=UTC "${objdump:-objdump}" -p "$1" | sed -n 's/^Time\/Date\t*//p' | head -n 1)
+    [ "$got" = "$want" ] || { echo "PE timestamp '$got', the commit's time is '$want'" >&2; return 1; }
+}
+check "the DLL's PE timestamp is the commit's time" stamped_with_commit_time "$pkg/TAMOSCN_ImageFilter.dll"
 if [ "$symbols" = TAMOSCN_ImageFilter.pdb ]; then
     check "the DLL's CodeView record names the PDB, with its signature and age" \
         pdb_matches "$pkg/TAMOSCN_ImageFilter.dll" "$dbg/$symbols"
