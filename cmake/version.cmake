@@ -21,6 +21,7 @@ set(TAMOSCN_BUILD_COMMIT "" CACHE STRING
 set(TAMOSCN_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 set(TAMOSCN_VERSION_HEADER "${TAMOSCN_GENERATED_DIR}/tamoscn_version.h")
 set(TAMOSCN_SOURCE_DATE_EPOCH_FILE "${TAMOSCN_GENERATED_DIR}/source_date_epoch.txt")
+set(TAMOSCN_TIMESTAMP_OPTION_FILE "${TAMOSCN_GENERATED_DIR}/pe_timestamp.rsp")
 find_package(Git QUIET)
 
 add_custom_target(tamoscn_version_header
@@ -34,8 +35,10 @@ add_custom_target(tamoscn_version_header
           -DCOPYRIGHT=${TAMOSCN_LEGAL_COPYRIGHT}
           -DHEADER=${TAMOSCN_VERSION_HEADER}
           -DEPOCH_FILE=${TAMOSCN_SOURCE_DATE_EPOCH_FILE}
+          -DTIMESTAMP_OPTION_FILE=${TAMOSCN_TIMESTAMP_OPTION_FILE}
           -P ${CMAKE_CURRENT_LIST_DIR}/write_version.cmake
   BYPRODUCTS ${TAMOSCN_VERSION_HEADER} ${TAMOSCN_SOURCE_DATE_EPOCH_FILE}
+             ${TAMOSCN_TIMESTAMP_OPTION_FILE}
   COMMENT "Version of this build"
   VERBATIM)
 

@@ -22,7 +22,6 @@ using namespace test_bitmaps;
 namespace {
 
 constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
-const HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
 struct Result {
     HRESULT hr = E_FAIL;

@@ -1,6 +1,8 @@
 # cmake -DDLL=<module> -DOBJDUMP=<objdump> -DCHECK=exports|imports|resource -P check_dll_tables.cmake
 cmake_minimum_required(VERSION 3.25)
-# exports: the export table names exactly DllCanUnloadNow, DllGetClassObject and DllMain.
+# The report is GNU objdump's (the toolchain's CMAKE_OBJDUMP), whichever compiler built DLL.
+# exports: the export table names exactly DllCanUnloadNow, DllGetClassObject and DllMain, at
+#   the ordinals the .def file gives them (1, 2, 3; ordinal base 1).
 # imports: every imported DLL is a system DLL (no mingw C++, gcc or threads run time).
 # resource: a resource section whose type table holds a version resource (RT_VERSION, 16).
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -15,17 +17,26 @@ if(CHECK STREQUAL "exports")
   endif()
   string(SUBSTRING "${dump}" ${start} -1 table)
   string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [^\n]+" entries "${table}")
+  if(NOT dump MATCHES "Export Address Table -- Ordinal Base ([0-9]+)")
+    message(FATAL_ERROR "no export address table in ${DLL}")
+  endif()
+  set(base ${CMAKE_MATCH_1})
+  # Each name's entry gives its index in the address table: its ordinal less the base.
   set(names "")
   foreach(entry IN LISTS entries)
-    string(REGEX REPLACE "^\n\t\\[ *[0-9]+\\] " "" name "${entry}")
+    string(REGEX REPLACE "^\n\t\\[ *([0-9]+)\\] (.*)$" "\\2@\\1" name "${entry}")
+    string(REGEX MATCH "[0-9]+$" index "${name}")
+    math(EXPR ordinal "${base} + ${index}")
+    string(REGEX REPLACE "@[0-9]+$" "@${ordinal}" name "${name}")
     list(APPEND names "${name}")
   endforeach()
   list(SORT names)
-  set(expected "DllCanUnloadNow;DllGetClassObject;DllMain")
-  if(NOT names STREQUAL expected)
-    message(FATAL_ERROR "exports are [${names}], expected exactly [${expected}]")
+  set(expected "DllCanUnloadNow@1;DllGetClassObject@2;DllMain@3")
+  if(NOT names STREQUAL expected OR NOT base EQUAL 1)
+    message(FATAL_ERROR "exports are [${names}] with ordinal base ${base}, "
+                        "expected exactly [${expected}] with base 1")
   endif()
-  message(STATUS "exports: ${names}")
+  message(STATUS "exports: ${names}, ordinal base ${base}")
 elseif(CHECK STREQUAL "imports")
   string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
   set(allowed kernel32 msvcrt ole32 oleaut32 gdiplus shell32 user32 advapi32 gdi32 shlwapi

@@ -2,8 +2,9 @@
 # tests/windows/check_release_archive.sh BUILD_DIR WORK_DIR
 # Runs scripts/package on the windows build BUILD_DIR (as it is, without building) into
 # WORK_DIR and checks what it wrote: exactly the expected files in each archive, checksums that
-# hold, the DLL and debug file being the very ones of BUILD_DIR (the DLL the tests ran
-# against), and the text files saying what a package author needs.
+# hold, the DLL and its symbols (the PDB, or the debug file of a build with gcc) being the very
+# ones of BUILD_DIR (the DLL the tests ran against), the DLL naming that PDB, and the text
+# files saying what a package author needs.
 set -u
 build=$(realpath "$1")
 work=$(realpath -m "$2")
@@ -27,6 +28,8 @@ if ! "$root/scripts/package" --no-build --allow-dirty --build-dir "$build" --out
     echo "FAILED: scripts/package" >&2
     exit 1
 fi
+symbols=TAMOSCN_ImageFilter.pdb
+[ -f "$build/server/$symbols" ] || symbols=TAMOSCN_ImageFilter.dll.debug
 version=$(sed -n 's/^#define TAMOSCN_VERSION_STRING "\(.*\)"$/\1/p' "$build/generated/tamoscn_version.h")
 name="TAMOSCN_ImageFilter-$version-x64"
 zip="$work/dist/$name.zip"
@@ -45,14 +48,14 @@ $name/TAMOSCN_ImageFilter.dll
 $name/examples/TAMOSCN_ImageFilter-example.inf
 $name/examples/TAMOSCN_ImageFilter-example.reg"
 expected_debug="$name-debug/SHA256SUMS
-$name-debug/TAMOSCN_ImageFilter.dll.debug"
+$name-debug/$symbols"
 same_listing() { # same_listing ZIP EXPECTED
     local got
     got=$(listing "$1")
     [ "$got" = "$2" ] || { printf 'got:\n%s\nexpected:\n%s\n' "$got" "$2" >&2; return 1; }
 }
 check "release archive holds exactly its files" same_listing "$zip" "$expected_main"
-check "debug archive holds exactly the debug file" same_listing "$debug_zip" "$expected_debug"
+check "debug archive holds exactly the symbols ($symbols)" same_listing "$debug_zip" "$expected_debug"
 
 mkdir -p "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$zip" && cmake -E tar xf "$debug_zip")
@@ -69,12 +72,61 @@ sums_cover() { # every file but SHA256SUMS is listed, and nothing else
 check "release archive checksums hold" sums_hold "$pkg"
 check "release archive checksums cover every file" sums_cover "$pkg"
 check "debug archive checksums hold" sums_hold "$dbg"
+check "debug archive checksums cover the symbols" sums_cover "$dbg"
 check "archives' own checksums hold" sums_hold "$work/dist"
 
 check "the DLL is the build's (the one the tests ran against)" \
     cmp "$pkg/TAMOSCN_ImageFilter.dll" "$build/server/TAMOSCN_ImageFilter.dll"
-check "the debug file is the build's" \
-    cmp "$dbg/TAMOSCN_ImageFilter.dll.debug" "$build/server/TAMOSCN_ImageFilter.dll.debug"
+check "the symbols are the build's" cmp "$dbg/$symbols" "$build/server/$symbols"
+# The PDB as a debugger sees it: the DLL's CodeView record names it without a folder, with its
+# signature and age; it holds the entry points and the engine's functions, with source lines.
+# The build's objdump (GNU objdump, as for the other checks of the DLL's tables) prints the
+# record's signature in the order of the GUID's text, which llvm-pdbutil prints for the PDB.
+objdump=$(sed -n 's/^CMAKE_OBJDUMP:[A-Z]*=//p' "$build/CMakeCache.txt")
+pdb_matches() { # pdb_matches DLL PDB
+    local record summary
+    record=$("${objdump:-objdump}" -p "$1" | grep -F '(format RSDS') || { echo "no RSDS record in $1" >&2; return 1; }
+    summary=$(llvm-pdbutil dump -summary "$2") || return 1
+    local signature age
+    signature=$(sed -n 's/.*GUID: {\(.*\)}$/\1/p' <<<"$summary" | tr -d - | tr A-F a-f)
+    age=$(sed -n 's/.*Age: //p' <<<"$summary")
+    [ "$record" = "(format RSDS signature $signature age $age pdb TAMOSCN_ImageFilter.pdb)" ] ||
+        { printf 'the DLL: %s\nthe PDB: signature %s age %s\n' "$record" "$signature" "$age" >&2; return 1; }
+}
+pdb_has_lines() { # pdb_has_lines PDB FUNCTION SOURCE: the function's procedure, its file's lines
+    local file="C:\\TAMOSCN_ImageFilter\\${3//\//\\}"
+    llvm-pdbutil dump -symbols "$1" | grep -qE "S_GPROC32 .*\`(.*::)?$2\`" &&
+        llvm-pdbutil dump -l "$1" | grep -qF "$file (" ||
+        { echo "no $2 with lines of $file in $1" >&2; return 1; }
+}
+pdb_has_exports() { # pdb_has_exports PDB: the entry points among its public symbols
+    local publics name
+    publics=$(llvm-pdbutil dump -publics "$1") || return 1
+    for name in DllCanUnloadNow DllGetClassObject DllMain; do
+        grep -qE "S_PUB32 .*\`$name\`" <<<"$publics" ||
+            { echo "no public $name in $1" >&2; return 1; }
+    done
+}
+# The PE header's timestamp is the commit's time, as objdump prints it (ctime, here in UTC).
+stamped_with_commit_time() { # stamped_with_commit_time DLL
+    local epoch want got
+    epoch=$(cat "$build/generated/source_date_epoch.txt") || return 1
+    want=$(TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')
+    got=$(TZ=UTC "${objdump:-objdump}" -p "$1" | sed -n 's/^Time\/Date\t*//p' | head -n 1)
+    [ "$got" = "$want" ] || { echo "PE timestamp '$got', the commit's time is '$want'" >&2; return 1; }
+}
+check "the DLL's PE timestamp is the commit's time" stamped_with_commit_time "$pkg/TAMOSCN_ImageFilter.dll"
+if [ "$symbols" = TAMOSCN_ImageFilter.pdb ]; then
+    check "the DLL's CodeView record names the PDB, with its signature and age" \
+        pdb_matches "$pkg/TAMOSCN_ImageFilter.dll" "$dbg/$symbols"
+    check "the PDB holds the entry points" pdb_has_exports "$dbg/$symbols"
+    check "the PDB holds DllGetClassObject with its lines" \
+        pdb_has_lines "$dbg/$symbols" DllGetClassObject server/entry_points.cpp
+    check "the PDB holds the engine's AdjustBitmapStream with its lines" \
+        pdb_has_lines "$dbg/$symbols" AdjustBitmapStream engine/adjust_bitmap_stream.cpp
+    check "the PDB holds the filter's ImageFilter::TransferCallback with its lines" \
+        pdb_has_lines "$dbg/$symbols" ImageFilter::TransferCallback filter/image_filter.cpp
+fi
 
 has() { grep -qF -- "$2" "$1" || { echo "'$2' not in $1" >&2; return 1; }; }
 ini="$pkg/TAMOSCN_ConfigMain.ini"

@@ -20,8 +20,6 @@ using namespace dll_tests;
 
 namespace {
 
-constexpr ULONG64 kBlock = 64 * 1024;
-
 // 91,078 bytes: the adjusted file takes two 64 KiB writes.
 std::vector<uint8_t> GreyPage() {
     return test_bitmaps::GreyBitmap(

@@ -1,10 +1,13 @@
-// The shipped module is stripped, and its debug file beside it is the one it names: the
-// .gnu_debuglink section holds the debug file's name and CRC-32, and the debug file
-// describes the same image (image base, timestamp, code and data sections), so that a debugger
-// reading a crash dump of the shipped module finds the right symbols.
+// The shipped module is stripped, and its symbols beside it are the ones it names, so that a
+// debugger reading a crash dump of the shipped module finds the right symbols:
+// - clang and lld (the windows preset): the module's CodeView record (RSDS) names
+//   TAMOSCN_ImageFilter.pdb without a folder, with the signature and age of that PDB;
+// - gcc's binutils: the .gnu_debuglink section holds the debug file's name and CRC-32, and the
+//   debug file describes the same image (image base, timestamp, code and data sections).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -24,17 +27,6 @@ std::vector<uint8_t> ReadWhole(const std::wstring& path) {
                                 std::istreambuf_iterator<char>());
 }
 
-// The CRC-32 that .gnu_debuglink records (the zlib polynomial, reflected).
-uint32_t Crc32(const std::vector<uint8_t>& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 struct Section {
     std::string name;
     uint32_t virtualAddress = 0;
@@ -45,10 +37,20 @@ struct Section {
 
 // What the tests compare of a PE image: its header fields and its sections, long section
 // names resolved through the string table. `error` says what is malformed.
+// The CodeView record of a debug directory entry: the PDB's signature, age and name.
+struct CodeViewRecord {
+    uint32_t timeDateStamp = 0;  // the debug directory entry's
+    GUID signature = {};
+    uint32_t age = 0;
+    std::string pdbName;
+};
+
 struct PeImage {
     uint64_t imageBase = 0;
     uint32_t timeDateStamp = 0;
+    uint32_t symbolTable = 0;  // the COFF symbol table's file offset (0: none)
     std::vector<Section> sections;
+    std::vector<CodeViewRecord> codeView;
     std::string error;
 
     const Section* Find(const std::string& name) const {
@@ -81,6 +83,7 @@ PeImage ParsePe(const std::vector<uint8_t>& file) {
     }
     image.imageBase = nt.OptionalHeader.ImageBase;
     image.timeDateStamp = nt.FileHeader.TimeDateStamp;
+    image.symbolTable = nt.FileHeader.PointerToSymbolTable;
     const size_t table = static_cast<size_t>(dos.e_lfanew) +
                          offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
                          nt.FileHeader.SizeOfOptionalHeader;
@@ -107,36 +110,144 @@ PeImage ParsePe(const std::vector<uint8_t>& file) {
         s.rawSize = header.SizeOfRawData;
         image.sections.push_back(s);
     }
+    const IMAGE_DATA_DIRECTORY debug = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
+    for (const Section& s : image.sections) {
+        if (debug.Size == 0 || debug.VirtualAddress < s.virtualAddress ||
+            debug.VirtualAddress - s.virtualAddress >= s.rawSize)
+            continue;
+        const size_t at = s.rawOffset + (debug.VirtualAddress - s.virtualAddress);
+        for (size_t i = 0; i < debug.Size / sizeof(IMAGE_DEBUG_DIRECTORY); ++i) {
+            IMAGE_DEBUG_DIRECTORY entry;
+            char magic[4];
+            CodeViewRecord record;
+            if (!Fetch(file, at + i * sizeof(entry), &entry)) {
+                image.error = "debug directory cut short";
+                return image;
+            }
+            if (entry.Type != IMAGE_DEBUG_TYPE_CODEVIEW)
+                continue;
+            const size_t data = entry.PointerToRawData;
+            if (entry.SizeOfData < 24 || !Fetch(file, data, &magic) ||
+                std::memcmp(magic, "RSDS", 4) || !Fetch(file, data + 4, &record.signature) ||
+                !Fetch(file, data + 20, &record.age) || file.size() - data < entry.SizeOfData) {
+                image.error = "a CodeView entry that is no RSDS record";
+                return image;
+            }
+            const char* name = reinterpret_cast<const char*>(file.data() + data + 24);
+            record.pdbName.assign(name, strnlen(name, entry.SizeOfData - 24));
+            record.timeDateStamp = entry.TimeDateStamp;
+            image.codeView.push_back(record);
+        }
+    }
     return image;
 }
 
+#if defined(__clang__)
+// The info stream of a PDB (an MSF 7.00 file): its signature and age.
+struct PdbInfo {
+    GUID signature = {};
+    uint32_t age = 0;
+    std::string error;
+};
+
+PdbInfo ReadPdbInfo(const std::vector<uint8_t>& file) {
+    static const char kMagic[] =
+        "Microsoft C/C++ MSF 7.00\r\n\x1a"
+        "DS\0\0";
+    struct SuperBlock {
+        char magic[32];
+        uint32_t blockSize, freeBlockMap, blockCount, directoryBytes, unknown, blockMap;
+    } super;
+    PdbInfo info;
+    if (!Fetch(file, 0, &super) || std::memcmp(super.magic, kMagic, sizeof(super.magic)) ||
+        super.blockSize == 0 || super.blockSize % 512 != 0) {
+        info.error = "not an MSF 7.00 file";
+        return info;
+    }
+    const size_t block = super.blockSize;
+    // The stream directory's first block: stream count, stream sizes, then each stream's
+    // blocks. Stream 1 (the info stream) is a few bytes, in one block: its number follows
+    // stream 0's blocks.
+    uint32_t directoryBlock = 0, streamCount = 0, size0 = 0, size1 = 0, infoBlock = 0;
+    if (!Fetch(file, super.blockMap * block, &directoryBlock) ||
+        !Fetch(file, directoryBlock * block, &streamCount) || streamCount < 2 ||
+        !Fetch(file, directoryBlock * block + 4, &size0) ||
+        !Fetch(file, directoryBlock * block + 8, &size1) || size1 < 28) {
+        info.error = "no info stream";
+        return info;
+    }
+    const size_t blocks0 = size0 == 0xFFFFFFFFu ? 0 : (size0 + block - 1) / block;
+    const size_t infoBlockAt = directoryBlock * block + 4 + 4 * size_t(streamCount) + 4 * blocks0;
+    if (infoBlockAt + 4 > directoryBlock * block + block || !Fetch(file, infoBlockAt, &infoBlock) ||
+        !Fetch(file, infoBlock * block + 8, &info.age) ||
+        !Fetch(file, infoBlock * block + 12, &info.signature))
+        info.error = "info stream cut short";
+    return info;
+}
+
+std::string GuidText(const GUID& g) {
+    char text[40];
+    std::snprintf(text, sizeof(text), "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
+                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return text;
+}
+#endif
+
 class DllSymbolsTest : public ::testing::Test {
   protected:
+    // The file beside the module that holds its symbols.
+#if defined(__clang__)
+    static constexpr const wchar_t* kSymbols = L"TAMOSCN_ImageFilter.pdb";
+#else
+    static constexpr const wchar_t* kSymbols = L"TAMOSCN_ImageFilter.dll.debug";
+#endif
+
     void SetUp() override {
 #ifdef _MSC_VER
-        GTEST_SKIP() << "Visual Studio builds keep the module's symbols in a PDB";
+        GTEST_SKIP() << "Visual Studio builds keep the module's symbols in a PDB of their own";
 #endif
         module_ = ReadWhole(ProgramFolder() + L"\\TAMOSCN_ImageFilter.dll");
-        debug_ = ReadWhole(ProgramFolder() + L"\\TAMOSCN_ImageFilter.dll.debug");
+        symbols_ = ReadWhole(ProgramFolder() + L"\\" + kSymbols);
         ASSERT_FALSE(module_.empty());
-        ASSERT_FALSE(debug_.empty()) << "no TAMOSCN_ImageFilter.dll.debug beside the module";
+        ASSERT_FALSE(symbols_.empty()) << "no symbols beside the module";
         moduleImage_ = ParsePe(module_);
-        debugImage_ = ParsePe(debug_);
         ASSERT_EQ(moduleImage_.error, "");
-        ASSERT_EQ(debugImage_.error, "");
     }
 
     std::vector<uint8_t> module_;
-    std::vector<uint8_t> debug_;
+    std::vector<uint8_t> symbols_;
     PeImage moduleImage_;
-    PeImage debugImage_;
 };
 
 TEST_F(DllSymbolsTest, ShippedModuleIsStripped) {
     for (const Section& s : moduleImage_.sections) {
         EXPECT_NE(s.name.rfind(".debug_", 0), 0u) << "debug section left in the module: " << s.name;
     }
-    EXPECT_TRUE(debugImage_.Find(".debug_info")) << "the debug file holds no .debug_info";
+}
+
+#if defined(__clang__)
+TEST_F(DllSymbolsTest, CodeViewRecordNamesThePdbBesideIt) {
+    ASSERT_EQ(moduleImage_.codeView.size(), 1u) << "the module names no PDB";
+    const CodeViewRecord& record = moduleImage_.codeView[0];
+    EXPECT_EQ(record.pdbName, "TAMOSCN_ImageFilter.pdb") << "a PDB named with a build folder";
+    EXPECT_EQ(record.timeDateStamp, moduleImage_.timeDateStamp);
+    EXPECT_EQ(moduleImage_.symbolTable, 0u) << "a COFF symbol table left in the module";
+    const PdbInfo pdb = ReadPdbInfo(symbols_);
+    ASSERT_EQ(pdb.error, "");
+    EXPECT_EQ(GuidText(pdb.signature), GuidText(record.signature));
+    EXPECT_EQ(pdb.age, record.age);
+}
+#else
+// The CRC-32 that .gnu_debuglink records (the zlib polynomial, reflected).
+uint32_t Crc32(const std::vector<uint8_t>& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }
 
 TEST_F(DllSymbolsTest, DebugLinkNamesTheDebugFileAndItsCrc) {
@@ -150,21 +261,26 @@ TEST_F(DllSymbolsTest, DebugLinkNamesTheDebugFileAndItsCrc) {
     uint32_t recorded = 0;
     ASSERT_LE(crcAt + 4, link->virtualSize);
     std::memcpy(&recorded, data + crcAt, 4);
-    EXPECT_EQ(recorded, Crc32(debug_)) << std::hex << "recorded 0x" << recorded;
+    EXPECT_EQ(recorded, Crc32(symbols_)) << std::hex << "recorded 0x" << recorded;
 }
 
 TEST_F(DllSymbolsTest, DebugFileDescribesTheSameImage) {
-    EXPECT_EQ(debugImage_.imageBase, moduleImage_.imageBase);
+    const PeImage debugImage = ParsePe(symbols_);
+    ASSERT_EQ(debugImage.error, "");
+    EXPECT_TRUE(debugImage.Find(".debug_info")) << "the debug file holds no .debug_info";
+    EXPECT_EQ(debugImage.imageBase, moduleImage_.imageBase);
     // The debug file's image is larger: it maps its debug sections too.
-    EXPECT_EQ(debugImage_.timeDateStamp, moduleImage_.timeDateStamp);
+    EXPECT_EQ(debugImage.timeDateStamp, moduleImage_.timeDateStamp);
     for (const char* name : {".text", ".rdata", ".data"}) {
         SCOPED_TRACE(name);
         const Section* shipped = moduleImage_.Find(name);
-        const Section* described = debugImage_.Find(name);
+        const Section* described = debugImage.Find(name);
         ASSERT_TRUE(shipped && described);
         EXPECT_EQ(described->virtualAddress, shipped->virtualAddress);
         EXPECT_EQ(described->virtualSize, shipped->virtualSize);
     }
 }
+
+#endif
 
 }  // namespace
