@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-HRESULT BeginBitmapFile(DestinationWriter& out, const BitmapFileSize& size, DWORD pixelOffset,
-                        const BITMAPINFOHEADER& info) {
+HRESULT BeginBitmapFile(DestinationWriter& out, const bitmap_format::FileSize& size,
+                        DWORD pixelOffset, const BITMAPINFOHEADER& info) {
     HRESULT hr = out.Begin(size.fileBytes);
     if (FAILED(hr))
         return hr;

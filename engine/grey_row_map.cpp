@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "engine/bitmap_file_header.h"
-#include "engine/bitmap_file_size.h"
 #include "engine/grey_tone_table.h"
 #include "engine/region_columns.h"
 #include "engine/source_view.h"
+#include "platform/bitmap_format.h"
 #include "platform/stream_size.h"
 
 namespace {
@@ -221,7 +221,7 @@ HRESULT PutZeros(GreySink& sink, size_t count) {
 
 // The headers of the written file.
 struct GreyFileHeaders {
-    BitmapFileSize size;
+    bitmap_format::FileSize size;
     BITMAPINFOHEADER info;
 };
 
@@ -232,8 +232,8 @@ HRESULT MakeGreyHeaders(LONG width, LONG height, const BITMAPINFOHEADER& source,
                         GreyFileHeaders* h) {
     const LONG outStride = GreyOutputStride(width);
     const HRESULT hr =
-        ComputeBitmapFileSize(kGreyPixelOffset, static_cast<uint64_t>(outStride),
-                              height > 0 ? static_cast<uint64_t>(height) : 0, &h->size);
+        bitmap_format::ComputeFileSize(kGreyPixelOffset, static_cast<uint64_t>(outStride),
+                                       height > 0 ? static_cast<uint64_t>(height) : 0, &h->size);
     if (FAILED(hr))
         return hr;
     // The header describes what is written: a 40-byte info header (readers find the palette

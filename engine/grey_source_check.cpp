@@ -1,5 +1,6 @@
 // The grey path's source check (see grey_source_check.h).
 #include "engine/grey_source_check.h"
+#include "platform/bitmap_format.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout
     const int64_t width = header.biWidth;
     const int64_t rows = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight)
                                              : static_cast<int64_t>(header.biHeight);
-    const int64_t standardStride = (width * 8 + 31) / 32 * 4;
+    const int64_t standardStride = static_cast<int64_t>(bitmap_format::RowBytes(width, 8));
     // Covers the pixel count (width x rows), every output buffer a region of this image can
     // need (at most rows x the standard stride) and the output file's size.
     if (rows * standardStride > kGreyMaxBufferBytes)

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "engine/bitmap_file_header.h"
-#include "engine/bitmap_file_size.h"
 #include "engine/destination_writer.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/gdiplus_status.h"
+#include "platform/bitmap_format.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ BITMAPINFOHEADER InfoHeaderFor(const BITMAPINFOHEADER& source, const FileFormat&
 }
 
 // Begins `out` for the file and puts its file header, info header, masks and palette.
-HRESULT BeginFile(DestinationWriter& out, const BitmapFileSize& size, DWORD pixelOffset,
+HRESULT BeginFile(DestinationWriter& out, const bitmap_format::FileSize& size, DWORD pixelOffset,
                   const BITMAPINFOHEADER& info, const FileFormat& format, const RGBQUAD* palette) {
     HRESULT hr = BeginBitmapFile(out, size, pixelOffset, info);
     if (FAILED(hr))
@@ -169,7 +169,7 @@ HRESULT BeginFile(DestinationWriter& out, const BitmapFileSize& size, DWORD pixe
 
 // Bytes of one row of a bitmap file: W pixels of `bits`, padded to 4 bytes.
 size_t FileRowBytes(uint64_t width, WORD bits) {
-    return static_cast<size_t>((width * bits + 31) / 32 * 4);
+    return static_cast<size_t>(bitmap_format::RowBytes(width, bits));
 }
 
 // The distance between two locked rows, whatever its sign: a bitmap over caller memory, or
@@ -248,7 +248,7 @@ HRESULT WriteCroppedOneBitRows(DestinationWriter& out, const Gdiplus::BitmapData
 
 // Everything that a file of the locked pixels needs, worked out before the first write.
 struct FilePlan {
-    BitmapFileSize size{};
+    bitmap_format::FileSize size{};
     DWORD pixelOffset = 0;
     BITMAPINFOHEADER info{};
     FileFormat format;
@@ -279,7 +279,7 @@ HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution,
     plan->cropOneBit =
         plan->format.bits == 1 && !(region.left == 0 && region.top == 0 && regionSized);
     if (plan->cropOneBit) {
-        plan->rowBytes = w > 0 ? (static_cast<size_t>(w) + 31) / 32 * 4 : 0;
+        plan->rowBytes = w > 0 ? FileRowBytes(static_cast<uint64_t>(w), 1) : 0;
         plan->rows = h > 0 ? h : 0;
     } else {
         // The file's own row size; a lock whose rows are shorter has no such rows to give.
@@ -294,7 +294,7 @@ HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution,
     // In 64 bits, and refused at 4 GiB: the header's 32-bit fields would wrap and tell a few
     // bytes for gigabytes written.
     const uint64_t rows = h > 0 ? static_cast<uint64_t>(h) : 0;
-    const HRESULT hr = ComputeBitmapFileSize(offBits, plan->rowBytes, rows, &plan->size);
+    const HRESULT hr = bitmap_format::ComputeFileSize(offBits, plan->rowBytes, rows, &plan->size);
     if (FAILED(hr))
         return hr;
 

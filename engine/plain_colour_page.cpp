@@ -5,6 +5,7 @@
 
 #include "engine/gdiplus_holders.h"
 #include "engine/page_limits.h"
+#include "platform/bitmap_format.h"
 #include "platform/com_ptr.h"
 #include "platform/little_endian.h"
 #include "platform/memory_stream.h"
@@ -139,7 +140,7 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceV
                                               : static_cast<uint64_t>(header.biHeight);
     if (width * rows > kMaxPagePixels)
         return S_FALSE;
-    const uint64_t stride = (width * header.biBitCount + 31) / 32 * 4;
+    const uint64_t stride = bitmap_format::RowBytes(width, header.biBitCount);
     if (stride > static_cast<uint64_t>(INT32_MAX))
         return S_FALSE;
     // Every declared row must be in the buffer, and none may overlap the headers.

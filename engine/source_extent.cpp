@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/page_limits.h"
+#include "platform/bitmap_format.h"
 #include "platform/stream_size.h"
 
 namespace {
@@ -15,22 +16,7 @@ HRESULT InvalidData() {
     return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 }
 
-uint64_t RowCount(LONG height) {
-    return height < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(height))
-                      : static_cast<uint64_t>(height);
-}
-
 }  // namespace
-
-ULONG64 DeclaredPixelBytes(const BITMAPINFOHEADER& header) {
-    if (header.biWidth <= 0)
-        return 0;
-    const uint64_t width = static_cast<uint64_t>(header.biWidth);
-    // Below 2^31 x 2^16 bits: no overflow.
-    const uint64_t stride = (width * header.biBitCount + 31) / 32 * 4;
-    // Below 2^47 x 2^31.
-    return stride * RowCount(header.biHeight);
-}
 
 ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived) {
     // Written at the standard stride, a grey page then stays below 1.5 times what arrived plus
@@ -50,7 +36,7 @@ HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPI
     // allocated, reserved or decoded on its word.
     const int64_t width = header.biWidth;
     const uint64_t columns = static_cast<uint64_t>(width < 0 ? -width : width);
-    if (columns * RowCount(header.biHeight) > kMaxPagePixels)
+    if (columns * bitmap_format::RowCount(header.biHeight) > kMaxPagePixels)
         return InvalidData();
 
     ULONG64 end = 0;
@@ -59,7 +45,8 @@ HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPI
         return hr;
     const ULONG64 offBits = view.pixelsAt;
 
-    const ULONG64 declared = DeclaredPixelBytes(header);
+    // Below 2^47 x 2^31: no overflow.
+    const ULONG64 declared = bitmap_format::DeclaredPixelBytes(header);
     const ULONG64 arrived = end > offBits ? end - offBits : 0;
     // Pixels said to start at or past the end go to no decoder: not every memory stream
     // bounds a read past its end. The grey path reads such a page as zeros, within its margin.

@@ -6,11 +6,8 @@
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
-// The declared pixel bytes of a page: rows x the standard stride (width x bits rounded up to
-// 4 bytes), in 64 bits; 0 for a width or row count that gives no page.
-ULONG64 DeclaredPixelBytes(const BITMAPINFOHEADER& header);
-
-// The most pixel bytes a source may lack, from what arrived after its first pixel's offset: the
+// The most pixel bytes a source may lack (its declared pixel bytes are
+// bitmap_format::DeclaredPixelBytes), from what arrived after its first pixel's offset: the
 // grey path counts missing pixels as 0, so a grey page may lack up to half of what arrived again
 // plus 1 KiB; a page that goes to the platform's decoder may lack none.
 ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/bitmap_format.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "platform/little_endian.h"
@@ -53,7 +54,8 @@ bool FuzzImageWithinBound(const std::vector<uint8_t>& file) {
     const int64_t rows = Magnitude(little_endian::Read32(file.data() + 22));
     const int64_t declaredBits = little_endian::Read16(file.data() + 28);
     const int64_t bits = declaredBits > 8 ? declaredBits : 8;
-    const int64_t stride = (width * bits + 31) / 32 * 4;  // at most 2^31 x 2^16: no overflow
+    // At most 2^31 x 2^16 bits: no overflow.
+    const int64_t stride = static_cast<int64_t>(bitmap_format::RowBytes(width, bits));
     const uint64_t sizeImage = little_endian::Read32(file.data() + 34);
     // rows x stride may not fit in 64 bits: divide instead.
     const bool rowsFit = stride == 0 || rows <= static_cast<int64_t>(kFuzzPixelBytes) / stride;

@@ -20,6 +20,19 @@ uint64_t DeclaredPixelBytes(const BITMAPINFOHEADER& info) {
     return DeclaredPixelBytes(info.biWidth, info.biHeight, info.biBitCount);
 }
 
+HRESULT ComputeFileSize(uint64_t headerBytes, uint64_t rowBytes, uint64_t rows, FileSize* size) {
+    constexpr uint64_t kFourGiB = uint64_t{1} << 32;
+    // Each factor is checked first, so that the product cannot wrap 64 bits.
+    if (headerBytes >= kFourGiB || rowBytes >= kFourGiB || rows >= kFourGiB)
+        return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    const uint64_t imageBytes = rowBytes * rows;
+    if (imageBytes >= kFourGiB || headerBytes + imageBytes >= kFourGiB)
+        return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    size->fileBytes = static_cast<DWORD>(headerBytes + imageBytes);
+    size->imageBytes = static_cast<DWORD>(imageBytes);
+    return S_OK;
+}
+
 BITMAPFILEHEADER ReadFileHeader(const uint8_t* bytes) {
     BITMAPFILEHEADER header{};
     header.bfType = Read16(bytes);

@@ -35,6 +35,16 @@ constexpr uint64_t RowCount(LONG height) {
 uint64_t DeclaredPixelBytes(LONG width, LONG height, WORD bits);
 uint64_t DeclaredPixelBytes(const BITMAPINFOHEADER& info);
 
+// The size of a file: `headerBytes` (file header to the first pixel) + `rowBytes` x `rows`.
+struct FileSize {
+    DWORD fileBytes;   // bfSize: the headers, masks, palette and pixel rows
+    DWORD imageBytes;  // biSizeImage: the pixel rows
+};
+// S_OK with `*size` set, or HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or
+// more, which no bitmap file's 32-bit size fields can state (its size would wrap, and a
+// caller be told a few bytes for gigabytes written); `*size` is then untouched.
+HRESULT ComputeFileSize(uint64_t headerBytes, uint64_t rowBytes, uint64_t rows, FileSize* size);
+
 // The headers read from, or stored into, the bytes of a file: the file header's 14 and the
 // info header's 40, field by field, low byte first. The caller checks the bounds.
 BITMAPFILEHEADER ReadFileHeader(const uint8_t* bytes);

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "engine/bitmap_file_size.h"
 #include "engine/decoded_page.h"
 #include "engine/destination_writer.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/locked_bitmap_writer.h"
+#include "platform/bitmap_format.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
@@ -39,8 +39,9 @@ TEST(BitmapFileSize, SixtyFourBitsAndRefusedAtFourGiB) {
         {"a product past 64 bits", 54, uint64_t{1} << 40, uint64_t{1} << 40, kTooLarge, 0},
     };
     for (const SizeCase& c : cases) {
-        BitmapFileSize size{7, 7};
-        EXPECT_HR_EQ(ComputeBitmapFileSize(c.headerBytes, c.rowBytes, c.rows, &size), c.expected)
+        bitmap_format::FileSize size{7, 7};
+        EXPECT_HR_EQ(bitmap_format::ComputeFileSize(c.headerBytes, c.rowBytes, c.rows, &size),
+                     c.expected)
             << c.name;
         if (c.expected == S_OK) {
             EXPECT_EQ(size.fileBytes, c.fileBytes) << c.name;
