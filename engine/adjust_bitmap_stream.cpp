@@ -5,6 +5,7 @@
 #include "engine/colour_matrix_path.h"
 #include "engine/grey_source_check.h"
 #include "engine/grey_tone_path.h"
+#include "engine/page_job.h"
 #include "engine/source_extent.h"
 #include "engine/source_kind.h"
 #include "engine/source_view.h"
@@ -76,15 +77,18 @@ HRESULT AdjustBitmapStream(IStream* source, IStream* destination, const Adjustme
     hr = CheckSourceExtent(source, view, header);
     if (FAILED(hr))
         return hr;
-    RECT region;
-    hr = ComputeRegion(header, adjustment.crop, &region);
+    PageJob page;
+    hr = ComputeRegion(header, adjustment.crop, &page.region);
     if (FAILED(hr))
         return hr;
+    page.source = source;
+    page.destination = destination;
+    page.adjustment = adjustment;
+    page.header = header;
+    page.view = view;
+    page.byteSize = byteSize;
 
-    if (!grey)
-        return AdjustColourBitmap(adjustment, source, destination, byteSize, region, header, view);
     // Mapped and written block by block: no page-sized buffer beside the source and the
     // destination.
-    return AdjustGreyBitmap(source, adjustment.brightness, adjustment.contrast, region, header,
-                            destination, byteSize, adjustment.form);
+    return grey ? AdjustGreyBitmap(page) : AdjustColourBitmap(page);
 }

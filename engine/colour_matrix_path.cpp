@@ -80,9 +80,14 @@ void BuildColourLevelTable(const ColourMatrixTerms& terms, BYTE table[256]) {
     }
 }
 
-HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStream* destination,
-                           ULONG64* byteSize, RECT region, BITMAPINFOHEADER header,
-                           const SourceView& view) {
+HRESULT AdjustColourBitmap(const PageJob& page) {
+    const Adjustment& adjustment = page.adjustment;
+    IStream* const source = page.source;
+    IStream* const destination = page.destination;
+    ULONG64* const byteSize = page.byteSize;
+    const RECT region = page.region;
+    const BITMAPINFOHEADER& header = page.header;
+    const SourceView& view = page.view;
     using namespace Gdiplus::DllExports;
 
     // Which kinds reach this point, and how much of their data has arrived, is decided before
@@ -99,14 +104,14 @@ HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStrea
     const ColourMatrixTerms terms =
         ColourMatrixTermsFor(adjustment.brightness, adjustment.contrast);
     if (regionHasPixels && adjustment.route == ColourRoute::kAutomatic) {
-        PlainColourPage page;
-        hr = FindPlainColourPage(source, destination, view, header, &page);
+        PlainColourPage plain;
+        hr = FindPlainColourPage(source, destination, view, header, &plain);
         if (FAILED(hr))
             return hr;
         if (hr == S_OK) {
             BYTE table[256];
             BuildColourLevelTable(terms, table);
-            return MapPlainColourPage(page, table, destination, header, region, byteSize);
+            return MapPlainColourPage(plain, table, destination, header, region, byteSize);
         }
     }
 

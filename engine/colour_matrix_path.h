@@ -2,7 +2,7 @@
 // brightness and contrast colour matrix; 1-bit images are rewritten unchanged.
 #pragma once
 
-#include "engine/adjustment.h"
+#include "engine/page_job.h"
 #include "engine/source_view.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
@@ -32,6 +32,4 @@ void BuildColourLevelTable(const ColourMatrixTerms& terms, BYTE table[256]);
 // whatever Status the decoder gives. A DIB source (`view`, as ReadSourceView found it) reaches
 // the decoder behind a file header of the engine's own (CreateDibFileStream), and gives the
 // file's DIB.
-HRESULT AdjustColourBitmap(const Adjustment& adjustment, IStream* source, IStream* destination,
-                           ULONG64* byteSize, RECT region, BITMAPINFOHEADER header,
-                           const SourceView& view);
+HRESULT AdjustColourBitmap(const PageJob& page);

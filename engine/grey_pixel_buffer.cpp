@@ -59,9 +59,12 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     if (!pixels)
         return E_INVALIDARG;
     *pixels = nullptr;
+    PageJob page;
+    page.source = source;
+    page.adjustment = Adjustment{brightness, contrast};
+    page.region = region;
     GreySource grey;
-    HRESULT hr =
-        PrepareGreySource(source, SourceForm::kBitmapFile, brightness, contrast, region, &grey);
+    HRESULT hr = PrepareGreySource(page, &grey);
     if (FAILED(hr))
         return hr;
 

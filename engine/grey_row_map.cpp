@@ -286,15 +286,15 @@ HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height) {
     return S_OK;
 }
 
-HRESULT PrepareGreySource(IStream* source, SourceForm form, LONG brightness, LONG contrast,
-                          RECT region, GreySource* grey) {
-    if (!source)
+HRESULT PrepareGreySource(const PageJob& page, GreySource* grey) {
+    if (!page.source)
         return E_INVALIDARG;
-    const HRESULT hr = CheckGreyRegion(region, &grey->width, &grey->height);
+    const HRESULT hr = CheckGreyRegion(page.region, &grey->width, &grey->height);
     if (FAILED(hr))
         return hr;
-    grey->region = region;
-    return ReadGreySource(source, form, brightness, contrast, grey->width, grey->height, grey);
+    grey->region = page.region;
+    return ReadGreySource(page.source, page.adjustment.form, page.adjustment.brightness,
+                          page.adjustment.contrast, grey->width, grey->height, grey);
 }
 
 HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {

@@ -12,6 +12,7 @@
 #include "engine/destination_writer.h"
 #include "engine/grey_source_check.h"
 #include "engine/heap_buffer.h"
+#include "engine/page_job.h"
 
 // Bytes of one output row: the region's width rounded up to a multiple of 4.
 inline LONG GreyOutputStride(LONG width) {
@@ -37,12 +38,11 @@ struct GreySource {
     size_t blockBytes = 0;
 };
 
-// The region checked (`grey->width` and `grey->height` from it), then the source's headers read
-// in `form` (ReadSourceView), what CheckGreyHeader refuses refused, and the tone table built from
-// the mean of the whole image. E_INVALIDARG for a null source or a bad region; the failing stream
-// call's HRESULT, E_OUTOFMEMORY or HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
-HRESULT PrepareGreySource(IStream* source, SourceForm form, LONG brightness, LONG contrast,
-                          RECT region, GreySource* grey);
+// `page`'s region checked (`grey->width` and `grey->height` from it), then its source's headers
+// read in its form (ReadSourceView), what CheckGreyHeader refuses refused, and the tone table built
+// from the mean of the whole image. E_INVALIDARG for a null source or a bad region; the failing
+// stream call's HRESULT, E_OUTOFMEMORY or HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
+HRESULT PrepareGreySource(const PageJob& page, GreySource* grey);
 
 // Where the map's output goes, piece by piece: Take(wanted, &got) gives room for got bytes
 // (1 <= got <= wanted), or null after a failure that Result() tells; Done(n) keeps n of them.

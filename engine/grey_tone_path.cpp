@@ -38,16 +38,15 @@ class MappedRows final : public GreyRows {
 
 }  // namespace
 
-HRESULT AdjustGreyBitmap(IStream* source, LONG brightness, LONG contrast, RECT region,
-                         const BITMAPINFOHEADER& header, IStream* destination, ULONG64* byteSize,
-                         SourceForm form) {
+HRESULT AdjustGreyBitmap(const PageJob& page) {
     GreySource grey;
-    const HRESULT hr = PrepareGreySource(source, form, brightness, contrast, region, &grey);
+    const HRESULT hr = PrepareGreySource(page, &grey);
     if (FAILED(hr))
         return hr;
-    if (!destination || !byteSize)
+    if (!page.destination || !page.byteSize)
         return E_INVALIDARG;
 
-    MappedRows rows(source, grey);
-    return WriteGreyFile(destination, grey.width, grey.height, header, rows, byteSize, form);
+    MappedRows rows(page.source, grey);
+    return WriteGreyFile(page.destination, grey.width, grey.height, page.header, rows,
+                         page.byteSize, page.adjustment.form);
 }

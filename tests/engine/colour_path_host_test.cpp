@@ -38,10 +38,16 @@ class ColourPathHost : public ColourHostFixture {
         size_ = 0xABCD;
         // The driver leaves the source positioned after the info header.
         SeekTo(in.get(), 54);
-        Adjustment adjustment{brightness, contrast};
-        adjustment.route = ColourRoute::kDecoderWholePage;
-        return AdjustColourBitmap(adjustment, in.get(), out_.get(), &size_, region,
-                                  InfoHeaderOf(file), FileViewOf(file));
+        PageJob page;
+        page.source = in.get();
+        page.destination = out_.get();
+        page.adjustment = Adjustment{brightness, contrast};
+        page.adjustment.route = ColourRoute::kDecoderWholePage;
+        page.header = InfoHeaderOf(file);
+        page.view = FileViewOf(file);
+        page.region = region;
+        page.byteSize = &size_;
+        return AdjustColourBitmap(page);
     }
 };
 

@@ -1,0 +1,19 @@
+// One page on its way through the engine, as the entry found it once its checks passed: the
+// streams, what was asked, the source's info header and where its parts lie, and the region to
+// produce. Both paths take it the same way.
+#pragma once
+
+#include "engine/adjustment.h"
+#include "engine/source_view.h"
+#include "platform/bitmap_file.h"
+#include "platform/com_api.h"
+
+struct PageJob {
+    IStream* source = nullptr;       // borrowed for the call
+    IStream* destination = nullptr;  // borrowed for the call
+    Adjustment adjustment;           // the settings, the crop asked for, the form and the route
+    BITMAPINFOHEADER header{};       // the source's info header, as ReadSourceView read it
+    SourceView view;                 // where the source's parts lie
+    RECT region{};                   // what to produce, in pixels of the source (ComputeRegion)
+    ULONG64* byteSize = nullptr;     // told as TellFileSize (engine/destination_writer.h) says
+};
