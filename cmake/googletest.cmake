@@ -14,12 +14,36 @@ if(TAMOSCN_BUILD_TESTS)
   include(GoogleTest)
 endif()
 
+# tamoscn_test_pch(<target>...): the headers nearly every test file includes (GoogleTest, the
+# platform's declarations, a few standard ones), parsed once instead of in every file. Test
+# targets all have the same flags, so one precompiled header serves every test program and
+# one every test library (the two differ in -fPIE and -fPIC): the first target of each kind
+# makes it, the others reuse it. TAMOSCN_TEST_PCH=OFF compiles every file on its own.
+option(TAMOSCN_TEST_PCH "Precompile the headers the test files share" ON)
+function(tamoscn_test_pch)
+  if(NOT TAMOSCN_TEST_PCH)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    get_target_property(type ${target} TYPE)
+    get_property(owner GLOBAL PROPERTY TAMOSCN_TEST_PCH_${type})
+    if(owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
+    else()
+      target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <cstdint> <cstring> <ostream>
+                                <string> <vector> "${PROJECT_SOURCE_DIR}/platform/com_api.h")
+      set_property(GLOBAL PROPERTY TAMOSCN_TEST_PCH_${type} ${target})
+    endif()
+  endforeach()
+endfunction()
+
 # tamoscn_add_gtest(<target> SOURCES <files...> [LIBS <targets...>])
 # One GoogleTest program, its tests listed through CTest (under Wine in the cross build).
 function(tamoscn_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  tamoscn_test_pch(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES TIMEOUT 300)
 endfunction()
