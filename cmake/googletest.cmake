@@ -14,17 +14,25 @@ if(TAMOSCN_BUILD_TESTS)
   include(GoogleTest)
 endif()
 
-# tamoscn_test_pch(<target>...): the headers nearly every test file includes (GoogleTest, the
-# platform's declarations, a few standard ones), parsed once instead of in every file. Test
-# targets all have the same flags, so one precompiled header serves every test program and
-# one every test library (the two differ in -fPIE and -fPIC): the first target of each kind
-# makes it, the others reuse it. TAMOSCN_TEST_PCH=OFF compiles every file on its own.
+# tamoscn_test_code(<target>...): what every target of test code gets.
+# - -Og instead of the build type's -O2 (TAMOSCN_TEST_OG): the tests' own code is compiled
+#   for checking, not for speed, and at -O2 its thousands of expanded assertions take twice
+#   as long to compile. The product's libraries keep the build type's flags.
+# - The headers nearly every test file includes (GoogleTest, the platform's declarations, a
+#   few standard ones) parsed once instead of in every file (TAMOSCN_TEST_PCH). Test targets
+#   all have the same flags, so one precompiled header serves every test program and one
+#   every test library (the two differ in -fPIE and -fPIC): the first target of each kind
+#   makes it, the others reuse it.
+option(TAMOSCN_TEST_OG "Compile the test code with -Og (GCC and Clang, optimised builds)" ON)
 option(TAMOSCN_TEST_PCH "Precompile the headers the test files share" ON)
-function(tamoscn_test_pch)
-  if(NOT TAMOSCN_TEST_PCH)
-    return()
-  endif()
+function(tamoscn_test_code)
   foreach(target IN LISTS ARGN)
+    if(TAMOSCN_TEST_OG AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+      target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+    endif()
+    if(NOT TAMOSCN_TEST_PCH)
+      continue()
+    endif()
     get_target_property(type ${target} TYPE)
     get_property(owner GLOBAL PROPERTY TAMOSCN_TEST_PCH_${type})
     if(owner)
@@ -43,7 +51,7 @@ function(tamoscn_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  tamoscn_test_pch(${target})
+  tamoscn_test_code(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES TIMEOUT 300)
 endfunction()
