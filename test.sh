@@ -19,7 +19,7 @@
 #   --valgrind   also run the host unit tests under valgrind's memcheck (scripts/valgrind-tests)
 # Fuzzing time per target: TAMOSCN_FUZZ_SECONDS (default 30).
 # Environment: JOBS (default: the number of cores this process may use): CTest's -j and the
-# fuzz stage's width; a build that runs beside the others takes half of it (at least 2).
+# fuzz stage's width, the Windows build's -j; the other builds take half of it (at least 2).
 # Logs go to build/test-logs/.
 set -u
 
@@ -50,7 +50,8 @@ scripts/bootstrap || { echo "test.sh: bootstrap failed; nothing was built" >&2; 
 RESULTS="$LOGS/results"
 rm -rf "$RESULTS"
 mkdir -p "$RESULTS"
-# A build beside two other lines of work takes half the cores, at least 2.
+# A build beside two other lines of work takes half the cores, at least 2; the Windows build,
+# the start of the longest line, takes them all (build_preset).
 BUILD_JOBS=$JOBS
 if [ "$quick" = 0 ]; then
     BUILD_JOBS=$(((JOBS + 1) / 2))
@@ -86,13 +87,14 @@ TAMOSCN_ROOT=$ROOT
 tamoscn_wine_env
 
 build_preset() { # build_preset PRESET: configure and build, the logs in build/test-logs/
-    local preset=$1
+    local preset=$1 jobs=$BUILD_JOBS
+    [ "$preset" = windows ] && jobs=$JOBS
     if ! cmake --preset "$preset" >"$LOGS/$preset-configure.log" 2>&1; then
         tail -n 30 "$LOGS/$preset-configure.log"
         echo "configure failed (log: build/test-logs/$preset-configure.log)" >"$RESULTS/$preset.why"
         return 1
     fi
-    if ! cmake --build --preset "$preset" -j "$BUILD_JOBS" >"$LOGS/$preset-build.log" 2>&1; then
+    if ! cmake --build --preset "$preset" -j "$jobs" >"$LOGS/$preset-build.log" 2>&1; then
         grep -E -A5 'error|FAILED' "$LOGS/$preset-build.log" | head -n 60
         echo "build failed (log: build/test-logs/$preset-build.log)" >"$RESULTS/$preset.why"
         return 1
