@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# Builds every preset that can be built here and runs every test suite, then the stages after
-# them, in this order:
+# Builds every preset that can be built here and runs every test suite and stage:
 #   host        unit tests against the host stand-in platform
 #   host-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   windows     the mingw-w64 cross build, its tests run under Wine (in the tree's own prefix,
 #               build/wine-prefix; never ~/.wine)
 #   variants    what Pillow counted reading back each suite's variant outputs
-#   fuzz        the fuzz targets for a bounded time each (scripts/fuzz-run)
+#   fuzz        the fuzz targets for a bounded time each, side by side (scripts/fuzz-run)
 #   valgrind    only with --valgrind (below)
-#   sweeps      the fault sweeps of the host-asan build
+#   sweeps      the fault sweeps of the host-asan suite: their points, counted
 #   host-tsan   the load test and the filter tests under ThreadSanitizer
-# Installs what is missing first (scripts/bootstrap). Every suite runs even when an earlier
-# one fails; the run ends with each suite's own summary and exits non-zero on any failure.
+# Three lines of work run side by side, each in its own order: windows; host, host-asan and
+# sweeps; fuzz, host-tsan and valgrind (variants once all are done). Installs what is missing
+# first (scripts/bootstrap). Every suite runs even when another fails; the run ends with each
+# suite's own summary, each stage's build and test times, and exits non-zero on any failure.
 #
 # Usage: ./test.sh [--quick] [--valgrind] [--help]
 #   --quick      the host suite (and its variants line) only
 #   --valgrind   also run the host unit tests under valgrind's memcheck (scripts/valgrind-tests)
 # Fuzzing time per target: TAMOSCN_FUZZ_SECONDS (default 30).
-# Environment: JOBS (default: the number of cores). Logs go to build/test-logs/.
+# Environment: JOBS (default: the number of cores this process may use): CTest's -j and the
+# fuzz stage's width, the Windows build's -j; the other builds take half of it (at least 2).
+# Logs go to build/test-logs/.
 set -u
 
 cd "$(dirname "$0")"
@@ -42,16 +45,39 @@ export WINEDEBUG=${WINEDEBUG:--all}
 scripts/bootstrap || { echo "test.sh: bootstrap failed; nothing was built" >&2; exit 1; }
 
 # --- results ------------------------------------------------------------------------------
-# One line per suite or stage, printed together at the end.
-summary=()
-failed=()
+# The stages run side by side in subshells, so each keeps what it found in files: one summary
+# line per suite or stage, its times, its figures. They are printed together at the end.
+RESULTS="$LOGS/results"
+rm -rf "$RESULTS"
+mkdir -p "$RESULTS"
+# A build beside two other lines of work takes half the cores, at least 2; the Windows build,
+# the start of the longest line, takes them all (build_preset).
+BUILD_JOBS=$JOBS
+if [ "$quick" = 0 ]; then
+    BUILD_JOBS=$(((JOBS + 1) / 2))
+    [ "$BUILD_JOBS" -ge 2 ] || BUILD_JOBS=2
+fi
 
 record() { # record NAME STATUS(0 = passed) TEXT
-    summary+=("$(printf '%-12s %s' "$1" "$3")")
-    [ "$2" = 0 ] || failed+=("$1")
+    printf '%s\n%-12s %s\n' "$2" "$1" "$3" >"$RESULTS/$1.result"
 }
 
-banner() { printf '\n==== %s ====\n' "$*"; }
+# timed NAME WHAT COMMAND...: runs COMMAND and keeps its time as the figure "NAME: WHAT".
+timed() {
+    local name=$1 what=$2 t0 rc
+    shift 2
+    t0=$(date +%s)
+    "$@"
+    rc=$?
+    printf '%-34s %s s\n' "stage $name: $what" "$(($(date +%s) - t0))" >>"$RESULTS/$name.times"
+    return $rc
+}
+
+figure() { # figure NAME LABEL VALUE: a line of the figures block
+    printf '%-34s %s\n' "$2" "$3" >>"$RESULTS/$1.figures"
+}
+
+banner() { printf '==== %s ====\n' "$*"; }
 
 # --- the test suites: configure, build, ctest, one preset each ----------------------------
 # The Windows suite runs in this tree's own Wine prefix (build/wine-prefix), with one
@@ -60,100 +86,124 @@ TAMOSCN_ROOT=$ROOT
 . "$ROOT/cmake/wine-env.sh"
 tamoscn_wine_env
 
-run_suite() { # run_suite PRESET
-    local preset=$1 dir="$ROOT/build/$1" log="$LOGS/$1.log"
-    banner "$preset: configure and build"
+build_preset() { # build_preset PRESET: configure and build, the logs in build/test-logs/
+    local preset=$1 jobs=$BUILD_JOBS
+    [ "$preset" = windows ] && jobs=$JOBS
     if ! cmake --preset "$preset" >"$LOGS/$preset-configure.log" 2>&1; then
         tail -n 30 "$LOGS/$preset-configure.log"
-        record "$preset" 1 "configure failed (log: build/test-logs/$preset-configure.log)"
-        return
+        echo "configure failed (log: build/test-logs/$preset-configure.log)" >"$RESULTS/$preset.why"
+        return 1
     fi
-    if ! cmake --build "$dir" -j "$JOBS" >"$LOGS/$preset-build.log" 2>&1; then
+    if ! cmake --build --preset "$preset" -j "$jobs" >"$LOGS/$preset-build.log" 2>&1; then
         grep -E -A5 'error|FAILED' "$LOGS/$preset-build.log" | head -n 60
-        record "$preset" 1 "build failed (log: build/test-logs/$preset-build.log)"
+        echo "build failed (log: build/test-logs/$preset-build.log)" >"$RESULTS/$preset.why"
+        return 1
+    fi
+}
+
+ctest_suite() { # ctest_suite PRESET: the whole output in build/test-logs/PRESET.log
+    local preset=$1 rc
+    [ "$preset" = windows ] && tamoscn_wine_hold
+    ctest --test-dir "$ROOT/build/$preset" -j "$JOBS" --output-on-failure >"$LOGS/$preset.log" 2>&1
+    rc=$?
+    [ "$preset" = windows ] && tamoscn_wine_release
+    return $rc
+}
+
+run_suite() { # run_suite PRESET
+    local preset=$1 log="$LOGS/$1.log" rc line
+    banner "$preset: configure and build"
+    if ! timed "$preset" "configure and build" build_preset "$preset"; then
+        record "$preset" 1 "$(cat "$RESULTS/$preset.why")"
         return
     fi
     banner "$preset: tests"
-    [ "$preset" = windows ] && tamoscn_wine_hold
-    ctest --test-dir "$dir" -j "$JOBS" --output-on-failure 2>&1 | tee "$log"
-    local rc=${PIPESTATUS[0]}
-    [ "$preset" = windows ] && tamoscn_wine_release
-    local line
+    timed "$preset" tests ctest_suite "$preset"
+    rc=$?
+    # On a failure, CTest's output without the lines of the tests that started and passed:
+    # what failed, with its output, and CTest's own lists.
+    [ "$rc" = 0 ] || grep -vE '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' "$log"
     line=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
     if [ -z "$line" ]; then
         line=$(grep -E 'No tests were found' "$log" | head -n 1)
         line=${line:-"ctest gave no summary (exit $rc)"}
     fi
+    banner "$preset: $line"
     record "$preset" "$rc" "$line"
 }
 
-# --- the stages after the suites (full run only) -------------------------------------------
+# --- the stages beside and after the suites (full run only) ---------------------------------
 # Each stage is a function that reports through `record NAME RC TEXT`. Valgrind runs only when
-# asked for; the sweeps need the host-asan build, whose failure is already recorded.
+# asked for; the sweeps are counted from the host-asan suite, whose failure is recorded there.
 
-# Fuzz targets for a fixed time budget each (clang with -fsanitize=fuzzer).
-fuzz_inputs=0
-fuzz_crashes=0
+# Fuzz targets for a fixed time budget each (clang with -fsanitize=fuzzer), side by side.
 stage_fuzz() {
-    banner "fuzz: ${TAMOSCN_FUZZ_SECONDS:-30} s per target"
-    local t0 rc
-    t0=$(date +%s)
-    scripts/fuzz-run 2>&1 | tee "$LOGS/fuzz.log"
-    rc=${PIPESTATUS[0]}
-    if [ -s "$LOGS/fuzz-figures.txt" ]; then
-        fuzz_inputs=$(awk '{n += $2} END {print n + 0}' "$LOGS/fuzz-figures.txt")
-        fuzz_crashes=$(awk '{n += $3} END {print n + 0}' "$LOGS/fuzz-figures.txt")
+    local rc inputs=0 crashes=0
+    banner "fuzz: configure and build"
+    if ! timed fuzz "configure and build" env JOBS="$BUILD_JOBS" scripts/fuzz-run --build-only \
+        >"$LOGS/fuzz.log" 2>&1; then
+        cat "$LOGS/fuzz.log"
+        record fuzz 1 "build failed (log: build/test-logs/fuzz-build.log)"
+        return
     fi
-    stage_seconds+=("fuzz $(($(date +%s) - t0))")
-    record fuzz "$rc" "$fuzz_inputs inputs, $fuzz_crashes targets with a finding (log: build/test-logs/fuzz.log)"
+    banner "fuzz: ${TAMOSCN_FUZZ_SECONDS:-30} s per target, at most $(nproc) at a time"
+    timed fuzz "fuzzing" scripts/fuzz-run --no-build --parallel >"$LOGS/fuzz.log" 2>&1
+    rc=$?
+    grep -E '^fuzz' "$LOGS/fuzz.log"
+    if [ -s "$LOGS/fuzz-figures.txt" ]; then
+        inputs=$(awk '{n += $2} END {print n + 0}' "$LOGS/fuzz-figures.txt")
+        crashes=$(awk '{n += $3} END {print n + 0}' "$LOGS/fuzz-figures.txt")
+    fi
+    figure fuzz "inputs tried by the fuzzers" "$inputs"
+    figure fuzz "crashes" "$crashes"
+    record fuzz "$rc" "$inputs inputs, $crashes targets with a finding (log: build/test-logs/fuzz.log)"
 }
 
 # The host tests again under valgrind's memcheck.
-valgrind_status=""
 stage_valgrind() {
     [ "$valgrind" = 1 ] || return 0
     banner "valgrind: host unit tests under memcheck"
-    local t0 rc
-    t0=$(date +%s)
-    scripts/valgrind-tests 2>&1 | tee "$LOGS/valgrind.log"
-    rc=${PIPESTATUS[0]}
-    valgrind_status=$([ "$rc" = 0 ] && echo clean || echo "errors (build/test-logs/valgrind.log)")
-    stage_seconds+=("valgrind $(($(date +%s) - t0))")
+    local rc
+    timed valgrind "build and tests" env JOBS="$BUILD_JOBS" scripts/valgrind-tests >"$LOGS/valgrind.log" 2>&1
+    rc=$?
+    grep -E ': clean|error|FAIL' "$LOGS/valgrind.log"
+    figure valgrind "valgrind" "$([ "$rc" = 0 ] && echo clean || echo "errors (build/test-logs/valgrind.log)")"
     record valgrind "$rc" "$(grep -c ': clean' "$LOGS/valgrind.log") programs clean"
 }
 
 # Fault sweeps: every allocation and stream call made to fail in turn through the host seam.
-sweep_points=0
+# Each sweep case is a test of the host-asan suite, run there side by side with the others;
+# its program prints the points of its scenarios at exit, which CTest keeps for every test.
 stage_fault_sweeps() {
-    local program="$ROOT/build/host-asan/tests/tamoscn_sweeps_tests"
-    [ -x "$program" ] || return 0
-    banner "fault sweeps (host-asan)"
-    local t0 rc
-    t0=$(date +%s)
-    "$program" --gtest_brief=1 >"$LOGS/sweeps.log" 2>&1
-    rc=$?
-    grep -E '^fault' "$LOGS/sweeps.log"
-    sweep_points=$(sed -n 's/^fault-sweep points run: \([0-9]*\).*/\1/p' "$LOGS/sweeps.log")
-    sweep_points=${sweep_points:-0}
-    stage_seconds+=("sweeps $(($(date +%s) - t0))")
-    record sweeps "$rc" "$sweep_points fault points, every one checked for leaks and references"
+    local out="$ROOT/build/host-asan/Testing/Temporary/LastTest.log" points scenarios
+    [ -x "$ROOT/build/host-asan/tests/tamoscn_sweeps_tests" ] || return 0
+    # Written by this run's suite, not left from an earlier one.
+    if ! [ -s "$out" ] || [ "$(stat -c %Y "$out")" -lt "$started" ]; then
+        record sweeps 1 "no output of the host-asan suite's sweeps"
+        return
+    fi
+    grep -E '^fault sweep ' "$out" | sort -k3 >"$LOGS/sweeps.log"
+    points=$(awk '{n += $(NF - 1)} END {print n + 0}' "$LOGS/sweeps.log")
+    scenarios=$(wc -l <"$LOGS/sweeps.log")
+    echo "fault-sweep points run: $points in $scenarios scenarios" >>"$LOGS/sweeps.log"
+    banner "sweeps: $points fault points in $scenarios scenarios"
+    figure sweeps "fault-sweep points run" "$points"
+    # CTest's result line of every sweep case: all passed, or the stage fails.
+    local cases passed rc=0
+    cases=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: [^ ]*SweepHostTest\.' "$LOGS/host-asan.log")
+    passed=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: [^ ]*SweepHostTest\.' "$LOGS/host-asan.log" |
+        grep -c ' Passed ')
+    [ "$points" -gt 0 ] && [ "$cases" -gt 0 ] && [ "$passed" = "$cases" ] || rc=1
+    record sweeps "$rc" "$points fault points in $scenarios scenarios ($passed of $cases cases passed), every one checked for leaks and references"
 }
 
 # ThreadSanitizer: the load test and the filter tests only (preset host-tsan builds just them).
-stage_tsan() {
-    banner "host-tsan: load test and filter tests under ThreadSanitizer"
-    local t0 rc=0 log="$LOGS/host-tsan.log" program
-    t0=$(date +%s)
-    if ! { cmake --preset host-tsan && cmake --build --preset host-tsan -j "$JOBS"; } \
-        >"$LOGS/host-tsan-build.log" 2>&1; then
-        grep -E -A5 'error|FAILED' "$LOGS/host-tsan-build.log" | head -n 40
-        record host-tsan 1 "build failed (log: build/test-logs/host-tsan-build.log)"
-        return
-    fi
+tsan_tests() {
+    local log="$LOGS/host-tsan.log" program rc=0 one
     : >"$log"
     for program in load/tamoscn_load_tests tamoscn_filter_tests; do
         "build/host-tsan/tests/$program" --gtest_brief=1 >"$log.part" 2>&1
-        local one=$?
+        one=$?
         # Older TSan run times cannot map their shadow under high address randomisation.
         if grep -q 'unexpected memory mapping' "$log.part" && command -v setarch >/dev/null; then
             setarch "$(uname -m)" -R "build/host-tsan/tests/$program" --gtest_brief=1 \
@@ -164,8 +214,20 @@ stage_tsan() {
         [ "$one" = 0 ] || rc=1
     done
     rm -f "$log.part"
+    return $rc
+}
+
+stage_tsan() {
+    local rc log="$LOGS/host-tsan.log"
+    banner "host-tsan: configure and build (the load test and the filter tests)"
+    if ! timed host-tsan "configure and build" build_preset host-tsan; then
+        record host-tsan 1 "$(cat "$RESULTS/host-tsan.why")"
+        return
+    fi
+    banner "host-tsan: load test and filter tests under ThreadSanitizer"
+    timed host-tsan tests tsan_tests
+    rc=$?
     grep -E 'SUMMARY: ThreadSanitizer|PASSED|FAILED' "$log"
-    stage_seconds+=("tsan $(($(date +%s) - t0))")
     record host-tsan "$rc" "$(grep -c 'SUMMARY: ThreadSanitizer' "$log") race reports, load and filter tests (log: build/test-logs/host-tsan.log)"
 }
 
@@ -187,42 +249,47 @@ stage_variants() {
     record variants "$rc" "${text%; }"
 }
 
-# The figures block: benchmark ratios and other measured figures, printed after the summary.
-stage_seconds=()
+# The figures block: measured figures and each stage's times, printed after the summary.
 stage_figures() {
     banner "figures"
-    printf '%-34s %s\n' "inputs tried by the fuzzers" "$fuzz_inputs"
-    printf '%-34s %s\n' "fault-sweep points run" "$sweep_points"
-    printf '%-34s %s\n' "crashes" "$fuzz_crashes"
-    local leaks
+    local name leaks
+    for name in fuzz sweeps; do
+        [ -f "$RESULTS/$name.figures" ] && cat "$RESULTS/$name.figures"
+    done
     leaks=$(grep -lE 'LeakSanitizer: detected|definitely lost: [1-9]' "$LOGS"/*.log 2>/dev/null | wc -l)
     printf '%-34s %s\n' "logs with a leak report" "$leaks"
-    [ -n "$valgrind_status" ] && printf '%-34s %s\n' "valgrind" "$valgrind_status"
-    local entry
-    for entry in "${stage_seconds[@]}"; do
-        printf '%-34s %s s\n' "stage ${entry% *}" "${entry##* }"
+    [ -f "$RESULTS/valgrind.figures" ] && cat "$RESULTS/valgrind.figures"
+    for name in "${order[@]}"; do
+        [ -f "$RESULTS/$name.times" ] && cat "$RESULTS/$name.times"
     done
+    printf '%-34s %s\n' "cores, load average" "$(nproc) cores; load $load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 }
 
 # --- run ----------------------------------------------------------------------------------
 started=$(date +%s)
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 presets=(host)
 [ "$quick" = 1 ] || presets+=(host-asan windows)
+order=(host host-asan windows variants fuzz valgrind sweeps host-tsan)
 
-for preset in "${presets[@]}"; do
-    run_suite "$preset"
-done
-
-stage_variants
-if [ "$quick" = 0 ]; then
-    stage_fuzz
-    stage_valgrind
-    stage_fault_sweeps
-    stage_tsan
+if [ "$quick" = 1 ]; then
+    run_suite host
+else
+    # The Windows suite is the longest line; the other two fill the cores beside it.
+    run_suite windows &
+    { run_suite host; run_suite host-asan; stage_fault_sweeps; } &
+    { stage_fuzz; stage_tsan; stage_valgrind; } &
+    wait
 fi
+stage_variants
 
 banner "summary ($(($(date +%s) - started)) s; logs in build/test-logs/)"
-printf '%s\n' "${summary[@]}"
+failed=()
+for name in "${order[@]}"; do
+    [ -f "$RESULTS/$name.result" ] || continue
+    sed -n 2p "$RESULTS/$name.result"
+    [ "$(head -n 1 "$RESULTS/$name.result")" = 0 ] || failed+=("$name")
+done
 [ "$quick" = 0 ] && stage_figures
 
 if [ ${#failed[@]} -gt 0 ]; then

@@ -2,6 +2,44 @@
 # (the cross build compiles it with mingw-w64).
 set(TAMOSCN_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest source tree")
 
+# tamoscn_test_code(<target>...): what every target of test code gets.
+# - -Og instead of the build type's -O2 (TAMOSCN_TEST_OG): the tests' own code is compiled
+#   for checking, not for speed, and at -O2 its thousands of expanded assertions take twice
+#   as long to compile. GoogleTest itself is compiled so too. The product's libraries keep
+#   the build type's flags.
+# - The headers nearly every test file includes (GoogleTest, the platform's declarations, a
+#   few standard ones) parsed once instead of in every file (TAMOSCN_TEST_PCH). Test targets
+#   all have the same flags, so one precompiled header serves every test program and one
+#   every test library (the two differ in -fPIE and -fPIC): the first target of each kind
+#   makes it, the others reuse it.
+option(TAMOSCN_TEST_OG "Compile the test code with -Og (GCC and Clang, optimised builds)" ON)
+option(TAMOSCN_TEST_PCH "Precompile the headers the test files share" ON)
+function(tamoscn_test_og)
+  if(TAMOSCN_TEST_OG AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+    endforeach()
+  endif()
+endfunction()
+
+function(tamoscn_test_code)
+  tamoscn_test_og(${ARGN})
+  if(NOT TAMOSCN_TEST_PCH)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    get_target_property(type ${target} TYPE)
+    get_property(owner GLOBAL PROPERTY TAMOSCN_TEST_PCH_${type})
+    if(owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
+    else()
+      target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <cstdint> <cstring> <ostream>
+                                <string> <vector> "${PROJECT_SOURCE_DIR}/platform/com_api.h")
+      set_property(GLOBAL PROPERTY TAMOSCN_TEST_PCH_${type} ${target})
+    endif()
+  endforeach()
+endfunction()
+
 if(TAMOSCN_BUILD_TESTS)
   if(NOT EXISTS "${TAMOSCN_GTEST_SOURCE}/CMakeLists.txt")
     message(FATAL_ERROR "GoogleTest sources not found in ${TAMOSCN_GTEST_SOURCE}; "
@@ -11,6 +49,7 @@ if(TAMOSCN_BUILD_TESTS)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory("${TAMOSCN_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/_deps/googletest" EXCLUDE_FROM_ALL)
+  tamoscn_test_og(gtest gtest_main gmock gmock_main)
   include(GoogleTest)
 endif()
 
@@ -20,6 +59,7 @@ function(tamoscn_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  tamoscn_test_code(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES TIMEOUT 300)
 endfunction()
