@@ -2,7 +2,7 @@
 # Builds every preset that can be built here and runs every test suite and stage:
 #   host        unit tests against the host stand-in platform
 #   host-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
-#   windows     the mingw-w64 cross build, its tests run under Wine (in the tree's own prefix,
+#   windows     the cross build (clang and lld against mingw-w64), its tests run under Wine (in the tree's own prefix,
 #               build/wine-prefix; never ~/.wine)
 #   variants    what Pillow counted reading back each suite's variant outputs
 #   fuzz        the fuzz targets for a bounded time each, side by side (scripts/fuzz-run)
