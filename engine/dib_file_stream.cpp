@@ -5,6 +5,7 @@
 
 #include "platform/bitmap_file.h"
 #include "platform/com_ptr.h"
+#include "platform/in_place_stream_calls.h"
 #include "platform/little_endian.h"
 #include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
@@ -16,7 +17,7 @@ constexpr ULONG64 kFileHeaderBytes = sizeof(BITMAPFILEHEADER);  // 14
 // A position past the file's end reads nothing; positions stay far below 2^63.
 constexpr ULONG64 kMostPosition = ULONG64{1} << 62;
 
-class DibFileStream final : public RefCounted<IStream> {
+class DibFileStream final : public InPlaceStreamCalls<RefCounted<IStream>> {
   public:
     DibFileStream(IStream* dib, const BYTE* header, ULONG64 dibBytes, ULONG64 position)
         : dib_(ComPtr<IStream>::copy(dib)), dibBytes_(dibBytes), position_(position) {
@@ -92,14 +93,6 @@ class DibFileStream final : public RefCounted<IStream> {
         if (pcbWritten)
             pcbWritten->QuadPart = 0;
         return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return STG_E_INVALIDFUNCTION;
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return STG_E_INVALIDFUNCTION;
     }
 
     HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/in_place_stream_calls.h"
 #include "platform/ref_counted.h"
 #include "platform/reserved_memory.h"
 #include "platform/stream_seek.h"
@@ -247,7 +248,7 @@ class Block {
     size_t capacity_ = 0;
 };
 
-class MemoryStream final : public RefCounted<IStream, IStreamBytes> {
+class MemoryStream final : public InPlaceStreamCalls<RefCounted<IStream, IStreamBytes>> {
   public:
     // Takes over one reference on `block`.
     MemoryStream(Block* block, ULONG64 position) : block_(block), position_(position) {
@@ -392,16 +393,7 @@ class MemoryStream final : public RefCounted<IStream, IStreamBytes> {
         return FAILED(hr) ? hr : S_OK;
     }
 
-    // Changes are made in place: there is nothing to commit or revert.
-    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
-
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return STG_E_INVALIDFUNCTION;
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return STG_E_INVALIDFUNCTION;
-    }
+    // Commit, Revert and the region locks: InPlaceStreamCalls (changes are made in place).
 
     HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
         HRESULT hr = S_OK;
