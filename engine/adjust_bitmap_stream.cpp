@@ -77,16 +77,11 @@ HRESULT AdjustBitmapStream(IStream* source, IStream* destination, const Adjustme
     hr = CheckSourceExtent(source, view, header);
     if (FAILED(hr))
         return hr;
-    PageJob page;
-    hr = ComputeRegion(header, adjustment.crop, &page.region);
+    RECT region;
+    hr = ComputeRegion(header, adjustment.crop, &region);
     if (FAILED(hr))
         return hr;
-    page.source = source;
-    page.destination = destination;
-    page.adjustment = adjustment;
-    page.header = header;
-    page.view = view;
-    page.byteSize = byteSize;
+    const PageJob page{source, destination, adjustment, header, view, region, byteSize};
 
     // Mapped and written block by block: no page-sized buffer beside the source and the
     // destination.
