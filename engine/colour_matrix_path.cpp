@@ -84,7 +84,6 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
     const Adjustment& adjustment = page.adjustment;
     IStream* const source = page.source;
     IStream* const destination = page.destination;
-    ULONG64* const byteSize = page.byteSize;
     const RECT region = page.region;
     const BITMAPINFOHEADER& header = page.header;
     const SourceView& view = page.view;
@@ -111,7 +110,7 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
         if (hr == S_OK) {
             BYTE table[256];
             BuildColourLevelTable(terms, table);
-            return MapPlainColourPage(plain, table, destination, header, region, byteSize);
+            return MapPlainColourPage(plain, table, page);
         }
     }
 
@@ -147,8 +146,7 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
     // 1-bit images are rewritten as decoded, without the colour matrix; the writer crops them
     // to the region bit for bit.
     if (header.biBitCount == 1) {
-        return WriteLockedBitmap(decoded.get(), destination, header, region, format, resolution,
-                                 byteSize, view.form);
+        return WriteLockedBitmap(decoded.get(), OutputOf(page, format, resolution));
     }
 
     const INT width = static_cast<INT>(static_cast<int64_t>(region.right) - region.left);
@@ -171,6 +169,5 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
     if (FAILED(hr))
         return hr;
 
-    return WriteLockedBitmap(drawn.get(), destination, header, region, format, resolution, byteSize,
-                             view.form);
+    return WriteLockedBitmap(drawn.get(), OutputOf(page, format, resolution));
 }

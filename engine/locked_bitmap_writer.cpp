@@ -340,9 +340,14 @@ LONG PelsPerMetreFor(double dotsPerInch) {
     return static_cast<LONG>(pels);
 }
 
-HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPINFOHEADER header,
-                          RECT region, Gdiplus::PixelFormat pixelFormat,
-                          double horizontalResolution, ULONG64* byteSize, SourceForm form) {
+HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output) {
+    IStream* const destination = output.destination;
+    const BITMAPINFOHEADER& header = output.header;
+    const RECT region = output.region;
+    const Gdiplus::PixelFormat pixelFormat = output.format;
+    const double horizontalResolution = output.resolution;
+    ULONG64* const byteSize = output.byteSize;
+    const SourceForm form = output.form;
     if (!bitmap || !destination)
         return E_INVALIDARG;
 
@@ -396,9 +401,14 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
     return S_OK;
 }
 
-HRESULT WriteBitmapRows(IStream* destination, BITMAPINFOHEADER header, RECT region,
-                        Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
-                        FileRows* rows, ULONG64* byteSize, SourceForm form) {
+HRESULT WriteBitmapRows(const OutputPage& output, FileRows* rows) {
+    IStream* const destination = output.destination;
+    const BITMAPINFOHEADER& header = output.header;
+    const RECT region = output.region;
+    const Gdiplus::PixelFormat pixelFormat = output.format;
+    const double horizontalResolution = output.resolution;
+    ULONG64* const byteSize = output.byteSize;
+    const SourceForm form = output.form;
     if (!destination || !rows)
         return E_INVALIDARG;
     const int64_t w = static_cast<int64_t>(region.right) - region.left;

@@ -4,22 +4,23 @@
 
 #include <cstddef>
 
-#include "engine/adjustment.h"
 #include "engine/destination_writer.h"
+#include "engine/output_page.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 #include "platform/gdiplus_api.h"
 
-// Locks the whole bitmap for reading in `pixelFormat` and writes, from position 0 of
-// `destination`, a file that describes the locked pixels: file header; a 40-byte info header
-// with one plane, W = right - left, H = bottom - top, bottom-up, and the locked format's depth
-// and compression (BI_BITFIELDS and its three masks for 5-6-5, and for 5-5-5 and 32 bits
-// where `header` declared bit fields at that depth; BI_RGB otherwise); for indexed formats
-// the bitmap's own palette (black to white where the platform holds none), biClrUsed its
-// count; then the rows, bottom row first, each the file's row size, found with the lock's
-// stride whatever its sign (a bitmap over caller memory may lock with a negative one). All of it
-// goes out through the destination writer's 64 KiB blocks. Of `header` only the resolution (1 bit;
-// more bits take `horizontalResolution`) and biClrImportant (0 when beyond the palette) are kept.
+// Locks the whole bitmap for reading in the output's pixel format (`pixelFormat` below) and
+// writes, where the image begins in its `destination`, a file that describes the locked pixels:
+// file header; a 40-byte info header with one plane, W = right - left, H = bottom - top, bottom-up,
+// and the locked format's depth and compression (BI_BITFIELDS and its three masks for 5-6-5, and
+// for 5-5-5 and 32 bits where `header` declared bit fields at that depth; BI_RGB otherwise); for
+// indexed formats the bitmap's own palette (black to white where the platform holds none),
+// biClrUsed its count; then the rows, bottom row first, each the file's row size, found with the
+// lock's stride whatever its sign (a bitmap over caller memory may lock with a negative one). All
+// of it goes out through the destination writer's 64 KiB blocks. Of `header` only the resolution (1
+// bit; more bits take the output's resolution) and biClrImportant (0 when beyond the palette) are
+// kept.
 //
 // Returns E_INVALIDARG for a null bitmap or destination. Nothing is written, and `byteSize`
 // (may be null) is left as the caller had it, when a palette query or the lock fails (its
@@ -33,10 +34,7 @@
 // image at (0, 0) is written cropped to the region, bit for bit, with pixels outside the
 // image 0. In the DIB `form` the destination receives the file without its file header, and
 // the size told is the DIB's (DestinationWriter).
-HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, IStream* destination, BITMAPINFOHEADER header,
-                          RECT region, Gdiplus::PixelFormat pixelFormat,
-                          double horizontalResolution, ULONG64* byteSize,
-                          SourceForm form = SourceForm::kBitmapFile);
+HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output);
 
 // The size of the file WriteLockedBitmap writes for pixels locked as `data` in `pixelFormat`
 // with `colours` palette entries, worked out as the writer does before its first write: S_OK
@@ -57,7 +55,8 @@ class FileRows {
     ~FileRows() = default;
 };
 
-// Writes, from position 0 of `destination`, the same file as WriteLockedBitmap would for a
+// Writes, where the image begins in the output's `destination`, the same file as
+// WriteLockedBitmap would for a
 // bitmap of the whole region in `pixelFormat` (a format of more than 8 bits), with the rows
 // given by `rows`: the headers once, then the rows as `rows` puts them. Nothing but the
 // writer's block is held.
@@ -67,10 +66,7 @@ class FileRows {
 // Once writing began, a failure (the rows' or a stream call's) ends it and leaves only the
 // start of the file; `byteSize` (may be null) is told as TellFileSize
 // (engine/destination_writer.h) says. `form` as WriteLockedBitmap takes it.
-HRESULT WriteBitmapRows(IStream* destination, BITMAPINFOHEADER header, RECT region,
-                        Gdiplus::PixelFormat pixelFormat, double horizontalResolution,
-                        FileRows* rows, ULONG64* byteSize,
-                        SourceForm form = SourceForm::kBitmapFile);
+HRESULT WriteBitmapRows(const OutputPage& output, FileRows* rows);
 
 // Pels per metre for dots per inch, to the nearest whole number (0 for what no 32-bit value
 // holds).

@@ -95,10 +95,8 @@ class TableRows final : public FileRows {
 
 }  // namespace
 
-HRESULT MapPlainColourPage(const PlainColourPage& page, const BYTE table[256], IStream* destination,
-                           const BITMAPINFOHEADER& header, RECT region, ULONG64* byteSize) {
-    const size_t pixelBytes = header.biBitCount == 32 ? 4 : 3;
-    TableRows rows(page, table, region, pixelBytes);
-    return WriteBitmapRows(destination, header, region, page.format, page.resolution, &rows,
-                           byteSize, page.form);
+HRESULT MapPlainColourPage(const PlainColourPage& page, const BYTE table[256], const PageJob& job) {
+    const size_t pixelBytes = job.header.biBitCount == 32 ? 4 : 3;
+    TableRows rows(page, table, job.region, pixelBytes);
+    return WriteBitmapRows(OutputOf(job, page.format, page.resolution), &rows);
 }

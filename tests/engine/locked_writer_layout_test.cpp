@@ -48,9 +48,10 @@ TEST_F(LockedWriter, Stride304ThreeRowsBottomRowFirst) {
     MakeRowNumbered(101, 3);  // 101 * 3 bytes padded to 304
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 12345;
-    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 101, 3),
-                                   PixelFormat24bppRGB, 96.0, &size),
-                 S_OK);
+    ASSERT_HR_EQ(
+        WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), Region(0, 0, 101, 3),
+                                                    PixelFormat24bppRGB, 96.0, &size}),
+        S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     ASSERT_EQ(file.size(), 966u);
     EXPECT_EQ(size, 966u);
@@ -91,11 +92,11 @@ TEST_F(LockedWriter, NullArgumentsTouchNothing) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 777;
     const RECT region = Region(0, 0, 4, 2);
-    EXPECT_HR_EQ(
-        WriteLockedBitmap(nullptr, out.get(), Header(24), region, PixelFormat24bppRGB, 96, &size),
-        E_INVALIDARG);
-    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), nullptr, Header(24), region, PixelFormat24bppRGB,
-                                   96, &size),
+    EXPECT_HR_EQ(WriteLockedBitmap(nullptr, OutputPage{out.get(), Header(24), region,
+                                                       PixelFormat24bppRGB, 96, &size}),
+                 E_INVALIDARG);
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), OutputPage{nullptr, Header(24), region,
+                                                             PixelFormat24bppRGB, 96, &size}),
                  E_INVALIDARG);
     EXPECT_EQ(size, 777u);
     EXPECT_EQ(StreamSize(out.get()), 0u);
@@ -114,17 +115,18 @@ TEST_F(LockedWriter, BitmapOfAnotherSizeThanTheRegionIsRefused) {
     for (RECT region : {Region(0, 0, 3, 2), Region(0, 0, 4, 3), Region(1, 0, 5, 2)}) {
         ComPtr<IStream> out = EmptyStream();
         ULONG64 size = 777;
-        EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), region,
-                                       PixelFormat24bppRGB, 96, &size),
+        EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), region,
+                                                                 PixelFormat24bppRGB, 96, &size}),
                      E_INVALIDARG);
         EXPECT_EQ(size, 777u);  // refused before the writing: the size is left alone
         EXPECT_EQ(StreamSize(out.get()), 0u);
     }
     // An offset region of the bitmap's size is fine: the drawing was already shifted.
     ComPtr<IStream> out = EmptyStream();
-    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(5, 7, 4, 2),
-                                   PixelFormat24bppRGB, 96, nullptr),
-                 S_OK);
+    EXPECT_HR_EQ(
+        WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), Region(5, 7, 4, 2),
+                                                    PixelFormat24bppRGB, 96, nullptr}),
+        S_OK);
 }
 
 // True-colour pixels use no palette: a source's colour count (a display hint, of any length)
@@ -136,9 +138,10 @@ TEST_F(LockedWriter, TrueColourWritesNoPaletteWhateverTheSourceCounted) {
         ULONG64 size = 0;
         BITMAPINFOHEADER header = Header(24, colours);
         header.biClrImportant = colours;
-        ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), header, Region(0, 0, 4, 2),
-                                       PixelFormat24bppRGB, 96, &size),
-                     S_OK)
+        ASSERT_HR_EQ(
+            WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), header, Region(0, 0, 4, 2),
+                                                        PixelFormat24bppRGB, 96, &size}),
+            S_OK)
             << colours;
         const std::vector<uint8_t> file = StreamBytes(out.get());
         EXPECT_EQ(ReadLe32(file, 10), 54u) << colours;  // bfOffBits
@@ -160,9 +163,10 @@ TEST_F(LockedWriter, InfoHeaderIsTheFortyByteOneWithOnePlane) {
         header.biCompression = BI_RLE4;  // never carried over a raw locked format
         ComPtr<IStream> out = EmptyStream();
         ULONG64 size = 0;
-        ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), header, Region(0, 0, 4, 2),
-                                       PixelFormat24bppRGB, 96, &size),
-                     S_OK)
+        ASSERT_HR_EQ(
+            WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), header, Region(0, 0, 4, 2),
+                                                        PixelFormat24bppRGB, 96, &size}),
+            S_OK)
             << revision;
         const std::vector<uint8_t> file = StreamBytes(out.get());
         EXPECT_EQ(ReadLe32(file, 14), 40u) << revision;
@@ -177,9 +181,10 @@ TEST_F(LockedWriter, InfoHeaderIsTheFortyByteOneWithOnePlane) {
 TEST_F(LockedWriter, NullByteSizeIsAccepted) {
     MakeRowNumbered(4, 2);
     ComPtr<IStream> out = EmptyStream();
-    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 4, 2),
-                                   PixelFormat24bppRGB, 96, nullptr),
-                 S_OK);
+    EXPECT_HR_EQ(
+        WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), Region(0, 0, 4, 2),
+                                                    PixelFormat24bppRGB, 96, nullptr}),
+        S_OK);
     EXPECT_EQ(StreamSize(out.get()), 54u + 2 * 12);
 }
 
@@ -193,9 +198,10 @@ TEST_F(LockedWriter, WritesTheFileInBlocks) {
     ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(out);
     ULONG64 size = 0;
-    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 300, 250),
-                                   PixelFormat24bppRGB, 96, &size),
-                 S_OK);
+    ASSERT_HR_EQ(
+        WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), Region(0, 0, 300, 250),
+                                                    PixelFormat24bppRGB, 96, &size}),
+        S_OK);
     EXPECT_EQ(size, kBlockedFileBytes);
     EXPECT_EQ(out->Calls(StreamOp::Write), 4);
     const std::vector<uint8_t> file = StreamBytes(out->inner());
@@ -222,8 +228,9 @@ TEST_P(LockedWriterFailedWrite, LeavesOnlyTheStartOfTheFile) {
     const FailedWriteCase c = GetParam();
     MakeRowNumbered(300, 250);
     ComPtr<IStream> reference = EmptyStream();
-    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), reference.get(), Header(24),
-                                   Region(0, 0, 300, 250), PixelFormat24bppRGB, 96, nullptr),
+    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(),
+                                   OutputPage{reference.get(), Header(24), Region(0, 0, 300, 250),
+                                              PixelFormat24bppRGB, 96, nullptr}),
                  S_OK);
     const std::vector<uint8_t> whole = StreamBytes(reference.get());
 
@@ -231,9 +238,10 @@ TEST_P(LockedWriterFailedWrite, LeavesOnlyTheStartOfTheFile) {
     ASSERT_TRUE(out);
     out->FailNth(StreamOp::Write, c.failingWrite, STG_E_MEDIUMFULL);
     ULONG64 size = 0;
-    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), Header(24), Region(0, 0, 300, 250),
-                                   PixelFormat24bppRGB, 96, &size),
-                 STG_E_MEDIUMFULL)
+    EXPECT_HR_EQ(
+        WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), Region(0, 0, 300, 250),
+                                                    PixelFormat24bppRGB, 96, &size}),
+        STG_E_MEDIUMFULL)
         << c.name;
     // The size told is what the destination took: the whole blocks before the failing one.
     EXPECT_EQ(size, static_cast<ULONG64>((c.failingWrite - 1) * kBlock)) << c.name;
@@ -274,8 +282,9 @@ TEST_F(LockedWriterOneBit, KeepsThePalettesColoursAndTheSourcesResolution) {
     ASSERT_HR_EQ(decoded.hr, S_OK);
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
-                                   Region(0, 0, 21, 9), PixelFormat1bppIndexed, 300.0, &size),
+    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(),
+                                   OutputPage{out.get(), decoded.header, Region(0, 0, 21, 9),
+                                              PixelFormat1bppIndexed, 300.0, &size}),
                  S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 10), 62u);
@@ -307,8 +316,9 @@ TEST_F(LockedWriterOneBit, ThePaletteCountIsTheBitmapsNotTheHeaders) {
         header.biClrImportant = 3;  // beyond the two written: all are important
         ComPtr<IStream> out = EmptyStream();
         ULONG64 size = 0;
-        ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), header, Region(0, 0, 8, 2),
-                                       PixelFormat1bppIndexed, 0.0, &size),
+        ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(),
+                                       OutputPage{out.get(), header, Region(0, 0, 8, 2),
+                                                  PixelFormat1bppIndexed, 0.0, &size}),
                      S_OK)
             << counted;
         const std::vector<uint8_t> file = StreamBytes(out.get());
@@ -343,9 +353,10 @@ TEST_P(LockedWriterOneBitCrop, WritesTheRegionBitForBit) {
     ASSERT_HR_EQ(decoded.hr, S_OK);
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header, c.region,
-                                   PixelFormat1bppIndexed, 0.0, &size),
-                 S_OK);
+    ASSERT_HR_EQ(
+        WriteLockedBitmap(decoded.bitmap.get(), OutputPage{out.get(), decoded.header, c.region,
+                                                           PixelFormat1bppIndexed, 0.0, &size}),
+        S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     const LONG w = c.region.right - c.region.left;
     const LONG h = c.region.bottom - c.region.top;
@@ -392,9 +403,10 @@ TEST_F(LockedWriterOneBit, CroppedRowsAcrossBlocksAreBitForBit) {
     ComPtr<FaultyStream> out = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(out);
     ULONG64 size = 0;
-    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header, region,
-                                   PixelFormat1bppIndexed, 0.0, &size),
-                 S_OK);
+    ASSERT_HR_EQ(
+        WriteLockedBitmap(decoded.bitmap.get(), OutputPage{out.get(), decoded.header, region,
+                                                           PixelFormat1bppIndexed, 0.0, &size}),
+        S_OK);
     const size_t stride = StandardStride(4090, 1);  // 512 bytes: rows straddle the blocks
     EXPECT_EQ(size, 62u + stride * 290);
     EXPECT_EQ(out->Calls(StreamOp::Write), static_cast<int>((size + 65535) / 65536));
@@ -450,8 +462,9 @@ TEST_P(LockedWriterBitFields, MasksFollowTheHeaderAndThePixelsReadBack) {
         // ones): the file describes that format, with no masks of the source's depth.
         ASSERT_EQ(locked, PixelFormat32bppRGB) << c.name;
         ComPtr<IStream> out = EmptyStream();
-        ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
-                                       Region(0, 0, 5, 3), locked, 96.0, nullptr),
+        ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(),
+                                       OutputPage{out.get(), decoded.header, Region(0, 0, 5, 3),
+                                                  locked, 96.0, nullptr}),
                      S_OK);
         const std::vector<uint8_t> file = StreamBytes(out.get());
         EXPECT_EQ(ReadLe16(file, 28), 32u) << c.name;
@@ -462,8 +475,9 @@ TEST_P(LockedWriterBitFields, MasksFollowTheHeaderAndThePixelsReadBack) {
     }
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
-                                   Region(0, 0, 5, 3), c.format, 96.0, &size),
+    ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(),
+                                   OutputPage{out.get(), decoded.header, Region(0, 0, 5, 3),
+                                              c.format, 96.0, &size}),
                  S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 30), BI_BITFIELDS);
@@ -506,8 +520,8 @@ TEST_P(LockedWriterBitFields, BitmapMadeInTheFormatIsWrittenWithItsMasks) {
     header.biCompression = BI_BITFIELDS;
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), out.get(), header, Region(0, 0, 5, 3), c.format,
-                                   96.0, &size),
+    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), header, Region(0, 0, 5, 3),
+                                                             c.format, 96.0, &size}),
                  S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(size, file.size());

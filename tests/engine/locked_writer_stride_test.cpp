@@ -63,8 +63,9 @@ TEST_P(LockedWriterStride, RowsComeWithTheSignedStrideAndNothingBetweenThem) {
     header.biBitCount = c.bits;
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_HR_EQ(
-        WriteLockedBitmap(bitmap.get(), out.get(), header, c.region, c.format, 96.0, &size), S_OK);
+    ASSERT_HR_EQ(WriteLockedBitmap(bitmap.get(),
+                                   OutputPage{out.get(), header, c.region, c.format, 96.0, &size}),
+                 S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(size, file.size());
     ParsedBitmap parsed;

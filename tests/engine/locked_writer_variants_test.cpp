@@ -403,8 +403,9 @@ TEST_P(VariantsReadBack, WrittenFileDecodesToThePixelsLocked) {
     const LONG height = static_cast<LONG>(decoded.bitmap->GetHeight());
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    const HRESULT hr = WriteLockedBitmap(decoded.bitmap.get(), out.get(), decoded.header,
-                                         Region(0, 0, width, height), format, 96.0, &size);
+    const HRESULT hr = WriteLockedBitmap(
+        decoded.bitmap.get(),
+        OutputPage{out.get(), decoded.header, Region(0, 0, width, height), format, 96.0, &size});
     ASSERT_HR_EQ(hr, S_OK) << c.name << " locked as format " << Hex(static_cast<uint32_t>(format));
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(size, file.size()) << c.name;
