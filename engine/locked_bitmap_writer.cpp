@@ -341,14 +341,7 @@ LONG PelsPerMetreFor(double dotsPerInch) {
 }
 
 HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output) {
-    IStream* const destination = output.destination;
-    const BITMAPINFOHEADER& header = output.header;
-    const RECT region = output.region;
-    const Gdiplus::PixelFormat pixelFormat = output.format;
-    const double horizontalResolution = output.resolution;
-    ULONG64* const byteSize = output.byteSize;
-    const SourceForm form = output.form;
-    if (!bitmap || !destination)
+    if (!bitmap || !output.destination)
         return E_INVALIDARG;
 
     const UINT height = bitmap->GetHeight();
@@ -358,7 +351,7 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output) {
     // entries), which its pixels do not use. A format no bitmap file holds is refused after
     // the lock, which reports an unusable one first.
     FilePlan plan;
-    const bool describable = DescribeLockedFormat(pixelFormat, header, &plan.format);
+    const bool describable = DescribeLockedFormat(output.format, output.header, &plan.format);
     DWORD colours = 0;
     if (describable && plan.format.indexed) {
         const HRESULT hr = ReadPalette(bitmap, plan.format.bits, plan.palette, &colours);
@@ -369,18 +362,18 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output) {
     BitmapLock lock;
     HRESULT hr =
         lock.Lock(bitmap, Gdiplus::Rect(0, 0, static_cast<INT>(width), static_cast<INT>(height)),
-                  Gdiplus::ImageLockModeRead, pixelFormat);
+                  Gdiplus::ImageLockModeRead, output.format);
     if (FAILED(hr))
         return hr;
     if (!describable)
         return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
-    hr = PlanFile(header, region, horizontalResolution, colours, lock.data(), &plan);
+    hr = PlanFile(output.header, output.region, output.resolution, colours, lock.data(), &plan);
     if (FAILED(hr))
         return hr;
 
-    DestinationWriter out(destination, form);
+    DestinationWriter out(output.destination, output.form);
     hr = WriteFile(out, plan, lock.data());
-    TellFileSize(out, hr, plan.size.fileBytes, byteSize);
+    TellFileSize(out, hr, plan.size.fileBytes, output.byteSize);
     return hr;
 }
 
@@ -402,33 +395,26 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
 }
 
 HRESULT WriteBitmapRows(const OutputPage& output, FileRows* rows) {
-    IStream* const destination = output.destination;
-    const BITMAPINFOHEADER& header = output.header;
-    const RECT region = output.region;
-    const Gdiplus::PixelFormat pixelFormat = output.format;
-    const double horizontalResolution = output.resolution;
-    ULONG64* const byteSize = output.byteSize;
-    const SourceForm form = output.form;
-    if (!destination || !rows)
+    if (!output.destination || !rows)
         return E_INVALIDARG;
-    const int64_t w = static_cast<int64_t>(region.right) - region.left;
-    const int64_t h = static_cast<int64_t>(region.bottom) - region.top;
+    const int64_t w = static_cast<int64_t>(output.region.right) - output.region.left;
+    const int64_t h = static_cast<int64_t>(output.region.bottom) - output.region.top;
     if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
         return E_INVALIDARG;
     FilePlan plan;
-    if (!DescribeLockedFormat(pixelFormat, header, &plan.format) || plan.format.indexed)
+    if (!DescribeLockedFormat(output.format, output.header, &plan.format) || plan.format.indexed)
         return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
-    // The plan of one bitmap of the region's size, as the whole-page writer makes it.
+    // The plan of one bitmap of the output.region's size, as the whole-page writer makes it.
     Gdiplus::BitmapData whole{};
     whole.Width = static_cast<UINT>(w);
     whole.Height = static_cast<UINT>(h);
     whole.Stride = static_cast<INT>(FileRowBytes(whole.Width, plan.format.bits));
-    HRESULT hr = PlanFile(header, region, horizontalResolution, 0, whole, &plan);
+    HRESULT hr = PlanFile(output.header, output.region, output.resolution, 0, whole, &plan);
     if (FAILED(hr))
         return hr;
 
-    DestinationWriter out(destination, form);
+    DestinationWriter out(output.destination, output.form);
     hr = WriteRowsFile(out, plan, rows);
-    TellFileSize(out, hr, plan.size.fileBytes, byteSize);
+    TellFileSize(out, hr, plan.size.fileBytes, output.byteSize);
     return hr;
 }
