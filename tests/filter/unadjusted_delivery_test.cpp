@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/doubles/page_batch.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/page_batch.h"
 #include "tests/support/unadjusted_pages.h"
 
 namespace {

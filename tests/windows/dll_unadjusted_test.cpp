@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/doubles/page_batch.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/page_batch.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 #include "tests/support/unadjusted_pages.h"

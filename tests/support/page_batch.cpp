@@ -1,4 +1,4 @@
-#include "tests/doubles/page_batch.h"
+#include "tests/support/page_batch.h"
 
 #include <gtest/gtest.h>
 
