@@ -74,6 +74,9 @@ def include_tree(root, compiler, flags, source):
     # A resource script is C to its compiler; everything else is read as C++.
     language = "c" if source.endswith(".rc") else "c++"
     defines = ["-DRC_INVOKED"] if language == "c" else []
+    # The C++ standard flag is not C's (clang refuses it for C; gcc only warns).
+    if language == "c":
+        flags = [flag for flag in flags if not flag.startswith("-std=")]
     run = subprocess.run(compiler + flags + defines + ["-x", language, "-E", "-H", source],
                          cwd=root, capture_output=True, text=True, errors="replace")
     if run.returncode != 0:
