@@ -36,6 +36,11 @@ class UnadjustedDelivery : public AcquisitionTest {
     void ExpectReceived(const std::vector<uint8_t>& expected, const std::string& what) {
         ::ExpectReceived(*app.get(), expected, what);
     }
+    PageBatch Batch() {
+        return {app.get(),
+                [this](const std::vector<uint8_t>& page) { return Send(page).endOfStreamAnswer; },
+                [this](const Page& page) { return Send(page).endOfStreamAnswer; }};
+    }
 };
 
 class UnadjustedPage : public UnadjustedDelivery, public ::testing::WithParamInterface<Page> {};
@@ -59,12 +64,7 @@ TEST_P(UnadjustedPage, PreviewArrivesAsGiven) {
     if (page.endStatus != 0)
         GTEST_SKIP() << "a preview has no end of stream";
     ComPtr<FakeItem> child = MakePreviewChild(kBrightness, kContrast, 100, {1, 1, 5, 4});
-    ComPtr<IStream> input = StreamWithBytes(page.bytes);
-    ASSERT_TRUE(input);
-    EXPECT_HR_EQ(filter->FilterPreviewImage(0, child.get(), {0, 0, 7, 5}, input.get()), S_OK);
-    ASSERT_NE(app->LastStream(), nullptr);
-    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), page.bytes);
-    input.reset();
+    ExpectPreviewArrivesAsGiven(filter.get(), *app.get(), child.get(), page.bytes);
     filter.reset();
     EXPECT_EQ(child->References(), 1u);
 }
@@ -75,21 +75,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, UnadjustedPage, ::testing::ValuesIn(unadjusted_p
 // A feeder batch: one download, one stream per page, a refused, an empty, a jammed and a
 // decoder-refused page among normal ones. Every page arrives; every normal page is adjusted.
 TEST_F(UnadjustedDelivery, FeederBatchAdjustsThePagesAfterUnadjustedOnes) {
-    const char* const between[] = {"not_a_bitmap", "empty", "paper_jam", "decoder_refuses",
-                                   "four_bit"};
-    int n = 0;
-    for (const char* name : between) {
-        const std::vector<uint8_t> normal = NormalPage(n++);
-        EXPECT_HR_EQ(Send(normal).endOfStreamAnswer, S_OK) << "page " << n;
-        ExpectReceived(EngineResult(normal, kBrightness, kContrast), "page " + std::to_string(n));
-        const Page& page = PageNamed(name);
-        EXPECT_HR_EQ(Send(page).endOfStreamAnswer, S_OK) << name;
-        ExpectReceived(page.bytes, name);
-    }
-    const std::vector<uint8_t> last = NormalPage(n);
-    EXPECT_HR_EQ(Send(last).endOfStreamAnswer, S_OK);
-    ExpectReceived(EngineResult(last, kBrightness, kContrast), "the last page");
-    EXPECT_EQ(app->Streams().size(), 2 * (sizeof between / sizeof between[0]) + 1);
+    const std::vector<const char*> between = {"not_a_bitmap", "empty", "paper_jam",
+                                              "decoder_refuses", "four_bit"};
+    std::vector<std::vector<uint8_t>> adjusted;
+    for (size_t n = 0; n <= between.size(); ++n)
+        adjusted.push_back(EngineResult(NormalPage(static_cast<int>(n)), kBrightness, kContrast));
+    ExpectFeederBatch(Batch(), between, adjusted);
+    EXPECT_EQ(app->Streams().size(), 2 * between.size() + 1);
     EXPECT_FALSE(filter->IsStopped());
 }
 
@@ -131,19 +123,7 @@ class ApplicationStreams : public UnadjustedDelivery,
 };
 
 TEST_P(ApplicationStreams, AfterTheApplicationsOwnBytes) {
-    const std::vector<uint8_t> own = OwnBytes(16);
-    ComPtr<IStream> stream = StreamWithBytes(own);
-    ASSERT_HR_EQ(SeekTo(stream.get(), own.size()), S_OK);
-    app->HandOut(stream.get());
-    const std::vector<uint8_t> page = Page(0);
-    EXPECT_HR_EQ(Send(page).endOfStreamAnswer, S_OK);
-    std::vector<uint8_t> expected = own;
-    const std::vector<uint8_t> file = Expected(page);
-    expected.insert(expected.end(), file.begin(), file.end());
-    EXPECT_BYTES_EQ(StreamBytes(stream.get()), expected);
-    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, file.size());
-    EXPECT_EQ(StreamPosition(stream.get()), expected.size());
-    app->HandOut(nullptr);
+    ExpectAfterTheApplicationsOwnBytes(Batch(), Page(0), Expected(Page(0)));
 }
 
 // A stream longer than what the file takes from where it stands: the bytes after the file
@@ -165,34 +145,12 @@ TEST_P(ApplicationStreams, BytesAfterTheFileStay) {
 }
 
 TEST_P(ApplicationStreams, SharedByTwoPages) {
-    ComPtr<IStream> stream = EmptyStream();
-    app->HandOut(stream.get());
-    const std::vector<uint8_t> first = Page(0);
-    const std::vector<uint8_t> second = Page(1);
-    EXPECT_HR_EQ(Send(first).endOfStreamAnswer, S_OK);
-    EXPECT_HR_EQ(Send(second).endOfStreamAnswer, S_OK);
-    std::vector<uint8_t> expected = Expected(first);
-    const std::vector<uint8_t> two = Expected(second);
-    expected.insert(expected.end(), two.begin(), two.end());
-    EXPECT_BYTES_EQ(StreamBytes(stream.get()), expected);
-    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, two.size());
-    app->HandOut(nullptr);
+    ExpectSharedByTwoPages(Batch(), Page(0), Page(1), Expected(Page(0)), Expected(Page(1)));
 }
 
-// A pipe or an upload: every Seek is refused. The file arrives whole, without a Seek after the
-// one that asked where the stream stands.
+// A pipe or an upload: every Seek is refused.
 TEST_P(ApplicationStreams, RefusingSeek) {
-    ComPtr<FaultyStream> stream = FaultyStream::Create(EmptyStream().get());
-    ASSERT_TRUE(stream);
-    stream->FailNth(StreamOp::Seek, 1, STG_E_INVALIDFUNCTION, true);
-    app->HandOut(stream.get());
-    const std::vector<uint8_t> page = Page(0);
-    EXPECT_HR_EQ(Send(page).endOfStreamAnswer, S_OK);
-    const std::vector<uint8_t> file = Expected(page);
-    EXPECT_BYTES_EQ(StreamBytes(stream->inner()), file);
-    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, file.size());
-    EXPECT_LE(stream->Calls(StreamOp::Seek), 1);
-    app->HandOut(nullptr);
+    ExpectRefusingSeek(Batch(), Page(0), Expected(Page(0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ApplicationStreams,

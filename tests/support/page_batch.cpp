@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
+#include "tests/support/unadjusted_pages.h"
 
 DriverResult SendPage(IWiaTransferCallback* callback, FakeItem* item,
                       const std::vector<uint8_t>& bytes, const GUID& format, HRESULT endStatus) {
@@ -29,4 +31,73 @@ void ExpectReceived(const FakeAppCallback& app, const std::vector<uint8_t>& expe
     const ReceivedMessage& end = app.Messages().back();
     EXPECT_EQ(end.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
     EXPECT_EQ(end.params.ulTransferredBytes, expected.size());
+}
+
+void ExpectAfterTheApplicationsOwnBytes(const PageBatch& batch, const std::vector<uint8_t>& page,
+                                        const std::vector<uint8_t>& expected) {
+    const std::vector<uint8_t> own = unadjusted_pages::OwnBytes(16);
+    ComPtr<IStream> stream = StreamWithBytes(own);
+    ASSERT_HR_EQ(SeekTo(stream.get(), own.size()), S_OK);
+    batch.app->HandOut(stream.get());
+    EXPECT_HR_EQ(batch.send(page), S_OK);
+    std::vector<uint8_t> held = own;
+    held.insert(held.end(), expected.begin(), expected.end());
+    EXPECT_BYTES_EQ(StreamBytes(stream.get()), held);
+    EXPECT_EQ(batch.app->Messages().back().params.ulTransferredBytes, expected.size());
+    EXPECT_EQ(StreamPosition(stream.get()), held.size());
+    batch.app->HandOut(nullptr);
+}
+
+void ExpectSharedByTwoPages(const PageBatch& batch, const std::vector<uint8_t>& first,
+                            const std::vector<uint8_t>& second,
+                            const std::vector<uint8_t>& firstExpected,
+                            const std::vector<uint8_t>& secondExpected) {
+    ComPtr<IStream> stream = EmptyStream();
+    batch.app->HandOut(stream.get());
+    EXPECT_HR_EQ(batch.send(first), S_OK);
+    EXPECT_HR_EQ(batch.send(second), S_OK);
+    std::vector<uint8_t> held = firstExpected;
+    held.insert(held.end(), secondExpected.begin(), secondExpected.end());
+    EXPECT_BYTES_EQ(StreamBytes(stream.get()), held);
+    EXPECT_EQ(batch.app->Messages().back().params.ulTransferredBytes, secondExpected.size());
+    batch.app->HandOut(nullptr);
+}
+
+void ExpectRefusingSeek(const PageBatch& batch, const std::vector<uint8_t>& page,
+                        const std::vector<uint8_t>& expected) {
+    ComPtr<FaultyStream> stream = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(stream);
+    stream->FailNth(StreamOp::Seek, 1, STG_E_INVALIDFUNCTION, true);
+    batch.app->HandOut(stream.get());
+    EXPECT_HR_EQ(batch.send(page), S_OK);
+    EXPECT_BYTES_EQ(StreamBytes(stream->inner()), expected);
+    EXPECT_EQ(batch.app->Messages().back().params.ulTransferredBytes, expected.size());
+    EXPECT_LE(stream->Calls(StreamOp::Seek), 1);
+    batch.app->HandOut(nullptr);
+}
+
+void ExpectPreviewArrivesAsGiven(IWiaImageFilter* filter, const FakeAppCallback& app,
+                                 FakeItem* child, const std::vector<uint8_t>& bytes) {
+    ComPtr<IStream> input = StreamWithBytes(bytes);
+    ASSERT_TRUE(input);
+    EXPECT_HR_EQ(filter->FilterPreviewImage(0, child, {0, 0, 7, 5}, input.get()), S_OK);
+    ASSERT_NE(app.LastStream(), nullptr);
+    EXPECT_BYTES_EQ(StreamBytes(app.LastStream()), bytes);
+}
+
+void ExpectFeederBatch(const PageBatch& batch, const std::vector<const char*>& between,
+                       const std::vector<std::vector<uint8_t>>& adjusted) {
+    ASSERT_EQ(adjusted.size(), between.size() + 1);
+    size_t n = 0;
+    for (const char* name : between) {
+        EXPECT_HR_EQ(batch.send(unadjusted_pages::NormalPage(static_cast<int>(n))), S_OK)
+            << "page " << n;
+        ExpectReceived(*batch.app, adjusted[n], "normal page " + std::to_string(n));
+        ++n;
+        const unadjusted_pages::Page& page = unadjusted_pages::PageNamed(name);
+        EXPECT_HR_EQ(batch.sendPage(page), S_OK) << name;
+        ExpectReceived(*batch.app, page.bytes, name);
+    }
+    EXPECT_HR_EQ(batch.send(unadjusted_pages::NormalPage(static_cast<int>(n))), S_OK);
+    ExpectReceived(*batch.app, adjusted[n], "the last page");
 }

@@ -56,6 +56,22 @@ class DllUnadjustedTest : public DllAcquisitionTest {
         ::ExpectReceived(*app_.get(), expected, what);
     }
 
+    // The batch begins (one InitializeFilter) with its first page, after the expected files
+    // were made through the module.
+    PageBatch Batch() {
+        return {app_.get(),
+                [this](const std::vector<uint8_t>& page) {
+                    if (!driverSide_)
+                        BeginBatch();
+                    return Send(page);
+                },
+                [this](const Page& page) {
+                    if (!driverSide_)
+                        BeginBatch();
+                    return Send(page);
+                }};
+    }
+
     void TearDown() override {
         driverSide_.reset();
         app_->HandOut(nullptr);
@@ -87,12 +103,7 @@ TEST_P(DllUnadjustedPage, PreviewArrivesAsGiven) {
     item_->SetScanItem(kBrightness, kContrast);
     ASSERT_HR_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
     ComPtr<FakeItem> child = PreviewItem(kBrightness, kContrast, {1, 1, 5, 4});
-    ComPtr<IStream> input = StreamWithBytes(page.bytes);
-    ASSERT_TRUE(input);
-    EXPECT_HR_EQ(filter_->FilterPreviewImage(0, child.get(), {0, 0, 7, 5}, input.get()), S_OK);
-    ASSERT_NE(app_->LastStream(), nullptr);
-    EXPECT_BYTES_EQ(StreamBytes(app_->LastStream()), page.bytes);
-    input.reset();
+    ExpectPreviewArrivesAsGiven(filter_.get(), *app_.get(), child.get(), page.bytes);
     EXPECT_EQ(child->References(), 1u);
 }
 
@@ -100,23 +111,12 @@ INSTANTIATE_TEST_SUITE_P(Pages, DllUnadjustedPage, ::testing::ValuesIn(unadjuste
                          unadjusted_pages::PageName);
 
 TEST_F(DllUnadjustedTest, FeederBatchAdjustsThePagesAfterUnadjustedOnes) {
-    const char* const between[] = {"not_a_bitmap", "empty", "paper_jam", "decoder_refuses",
-                                   "vendor_jpeg"};
+    const std::vector<const char*> between = {"not_a_bitmap", "empty", "paper_jam",
+                                              "decoder_refuses", "vendor_jpeg"};
     std::vector<std::vector<uint8_t>> adjusted;
-    for (int n = 0; n <= 5; ++n)
-        adjusted.push_back(Adjusted(NormalPage(n)));
-    BeginBatch();
-    int n = 0;
-    for (const char* name : between) {
-        EXPECT_HR_EQ(Send(NormalPage(n)), S_OK) << "page " << n;
-        ExpectReceived(adjusted[n], "normal page " + std::to_string(n));
-        ++n;
-        const Page& page = PageNamed(name);
-        EXPECT_HR_EQ(Send(page), S_OK) << name;
-        ExpectReceived(page.bytes, name);
-    }
-    EXPECT_HR_EQ(Send(NormalPage(n)), S_OK);
-    ExpectReceived(adjusted[n], "the last page");
+    for (size_t n = 0; n <= between.size(); ++n)
+        adjusted.push_back(Adjusted(NormalPage(static_cast<int>(n))));
+    ExpectFeederBatch(Batch(), between, adjusted);
 }
 
 // ---- where the file goes in the application's stream --------------------------------------
@@ -139,41 +139,18 @@ class DllApplicationStreams : public DllUnadjustedTest,
 
 TEST_P(DllApplicationStreams, AfterTheApplicationsOwnBytes) {
     const std::vector<uint8_t> file = Expected(0);
-    const std::vector<uint8_t> own = OwnBytes(16);
-    ComPtr<IStream> stream = StreamWithBytes(own);
-    ASSERT_HR_EQ(SeekTo(stream.get(), own.size()), S_OK);
-    app_->HandOut(stream.get());
-    BeginBatch();
-    EXPECT_HR_EQ(Send(PageBytes(0)), S_OK);
-    std::vector<uint8_t> expected = own;
-    expected.insert(expected.end(), file.begin(), file.end());
-    EXPECT_BYTES_EQ(StreamBytes(stream.get()), expected);
-    EXPECT_EQ(app_->Messages().back().params.ulTransferredBytes, file.size());
+    ExpectAfterTheApplicationsOwnBytes(Batch(), PageBytes(0), file);
 }
 
 TEST_P(DllApplicationStreams, SharedByTwoPages) {
-    std::vector<uint8_t> expected = Expected(0);
+    const std::vector<uint8_t> first = Expected(0);
     const std::vector<uint8_t> second = Expected(1);
-    expected.insert(expected.end(), second.begin(), second.end());
-    ComPtr<IStream> stream = EmptyStream();
-    app_->HandOut(stream.get());
-    BeginBatch();
-    EXPECT_HR_EQ(Send(PageBytes(0)), S_OK);
-    EXPECT_HR_EQ(Send(PageBytes(1)), S_OK);
-    EXPECT_BYTES_EQ(StreamBytes(stream.get()), expected);
-    EXPECT_EQ(app_->Messages().back().params.ulTransferredBytes, second.size());
+    ExpectSharedByTwoPages(Batch(), PageBytes(0), PageBytes(1), first, second);
 }
 
 TEST_P(DllApplicationStreams, RefusingSeek) {
     const std::vector<uint8_t> file = Expected(0);
-    ComPtr<FaultyStream> stream = FaultyStream::Create(EmptyStream().get());
-    ASSERT_TRUE(stream);
-    stream->FailNth(StreamOp::Seek, 1, STG_E_INVALIDFUNCTION, true);
-    app_->HandOut(stream.get());
-    BeginBatch();
-    EXPECT_HR_EQ(Send(PageBytes(0)), S_OK);
-    EXPECT_BYTES_EQ(StreamBytes(stream->inner()), file);
-    EXPECT_EQ(app_->Messages().back().params.ulTransferredBytes, file.size());
+    ExpectRefusingSeek(Batch(), PageBytes(0), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DllApplicationStreams,
