@@ -215,15 +215,19 @@ else
             note "out/$page-before-after.png (left: the page, right: $main_route)"
         fi
     done
-    # The grey path is exact arithmetic: every route must give the same bytes for it.
-    for route in "${routes[@]}"; do
-        [ "$route" = "${routes[0]}" ] && continue
-        if cmp -s "$OUT/${routes[0]}/grey.bmp" "$OUT/$route/grey.bmp"; then
-            note "grey page: $route identical to ${routes[0]}"
-        else
-            note "grey page: $route DIFFERS from ${routes[0]}"
-            failures+=("grey page $route differs from ${routes[0]}")
-        fi
+    # The grey tone table and the colour level table are exact arithmetic, with no platform
+    # code touching a level: every route must give the same bytes for both pages (the colour
+    # page is a plain 24-bit one, read in place by the engine, the module and the DLL alike).
+    for page in "${PAGES[@]}"; do
+        for route in "${routes[@]}"; do
+            [ "$route" = "${routes[0]}" ] && continue
+            if cmp -s "$OUT/${routes[0]}/$page.bmp" "$OUT/$route/$page.bmp"; then
+                note "$page page: $route identical to ${routes[0]}"
+            else
+                note "$page page: $route DIFFERS from ${routes[0]}"
+                failures+=("$page page $route differs from ${routes[0]}")
+            fi
+        done
     done
 fi
 
