@@ -4,9 +4,9 @@
 #include <new>
 
 #include "platform/bitmap_file.h"
+#include "platform/bitmap_format.h"
 #include "platform/com_ptr.h"
 #include "platform/in_place_stream_calls.h"
-#include "platform/little_endian.h"
 #include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
 #include "platform/stream_size.h"
@@ -135,9 +135,11 @@ HRESULT CreateDibFileStream(IStream* dib, const SourceView& view, IStream** file
     if (dibBytes + kFileHeaderBytes > UINT32_MAX ||
         ULONG64{view.pixelsAt} + kFileHeaderBytes > UINT32_MAX)
         return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
-    BYTE header[kFileHeaderBytes] = {'B', 'M'};
-    little_endian::Write32(header + 2, static_cast<uint32_t>(dibBytes + kFileHeaderBytes));
-    little_endian::Write32(header + 10, static_cast<uint32_t>(view.pixelsAt + kFileHeaderBytes));
+    BYTE header[kFileHeaderBytes];
+    bitmap_format::StoreFileHeader(
+        bitmap_format::FileHeaderFor(static_cast<DWORD>(dibBytes + kFileHeaderBytes),
+                                     static_cast<DWORD>(view.pixelsAt + kFileHeaderBytes)),
+        header);
     *file = new (std::nothrow) DibFileStream(dib, header, dibBytes, 0);
     return *file ? S_OK : E_OUTOFMEMORY;
 }

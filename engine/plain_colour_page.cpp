@@ -50,10 +50,9 @@ bool DecoderAnswer(const BYTE* infoInBuffer, uint64_t infoBytes, const BITMAPINF
     BYTE probe[kFileHeaderBytes + kMostInfoHeaderBytes + kMasksBytes + 4] = {};
     const uint64_t headersEnd = kFileHeaderBytes + infoBytes;
     const uint64_t probeBytes = headersEnd + 4;
-    probe[0] = 'B';
-    probe[1] = 'M';
-    Write32(probe + 2, static_cast<uint32_t>(probeBytes));   // bfSize
-    Write32(probe + 10, static_cast<uint32_t>(headersEnd));  // bfOffBits
+    bitmap_format::StoreFileHeader(bitmap_format::FileHeaderFor(static_cast<DWORD>(probeBytes),
+                                                                static_cast<DWORD>(headersEnd)),
+                                   probe);
     BYTE* info = probe + kFileHeaderBytes;
     std::memcpy(info, infoInBuffer, static_cast<size_t>(infoBytes));
     Write32(info + 4, 1);                                       // biWidth

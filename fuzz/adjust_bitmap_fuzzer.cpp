@@ -21,6 +21,7 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "engine/source_view.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/bitmap_format.h"
 #include "platform/little_endian.h"
 #include "platform/memory_stream.h"
 
@@ -79,11 +80,10 @@ void CheckAsTheFile(const std::vector<uint8_t>& dib, Adjustment adjustment, cons
     BITMAPINFOHEADER header;
     std::memcpy(&header, dib.data(), sizeof(header));  // the DIB's success says it is there
     std::vector<uint8_t> file(sizeof(BITMAPFILEHEADER), 0);
-    file[0] = 'B';
-    file[1] = 'M';
-    little_endian::Write32(file.data() + 2, static_cast<uint32_t>(dib.size() + file.size()));
-    little_endian::Write32(file.data() + 10,
-                           static_cast<uint32_t>(DibPixelOffset(header) + file.size()));
+    bitmap_format::StoreFileHeader(
+        bitmap_format::FileHeaderFor(static_cast<DWORD>(dib.size() + file.size()),
+                                     static_cast<DWORD>(DibPixelOffset(header) + file.size())),
+        file.data());
     file.insert(file.end(), dib.begin(), dib.end());
     adjustment.form = SourceForm::kBitmapFile;
     const Outcome asFile = Adjust(file, adjustment, inPlace);

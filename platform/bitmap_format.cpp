@@ -43,6 +43,14 @@ BITMAPFILEHEADER ReadFileHeader(const uint8_t* bytes) {
     return header;
 }
 
+BITMAPFILEHEADER FileHeaderFor(DWORD fileBytes, DWORD pixelOffset) {
+    BITMAPFILEHEADER header{};
+    header.bfType = kBitmapFileType;
+    header.bfSize = fileBytes;
+    header.bfOffBits = pixelOffset;
+    return header;
+}
+
 BITMAPINFOHEADER ReadInfoHeader(const uint8_t* bytes) {
     BITMAPINFOHEADER header{};
     header.biSize = Read32(bytes);
@@ -86,9 +94,8 @@ Headers UncompressedHeaders(LONG width, LONG height, WORD bits, DWORD paletteEnt
     const uint64_t offBits = kHeadersBytes + uint64_t{4} * paletteEntries;
     const uint64_t imageBytes = DeclaredPixelBytes(width, height, bits);
     Headers headers{};
-    headers.file.bfType = kBitmapFileType;
-    headers.file.bfSize = static_cast<DWORD>(offBits + imageBytes);
-    headers.file.bfOffBits = static_cast<DWORD>(offBits);
+    headers.file =
+        FileHeaderFor(static_cast<DWORD>(offBits + imageBytes), static_cast<DWORD>(offBits));
     headers.info.biSize = static_cast<DWORD>(kInfoHeaderBytes);
     headers.info.biWidth = width;
     headers.info.biHeight = height;

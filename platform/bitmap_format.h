@@ -48,6 +48,9 @@ HRESULT ComputeFileSize(uint64_t headerBytes, uint64_t rowBytes, uint64_t rows, 
 // The headers read from, or stored into, the bytes of a file: the file header's 14 and the
 // info header's 40, field by field, low byte first. The caller checks the bounds.
 BITMAPFILEHEADER ReadFileHeader(const uint8_t* bytes);
+// The file header of a file of `fileBytes` bytes whose pixels start at `pixelOffset`: the "BM"
+// signature, both sizes, the reserved fields 0.
+BITMAPFILEHEADER FileHeaderFor(DWORD fileBytes, DWORD pixelOffset);
 BITMAPINFOHEADER ReadInfoHeader(const uint8_t* bytes);
 void StoreFileHeader(const BITMAPFILEHEADER& header, uint8_t* bytes);
 void StoreInfoHeader(const BITMAPINFOHEADER& header, uint8_t* bytes);
