@@ -12,8 +12,15 @@ set(TAMOSCN_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest source tre
 #   all have the same flags, so one precompiled header serves every test program and one
 #   every test library (the two differ in -fPIE and -fPIC): the first target of each kind
 #   makes it, the others reuse it.
+# - Unity builds (TAMOSCN_TEST_UNITY): the test files of a program compiled a few at a time as
+#   one translation unit, so that GoogleTest's templates and the shared headers are expanded
+#   once per batch instead of once per file. The batches stay small so that changing one test
+#   file recompiles only a few others. File-local names must therefore be unique within a
+#   program's folder (the compiler says where they are not).
 option(TAMOSCN_TEST_OG "Compile the test code with -Og (GCC and Clang, optimised builds)" ON)
 option(TAMOSCN_TEST_PCH "Precompile the headers the test files share" ON)
+option(TAMOSCN_TEST_UNITY "Compile each test program's files in batches (unity builds)" ON)
+set(TAMOSCN_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
 function(tamoscn_test_og)
   if(TAMOSCN_TEST_OG AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     foreach(target IN LISTS ARGN)
@@ -24,6 +31,15 @@ endfunction()
 
 function(tamoscn_test_code)
   tamoscn_test_og(${ARGN})
+  if(TAMOSCN_TEST_UNITY)
+    set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE
+                                                              ${TAMOSCN_TEST_UNITY_BATCH})
+    # GCC takes a batched file for a header and warns of every fixture in an anonymous
+    # namespace, which is where a test file keeps its own.
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endforeach()
+  endif()
   if(NOT TAMOSCN_TEST_PCH)
     return()
   endif()

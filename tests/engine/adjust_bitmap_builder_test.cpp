@@ -11,23 +11,23 @@ using namespace test_bitmaps;
 
 namespace {
 
-struct DepthCase {
+struct BuilderDepthCase {
     const char* name;
     int bits;
     uint32_t maxValue;
     size_t strideFor5;
 };
 
-void PrintTo(const DepthCase& c, std::ostream* out) {
+void PrintTo(const BuilderDepthCase& c, std::ostream* out) {
     *out << c.name << ": " << c.bits << "-bit, values up to 0x" << std::hex << std::uppercase
          << c.maxValue << std::dec << std::nouppercase << ", " << c.strideFor5
          << "-byte rows at width 5";
 }
 
-class BitmapBuilderDepths : public ::testing::TestWithParam<DepthCase> {};
+class BitmapBuilderDepths : public ::testing::TestWithParam<BuilderDepthCase> {};
 
 TEST_P(BitmapBuilderDepths, RoundTripsPixelsInDisplayedOrderBothRowOrders) {
-    const DepthCase c = GetParam();
+    const BuilderDepthCase c = GetParam();
     for (bool topDown : {false, true}) {
         auto value = [&](LONG x, LONG y) {
             return (static_cast<uint32_t>(x) * 0x9E3779B1u +
@@ -52,11 +52,12 @@ TEST_P(BitmapBuilderDepths, RoundTripsPixelsInDisplayedOrderBothRowOrders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDepths, BitmapBuilderDepths,
-                         ::testing::Values(DepthCase{"1bit", 1, 1, 4}, DepthCase{"4bit", 4, 15, 4},
-                                           DepthCase{"8bit", 8, 255, 8},
-                                           DepthCase{"16bit", 16, 0xFFFF, 12},
-                                           DepthCase{"24bit", 24, 0xFFFFFF, 16},
-                                           DepthCase{"32bit", 32, 0xFFFFFFFF, 20}),
+                         ::testing::Values(BuilderDepthCase{"1bit", 1, 1, 4},
+                                           BuilderDepthCase{"4bit", 4, 15, 4},
+                                           BuilderDepthCase{"8bit", 8, 255, 8},
+                                           BuilderDepthCase{"16bit", 16, 0xFFFF, 12},
+                                           BuilderDepthCase{"24bit", 24, 0xFFFFFF, 16},
+                                           BuilderDepthCase{"32bit", 32, 0xFFFFFFFF, 20}),
                          test_printers::CaseName());
 
 TEST(BitmapBuilder, BottomUpStoresTheBottomRowFirst) {

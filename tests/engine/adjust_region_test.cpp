@@ -57,9 +57,9 @@ std::vector<RegionCase> RegionCases() {
     };
 }
 
-class Region : public ::testing::TestWithParam<RegionCase> {};
+class AdjustRegion : public ::testing::TestWithParam<RegionCase> {};
 
-TEST_P(Region, IsWorkedOutFromTheCrop) {
+TEST_P(AdjustRegion, IsWorkedOutFromTheCrop) {
     const RegionCase& c = GetParam();
     BITMAPINFOHEADER header{};
     header.biWidth = c.width;
@@ -75,7 +75,7 @@ TEST_P(Region, IsWorkedOutFromTheCrop) {
     EXPECT_EQ(region.bottom, expected.bottom);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Region, ::testing::ValuesIn(RegionCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, AdjustRegion, ::testing::ValuesIn(RegionCases()),
                          test_printers::CaseName());
 
 }  // namespace

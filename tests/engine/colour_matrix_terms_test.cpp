@@ -37,9 +37,9 @@ void PrintTo(const TermsCase& c, std::ostream* out) {
         *out << " within " << c.tolerance;
 }
 
-class ColourMatrixTerms : public ::testing::TestWithParam<TermsCase> {};
+class MatrixTerms : public ::testing::TestWithParam<TermsCase> {};
 
-TEST_P(ColourMatrixTerms, GainAndOffset) {
+TEST_P(MatrixTerms, GainAndOffset) {
     const TermsCase c = GetParam();
     const auto terms = ColourMatrixTermsFor(c.brightness, c.contrast);
     if (c.tolerance == 0.0f) {
@@ -52,7 +52,7 @@ TEST_P(ColourMatrixTerms, GainAndOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Settings, ColourMatrixTerms,
+    Settings, MatrixTerms,
     ::testing::Values(
         // Unchanged settings still give a non-zero offset.
         TermsCase{"Neutral", 0, 0, 1.0f, 0.00001f, 0},

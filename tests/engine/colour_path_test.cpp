@@ -20,7 +20,7 @@ namespace {
 constexpr int kTolerance = 2;  // 8-bit levels; the platform's rounding is not fixed
 
 // A pixel colour that varies across the whole range in every channel.
-uint32_t Rgb(LONG x, LONG y) {
+uint32_t SpreadRgb(LONG x, LONG y) {
     const uint32_t r = (x * 37 + y * 11) % 256, g = (x * 5 + y * 71) % 256,
                    b = (255 - x * 29 - y * 3 + 512) % 256;
     return r << 16 | g << 8 | b;
@@ -33,8 +33,8 @@ struct AdjustRun {
     ParsedBitmap parsed;
 };
 
-void Adjust(const std::vector<uint8_t>& source, LONG brightness, LONG contrast, RECT crop,
-            AdjustRun* run) {
+void AdjustColourPage(const std::vector<uint8_t>& source, LONG brightness, LONG contrast, RECT crop,
+                      AdjustRun* run) {
     ComPtr<IStream> in = StreamWithBytes(source);
     ComPtr<IStream> out = EmptyStream();
     run->hr =
@@ -62,15 +62,15 @@ bool DecodesAs(const std::vector<uint8_t>& file, Gdiplus::PixelFormat format) {
     return SUCCEEDED(decoded.hr) && decoded.bitmap->GetPixelFormat() == format;
 }
 
-int Channel(uint32_t rgb, int shift) {
+int ChannelOf(uint32_t rgb, int shift) {
     return static_cast<int>(rgb >> shift & 0xFF);
 }
 
 void ExpectAdjusted(uint32_t got, uint32_t source, ColourMatrixTerms terms, const char* where) {
     for (int shift : {16, 8, 0}) {
-        EXPECT_LE(std::abs(Channel(got, shift) - ExpectedLevel(Channel(source, shift), terms)),
+        EXPECT_LE(std::abs(ChannelOf(got, shift) - ExpectedLevel(ChannelOf(source, shift), terms)),
                   kTolerance)
-            << where << " channel at bit " << shift << ": source " << Channel(source, shift);
+            << where << " channel at bit " << shift << ": source " << ChannelOf(source, shift);
     }
 }
 
@@ -84,29 +84,30 @@ void PrintTo(const SettingsCase& c, std::ostream* out) {
     *out << c.name << ": brightness " << c.brightness << ", contrast " << c.contrast;
 }
 
-struct DepthCase {
+struct ColourDepthCase {
     const char* name;
     int bits;
     bool topDown;
 };
 
-void PrintTo(const DepthCase& c, std::ostream* out) {
+void PrintTo(const ColourDepthCase& c, std::ostream* out) {
     *out << c.name << ": " << c.bits << "-bit, " << (c.topDown ? "top-down" : "bottom-up");
 }
 
-class ColourPathDepths : public ::testing::TestWithParam<std::tuple<DepthCase, SettingsCase>> {};
+class ColourPathDepths
+    : public ::testing::TestWithParam<std::tuple<ColourDepthCase, SettingsCase>> {};
 
 TEST_P(ColourPathDepths, EveryPixelGoesThroughTheMatrix) {
-    const DepthCase depth = std::get<0>(GetParam());
+    const ColourDepthCase depth = std::get<0>(GetParam());
     const SettingsCase s = std::get<1>(GetParam());
     const LONG width = 7, height = 5;
     const std::vector<uint8_t> source = BitmapBuilder(width, height, depth.bits)
                                             .TopDown(depth.topDown)
                                             .Resolution(11811, 11811)
-                                            .Fill(Rgb)
+                                            .Fill(SpreadRgb)
                                             .Build();
     AdjustRun run;
-    Adjust(source, s.brightness, s.contrast, RECT{0, 0, 0, 0}, &run);
+    AdjustColourPage(source, s.brightness, s.contrast, RECT{0, 0, 0, 0}, &run);
     ASSERT_HR_EQ(run.hr, S_OK);
     EXPECT_EQ(run.parsed.info.biBitCount, depth.bits);
     EXPECT_EQ(run.parsed.width, width);
@@ -115,14 +116,14 @@ TEST_P(ColourPathDepths, EveryPixelGoesThroughTheMatrix) {
     const ColourMatrixTerms terms = ColourMatrixTermsFor(s.brightness, s.contrast);
     for (LONG y = 0; y < height; ++y)
         for (LONG x = 0; x < width; ++x)
-            ExpectAdjusted(run.parsed.PixelAt(x, y) & 0xFFFFFF, Rgb(x, y), terms, "pixel");
+            ExpectAdjusted(run.parsed.PixelAt(x, y) & 0xFFFFFF, SpreadRgb(x, y), terms, "pixel");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DepthsAndSettings, ColourPathDepths,
-    ::testing::Combine(::testing::Values(DepthCase{"Bits24", 24, false},
-                                         DepthCase{"Bits24TopDown", 24, true},
-                                         DepthCase{"Bits32", 32, false}),
+    ::testing::Combine(::testing::Values(ColourDepthCase{"Bits24", 24, false},
+                                         ColourDepthCase{"Bits24TopDown", 24, true},
+                                         ColourDepthCase{"Bits32", 32, false}),
                        ::testing::Values(SettingsCase{"Neutral", 0, 0},
                                          SettingsCase{"ContrastUp", 0, 500},
                                          SettingsCase{"BrighterLessContrast", 300, -200},
@@ -146,7 +147,7 @@ TEST(ColourPath, SixteenBitImagesKeepTheirFormat) {
             continue;
         }
         AdjustRun run;
-        Adjust(source, 200, 300, RECT{0, 0, 0, 0}, &run);
+        AdjustColourPage(source, 200, 300, RECT{0, 0, 0, 0}, &run);
         ASSERT_HR_EQ(run.hr, S_OK) << masks565;
         EXPECT_EQ(run.parsed.info.biCompression, masks565 ? BI_BITFIELDS : BI_RGB);
         if (masks565) {
@@ -170,24 +171,24 @@ TEST(ColourPath, SixteenBitImagesKeepTheirFormat) {
 TEST(ColourPath, CropInsideTakesTheRegionFromTheDisplayedTop) {
     for (bool topDown : {false, true}) {
         const std::vector<uint8_t> source =
-            BitmapBuilder(9, 7, 24).TopDown(topDown).Fill(Rgb).Build();
+            BitmapBuilder(9, 7, 24).TopDown(topDown).Fill(SpreadRgb).Build();
         AdjustRun run;
-        Adjust(source, 0, 0, Region(2, 1, 4, 3), &run);
+        AdjustColourPage(source, 0, 0, Region(2, 1, 4, 3), &run);
         ASSERT_HR_EQ(run.hr, S_OK);
         ASSERT_EQ(run.parsed.width, 4);
         ASSERT_EQ(run.parsed.height, 3);
         const ColourMatrixTerms terms = ColourMatrixTermsFor(0, 0);
         for (LONG y = 0; y < 3; ++y)
             for (LONG x = 0; x < 4; ++x)
-                ExpectAdjusted(run.parsed.PixelAt(x, y), Rgb(2 + x, 1 + y), terms, "cropped");
+                ExpectAdjusted(run.parsed.PixelAt(x, y), SpreadRgb(2 + x, 1 + y), terms, "cropped");
     }
 }
 
 TEST(ColourPath, CropPastTheEdgeLeavesTheUndrawnPartZero) {
-    const std::vector<uint8_t> source = BitmapBuilder(7, 5, 24).Fill(Rgb).Build();
+    const std::vector<uint8_t> source = BitmapBuilder(7, 5, 24).Fill(SpreadRgb).Build();
     AdjustRun run;
     // The driver keeps the crop's size (capped to the image's) but not its offset.
-    Adjust(source, 0, 0, Region(5, 3, 4, 4), &run);
+    AdjustColourPage(source, 0, 0, Region(5, 3, 4, 4), &run);
     ASSERT_HR_EQ(run.hr, S_OK);
     ASSERT_EQ(run.parsed.width, 4);
     ASSERT_EQ(run.parsed.height, 4);
@@ -195,7 +196,7 @@ TEST(ColourPath, CropPastTheEdgeLeavesTheUndrawnPartZero) {
     for (LONG y = 0; y < 4; ++y) {
         for (LONG x = 0; x < 4; ++x) {
             if (5 + x < 7 && 3 + y < 5)
-                ExpectAdjusted(run.parsed.PixelAt(x, y), Rgb(5 + x, 3 + y), terms, "drawn");
+                ExpectAdjusted(run.parsed.PixelAt(x, y), SpreadRgb(5 + x, 3 + y), terms, "drawn");
             else
                 EXPECT_EQ(run.parsed.PixelAt(x, y), 0u) << x << "," << y;
         }
@@ -207,7 +208,7 @@ TEST(ColourPath, OneBitImagesAreRewrittenUnadjusted) {
     const std::vector<uint8_t> source =
         BitmapBuilder(13, 6, 1).Resolution(2835, 3780).Fill(value).Build();
     AdjustRun run;
-    Adjust(source, 800, -900, RECT{0, 0, 0, 0}, &run);
+    AdjustColourPage(source, 800, -900, RECT{0, 0, 0, 0}, &run);
     ASSERT_HR_EQ(run.hr, S_OK);
     EXPECT_EQ(run.parsed.info.biXPelsPerMeter, 2835);
     EXPECT_EQ(run.parsed.info.biYPelsPerMeter, 3780);
@@ -218,7 +219,7 @@ TEST(ColourPath, OneBitImagesAreRewrittenUnadjusted) {
 }
 
 TEST(ColourPath, AnUndecodableSourceWritesNothing) {
-    std::vector<uint8_t> source = BitmapBuilder(4, 4, 24).Fill(Rgb).Build();
+    std::vector<uint8_t> source = BitmapBuilder(4, 4, 24).Fill(SpreadRgb).Build();
     source[0] = 'X';  // not a bitmap file
     ComPtr<IStream> in = StreamWithBytes(source);
     ComPtr<IStream> out = EmptyStream();

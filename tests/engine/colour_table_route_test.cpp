@@ -32,10 +32,10 @@ using namespace test_bitmaps;
 
 namespace {
 
-constexpr LONG kWidth = 37;  // 24 bits: 111 bytes a row, one byte of padding
+constexpr LONG kRouteWidth = 37;  // 24 bits: 111 bytes a row, one byte of padding
 constexpr LONG kRows = 100;
 
-uint32_t Colour(LONG x, LONG y) {
+uint32_t RouteColour(LONG x, LONG y) {
     const uint32_t r = (x * 37 + y * 11) % 256, g = (x * 5 + y * 71) % 256,
                    b = (255 - x * 29 - y * 3 + 512) % 256;
     return r << 16 | g << 8 | b;
@@ -43,7 +43,7 @@ uint32_t Colour(LONG x, LONG y) {
 
 // A 32-bit value whose fourth byte varies too, so that what each route makes of it shows.
 uint32_t WithFourthByte(LONG x, LONG y) {
-    return static_cast<uint32_t>((x * 13 + y * 7) % 256) << 24 | Colour(x, y);
+    return static_cast<uint32_t>((x * 13 + y * 7) % 256) << 24 | RouteColour(x, y);
 }
 
 struct Kind {
@@ -53,8 +53,8 @@ struct Kind {
 };
 
 std::vector<Kind> Kinds() {
-    auto rgb24 = [] { return BitmapBuilder(kWidth, kRows, 24).Fill(Colour); };
-    auto rgb32 = [] { return BitmapBuilder(kWidth, kRows, 32).Fill(WithFourthByte); };
+    auto rgb24 = [] { return BitmapBuilder(kRouteWidth, kRows, 24).Fill(RouteColour); };
+    auto rgb32 = [] { return BitmapBuilder(kRouteWidth, kRows, 32).Fill(WithFourthByte); };
     std::vector<RGBQUAD> hint(5);
     for (size_t i = 0; i < hint.size(); ++i)
         hint[i] = RGBQUAD{static_cast<BYTE>(i * 40), 7, 200, 0};
@@ -79,18 +79,18 @@ std::vector<Kind> Kinds() {
          true},
         // Decoder route in both runs: kinds the buffer is not drawn from.
         {"rgb16_555",
-         BitmapBuilder(kWidth, kRows, 16)
+         BitmapBuilder(kRouteWidth, kRows, 16)
              .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 900 + y * 31) & 0x7FFF; })
              .Build(),
          false},
         {"rgb16_565",
-         BitmapBuilder(kWidth, kRows, 16)
+         BitmapBuilder(kRouteWidth, kRows, 16)
              .BitFields(0xF800, 0x07E0, 0x001F)
              .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 1800 + y * 61) & 0xFFFF; })
              .Build(),
          false},
         {"mono",
-         BitmapBuilder(kWidth, kRows, 1)
+         BitmapBuilder(kRouteWidth, kRows, 1)
              .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x * y + x) % 3 == 0); })
              .Build(),
          false},
@@ -125,16 +125,16 @@ std::string Where(const char* kind, const NamedCrop& crop, const Setting& settin
            std::to_string(setting.brightness) + ", contrast " + std::to_string(setting.contrast);
 }
 
-struct Outcome {
+struct RouteOutcome {
     HRESULT hr = E_FAIL;
     ULONG64 size = 0;
     std::vector<uint8_t> bytes;
 };
 
 // The source as the filter's buffer holds it: the project's memory stream, read in place.
-Outcome Adjust(const std::vector<uint8_t>& file, const Crop& crop, const Setting& setting,
-               ColourRoute route = ColourRoute::kAutomatic) {
-    Outcome outcome;
+RouteOutcome AdjustPlainPage(const std::vector<uint8_t>& file, const Crop& crop,
+                             const Setting& setting, ColourRoute route = ColourRoute::kAutomatic) {
+    RouteOutcome outcome;
     ComPtr<IStream> in;
     EXPECT_HR_EQ(CreateMemoryStream(in.put()), S_OK);
     ULONG written = 0;
@@ -260,7 +260,7 @@ TEST_F(ColourTableRoute, PlainPagesAreTheModelByteForByte) {
         for (const NamedCrop& crop : kCrops) {
             for (const Setting& setting : kSettings) {
                 const std::string where = Where(kind.name, crop, setting);
-                const Outcome table = Adjust(kind.file, crop.crop, setting);
+                const RouteOutcome table = AdjustPlainPage(kind.file, crop.crop, setting);
                 ASSERT_HR_EQ(table.hr, S_OK) << where;
                 ParsedBitmap parsed;
                 std::string error;
@@ -294,9 +294,9 @@ TEST_F(ColourTableRoute, LevelsNearThePlatformsDrawingAndEveryOtherByteEqual) {
         for (const NamedCrop& crop : kCrops) {
             for (const Setting& setting : kSettings) {
                 const std::string where = Where(kind.name, crop, setting);
-                const Outcome drawn =
-                    Adjust(kind.file, crop.crop, setting, ColourRoute::kDecoderWholePage);
-                const Outcome table = Adjust(kind.file, crop.crop, setting);
+                const RouteOutcome drawn =
+                    AdjustPlainPage(kind.file, crop.crop, setting, ColourRoute::kDecoderWholePage);
+                const RouteOutcome table = AdjustPlainPage(kind.file, crop.crop, setting);
                 ASSERT_HR_EQ(drawn.hr, S_OK) << where;
                 ASSERT_HR_EQ(table.hr, drawn.hr) << where;
                 EXPECT_EQ(table.size, drawn.size) << where;
@@ -374,7 +374,7 @@ TEST_F(ColourTableRoute, OneGoldenFileOnEveryPlatform) {
         {"rgb32", rgb32, {-1, 1, 4, 3}, {-250, 500}, kGoldenRgb32},
     };
     for (const Golden& golden : goldens) {
-        const Outcome table = Adjust(golden.file, golden.crop, golden.setting);
+        const RouteOutcome table = AdjustPlainPage(golden.file, golden.crop, golden.setting);
         ASSERT_HR_EQ(table.hr, S_OK) << golden.name;
         EXPECT_EQ(HexText(table.bytes), golden.hex) << golden.name;
     }
@@ -385,9 +385,9 @@ TEST_F(ColourTableRoute, OneGoldenFileOnEveryPlatform) {
 TEST_F(ColourTableRoute, MalformedFilesHaveOneVerdictOnBothRoutes) {
     for (const malformed_bitmaps::Named& named : malformed_bitmaps::MalformedFiles()) {
         SCOPED_TRACE(named.name);
-        const Outcome drawn =
-            Adjust(named.bytes, Crop::WholePage(), kSettings[0], ColourRoute::kDecoderWholePage);
-        const Outcome table = Adjust(named.bytes, Crop::WholePage(), kSettings[0]);
+        const RouteOutcome drawn = AdjustPlainPage(named.bytes, Crop::WholePage(), kSettings[0],
+                                                   ColourRoute::kDecoderWholePage);
+        const RouteOutcome table = AdjustPlainPage(named.bytes, Crop::WholePage(), kSettings[0]);
         EXPECT_HR_EQ(table.hr, drawn.hr);
         EXPECT_EQ(table.size, drawn.size);
         if (FAILED(drawn.hr)) {

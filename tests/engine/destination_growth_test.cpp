@@ -118,12 +118,12 @@ TEST(DestinationGrowth, UndoWithoutGrowthChangesNothing) {
 
 // ---- through the writers ------------------------------------------------------------------
 
-struct Page {
+struct GrowthPage {
     const char* name;
     std::vector<uint8_t> file;
 };
 
-std::vector<Page> Pages() {
+std::vector<GrowthPage> Pages() {
     return {
         {
             "Grey",
@@ -136,24 +136,24 @@ std::vector<Page> Pages() {
     };
 }
 
-HRESULT Adjust(const std::vector<uint8_t>& file, IStream* destination, ULONG64* size) {
+HRESULT AdjustInto(const std::vector<uint8_t>& file, IStream* destination, ULONG64* size) {
     ComPtr<IStream> source = StreamWithBytes(file);
     return AdjustBitmapStream(source.get(), destination, {120, 250}, size);
 }
 
 TEST(DestinationGrowthWriters, OneSetSizeToTheFileAndTheSameBytes) {
-    for (const Page& page : Pages()) {
+    for (const GrowthPage& page : Pages()) {
         SCOPED_TRACE(page.name);
         // Reference: a destination that refuses Stat, written as before.
         ComPtr<FaultyStream> plain = FaultyStream::Create(EmptyStream().get());
         plain->FailNth(StreamOp::Stat, 1, kRefused, true);
         ULONG64 plainSize = 0;
-        ASSERT_HR_EQ(Adjust(page.file, plain.get(), &plainSize), S_OK);
+        ASSERT_HR_EQ(AdjustInto(page.file, plain.get(), &plainSize), S_OK);
         EXPECT_EQ(plain->Calls(StreamOp::SetSize), 0);
 
         ComPtr<FaultyStream> grown = FaultyStream::Create(EmptyStream().get());
         ULONG64 size = 0;
-        ASSERT_HR_EQ(Adjust(page.file, grown.get(), &size), S_OK);
+        ASSERT_HR_EQ(AdjustInto(page.file, grown.get(), &size), S_OK);
         EXPECT_EQ(size, plainSize);
         EXPECT_EQ(grown->Calls(StreamOp::Stat), 1);
         EXPECT_EQ(grown->Calls(StreamOp::SetSize), 1);
@@ -163,23 +163,23 @@ TEST(DestinationGrowthWriters, OneSetSizeToTheFileAndTheSameBytes) {
         // A destination already holding a longer file is not shrunk, as before.
         ComPtr<FaultyStream> longer =
             FaultyStream::Create(StreamWithBytes(std::vector<uint8_t>(size + 100, 1)).get());
-        ASSERT_HR_EQ(Adjust(page.file, longer.get(), &size), S_OK);
+        ASSERT_HR_EQ(AdjustInto(page.file, longer.get(), &size), S_OK);
         EXPECT_EQ(longer->Calls(StreamOp::SetSize), 0);
         EXPECT_EQ(StreamSize(longer->inner()), size + 100);
     }
 }
 
 TEST(DestinationGrowthWriters, RefusedGrowthIsWrittenAsBefore) {
-    for (const Page& page : Pages()) {
+    for (const GrowthPage& page : Pages()) {
         SCOPED_TRACE(page.name);
         ComPtr<IStream> reference = EmptyStream();
         ULONG64 referenceSize = 0;
-        ASSERT_HR_EQ(Adjust(page.file, reference.get(), &referenceSize), S_OK);
+        ASSERT_HR_EQ(AdjustInto(page.file, reference.get(), &referenceSize), S_OK);
         for (StreamOp refused : {StreamOp::Stat, StreamOp::SetSize}) {
             ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
             destination->FailNth(refused, 1, kRefused, true);
             ULONG64 size = 0;
-            EXPECT_HR_EQ(Adjust(page.file, destination.get(), &size), S_OK);
+            EXPECT_HR_EQ(AdjustInto(page.file, destination.get(), &size), S_OK);
             EXPECT_EQ(size, referenceSize);
             EXPECT_BYTES_EQ(StreamBytes(destination->inner()), StreamBytes(reference.get()));
         }
@@ -187,17 +187,17 @@ TEST(DestinationGrowthWriters, RefusedGrowthIsWrittenAsBefore) {
 }
 
 TEST(DestinationGrowthWriters, FailedLastWriteLeavesOnlyWhatWasWritten) {
-    for (const Page& page : Pages()) {
+    for (const GrowthPage& page : Pages()) {
         SCOPED_TRACE(page.name);
         ComPtr<FaultyStream> reference = FaultyStream::Create(EmptyStream().get());
         ULONG64 size = 0;
-        ASSERT_HR_EQ(Adjust(page.file, reference.get(), &size), S_OK);
+        ASSERT_HR_EQ(AdjustInto(page.file, reference.get(), &size), S_OK);
         const std::vector<uint8_t> whole = StreamBytes(reference->inner());
         const int writes = reference->Calls(StreamOp::Write);
 
         ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
         destination->FailNth(StreamOp::Write, writes, kRefused);
-        EXPECT_HR_EQ(Adjust(page.file, destination.get(), &size), kRefused);
+        EXPECT_HR_EQ(AdjustInto(page.file, destination.get(), &size), kRefused);
         EXPECT_EQ(destination->Calls(StreamOp::SetSize), 2);  // grown, then given back
         const std::vector<uint8_t> held = StreamBytes(destination->inner());
         ASSERT_LT(held.size(), whole.size());

@@ -20,7 +20,6 @@
 
 namespace {
 
-const HRESULT kFault = static_cast<HRESULT>(0x8003001D);  // STG_E_WRITEFAULT
 constexpr size_t kBlock = DestinationWriter::kBlockBytes;
 // Three whole blocks and a part: a failing Write can be the first, a middle one or the last.
 constexpr size_t kFileBytes = 3 * kBlock + 1000;
@@ -121,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Handings, DestinationWriterHandings,
                                            Handing::RoomPieces, Handing::LargePut),
                          [](const auto& info) { return std::string(NameOf(info.param)); });
 
-struct FaultCase {
+struct WriterFaultCase {
     const char* name;
     StreamOp op;
     int k;              // the failing call of `op`
@@ -129,19 +128,19 @@ struct FaultCase {
     ULONG64 sizeAfter;  // the destination's size afterwards
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) {
+void PrintTo(const WriterFaultCase& c, std::ostream* out) {
     *out << c.name << ": " << StreamOpName(c.op) << " #" << c.k << " fails; keeps " << c.bytesKept
          << " bytes, size " << c.sizeAfter << " afterwards";
 }
 
-class DestinationWriterFaults : public ::testing::TestWithParam<FaultCase> {};
+class DestinationWriterFaults : public ::testing::TestWithParam<WriterFaultCase> {};
 
 TEST_P(DestinationWriterFaults, LeavesOnlyTheStartOfTheFile) {
-    const FaultCase c = GetParam();
+    const WriterFaultCase c = GetParam();
     const std::vector<uint8_t> file = FileBytes(kFileBytes);
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(destination);
-    destination->FailNth(c.op, c.k, kFault);
+    destination->FailNth(c.op, c.k, kWriteFault);
     HRESULT hr = S_OK;
     ULONG64 written = 0;
     {
@@ -150,12 +149,12 @@ TEST_P(DestinationWriterFaults, LeavesOnlyTheStartOfTheFile) {
         written = out.Written();
         // Nothing more is written once a call failed.
         const int writes = destination->Calls(StreamOp::Write);
-        EXPECT_HR_EQ(out.Put(file.data(), 10), kFault);
+        EXPECT_HR_EQ(out.Put(file.data(), 10), kWriteFault);
         EXPECT_EQ(out.Reserve(10), nullptr);
-        EXPECT_HR_EQ(out.Finish(), kFault);
+        EXPECT_HR_EQ(out.Finish(), kWriteFault);
         EXPECT_EQ(destination->Calls(StreamOp::Write), writes);
     }
-    EXPECT_HR_EQ(hr, kFault);
+    EXPECT_HR_EQ(hr, kWriteFault);
     EXPECT_EQ(written, c.bytesKept);
     const std::vector<uint8_t> held = StreamBytes(destination->inner());
     EXPECT_EQ(held.size(), c.sizeAfter);
@@ -167,11 +166,11 @@ TEST_P(DestinationWriterFaults, LeavesOnlyTheStartOfTheFile) {
 
 // The failing Write is the first block's, a middle one's or the last (partial) block's.
 INSTANTIATE_TEST_SUITE_P(Positions, DestinationWriterFaults,
-                         ::testing::Values(FaultCase{"FirstWrite", StreamOp::Write, 1, 0, 0},
-                                           FaultCase{"MiddleWrite", StreamOp::Write, 2, kBlock,
-                                                     kBlock},
-                                           FaultCase{"LastWrite", StreamOp::Write, kBlockWrites,
-                                                     3 * kBlock, 3 * kBlock}),
+                         ::testing::Values(WriterFaultCase{"FirstWrite", StreamOp::Write, 1, 0, 0},
+                                           WriterFaultCase{"MiddleWrite", StreamOp::Write, 2,
+                                                           kBlock, kBlock},
+                                           WriterFaultCase{"LastWrite", StreamOp::Write,
+                                                           kBlockWrites, 3 * kBlock, 3 * kBlock}),
                          test_printers::CaseName());
 
 TEST(DestinationWriter, RefusedUndoKeepsTheWritesFailure) {
@@ -181,10 +180,10 @@ TEST(DestinationWriter, RefusedUndoKeepsTheWritesFailure) {
     // The growth's SetSize succeeds; the undo's (the second SetSize) is refused.
     destination->FailNth(StreamOp::SetSize, 2, E_FAIL);
     ComPtr<FaultyStream> failing = FaultyStream::Create(destination.get());
-    failing->FailNth(StreamOp::Write, 2, kFault);
+    failing->FailNth(StreamOp::Write, 2, kWriteFault);
     {
         DestinationWriter out(failing.get());
-        EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), kFault);
+        EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), kWriteFault);
         EXPECT_EQ(out.Written(), kBlock);
     }
     EXPECT_EQ(destination->Calls(StreamOp::SetSize), 2);
@@ -201,7 +200,7 @@ TEST(DestinationWriter, RefusedGrowthWritesTheSameFile) {
         SCOPED_TRACE(refused == StreamOp::Stat ? "Stat refused" : "SetSize refused");
         ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
         ASSERT_TRUE(destination);
-        destination->FailNth(refused, 1, kFault, true);
+        destination->FailNth(refused, 1, kWriteFault, true);
         DestinationWriter out(destination.get());
         EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), S_OK);
         EXPECT_BYTES_EQ(StreamBytes(destination->inner()), file);
@@ -213,12 +212,12 @@ TEST(DestinationWriter, RefusedGrowthThenFailedWriteKeepsTheBytesWritten) {
     const std::vector<uint8_t> file = FileBytes(kFileBytes);
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(destination);
-    destination->FailNth(StreamOp::SetSize, 1, kFault);
+    destination->FailNth(StreamOp::SetSize, 1, kWriteFault);
     ComPtr<FaultyStream> failing = FaultyStream::Create(destination.get());
-    failing->FailNth(StreamOp::Write, 3, kFault);
+    failing->FailNth(StreamOp::Write, 3, kWriteFault);
     {
         DestinationWriter out(failing.get());
-        EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), kFault);
+        EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), kWriteFault);
     }
     EXPECT_EQ(destination->Calls(StreamOp::SetSize), 1);  // nothing grown, nothing given back
     const std::vector<uint8_t> held = StreamBytes(destination->inner());
@@ -233,10 +232,11 @@ TEST(DestinationWriter, ALongerDestinationKeepsItsSize) {
         ComPtr<FaultyStream> destination = FaultyStream::Create(StreamWithBytes(before).get());
         ASSERT_TRUE(destination);
         if (failingWrite)
-            destination->FailNth(StreamOp::Write, failingWrite, kFault);
+            destination->FailNth(StreamOp::Write, failingWrite, kWriteFault);
         {
             DestinationWriter out(destination.get());
-            EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), failingWrite ? kFault : S_OK);
+            EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts),
+                         failingWrite ? kWriteFault : S_OK);
         }
         EXPECT_EQ(destination->Calls(StreamOp::SetSize), 0);
         const std::vector<uint8_t> held = StreamBytes(destination->inner());
@@ -285,11 +285,12 @@ TEST(DestinationWriter, TheFileGoesWhereTheStreamStands) {
         ASSERT_TRUE(destination);
         ASSERT_HR_EQ(SeekTo(destination->inner(), c.held), S_OK);
         if (c.failingWrite)
-            destination->FailNth(StreamOp::Write, c.failingWrite, kFault);
+            destination->FailNth(StreamOp::Write, c.failingWrite, kWriteFault);
         ULONG64 written = 0;
         {
             DestinationWriter out(destination.get());
-            EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts), c.failingWrite ? kFault : S_OK);
+            EXPECT_HR_EQ(WriteFile(out, file, Handing::SmallPuts),
+                         c.failingWrite ? kWriteFault : S_OK);
             written = out.Written();
         }
         const size_t kept = c.failingWrite ? kBlock : kFileBytes;
@@ -381,12 +382,12 @@ TEST(DestinationWriterDibForm, HeaderPutInPiecesAndFailures) {
     // A failing middle Write: the size told is what the destination took.
     ComPtr<FaultyStream> failing = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(failing);
-    failing->FailNth(StreamOp::Write, 2, kFault);
+    failing->FailNth(StreamOp::Write, 2, kWriteFault);
     ULONG64 told = 0;
     {
         DestinationWriter out(failing.get(), SourceForm::kDib);
         const HRESULT hr = WriteFile(out, file, Handing::SmallPuts);
-        EXPECT_HR_EQ(hr, kFault);
+        EXPECT_HR_EQ(hr, kWriteFault);
         TellFileSize(out, hr, file.size(), &told);
     }
     EXPECT_EQ(told, kBlock);

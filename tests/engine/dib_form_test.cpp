@@ -32,9 +32,7 @@ using malformed_bitmaps::DibOf;
 using malformed_bitmaps::Named;
 using malformed_bitmaps::Shape;
 
-constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
-
-struct Outcome {
+struct DibOutcome {
     HRESULT hr = E_FAIL;
     ULONG64 size = kSentinelSize;
     Bytes written;
@@ -53,9 +51,9 @@ ComPtr<IStream> BufferWith(const Bytes& bytes) {
 
 // `bytes` adjusted in `form` from a memory buffer (read in place) or, with `opaque`, from a
 // stream that cannot be read in place.
-Outcome Adjust(const Bytes& bytes, SourceForm form, const Crop& crop = Crop::WholePage(),
-               ColourRoute route = ColourRoute::kAutomatic, bool opaque = false) {
-    Outcome o;
+DibOutcome AdjustInForm(const Bytes& bytes, SourceForm form, const Crop& crop = Crop::WholePage(),
+                        ColourRoute route = ColourRoute::kAutomatic, bool opaque = false) {
+    DibOutcome o;
     ComPtr<IStream> buffer = BufferWith(bytes);
     ComPtr<FaultyStream> wrapped = FaultyStream::Create(buffer.get());
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
@@ -71,17 +69,17 @@ Outcome Adjust(const Bytes& bytes, SourceForm form, const Crop& crop = Crop::Who
     return o;
 }
 
-struct KindCase {
+struct DibKindCase {
     const char* name;
     Shape shape;
     Crop crop;
 };
 
-void PrintTo(const KindCase& c, std::ostream* out) {
+void PrintTo(const DibKindCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-std::vector<KindCase> AdjustedKinds() {
+std::vector<DibKindCase> AdjustedKinds() {
     return {
         {"grey8", {37, 23, 8}, Crop::WholePage()},
         {"grey8_top_down", {37, 23, 8, true}, Crop::WholePage()},
@@ -97,12 +95,12 @@ std::vector<KindCase> AdjustedKinds() {
     };
 }
 
-class DibForm : public ::testing::TestWithParam<KindCase> {};
+class DibForm : public ::testing::TestWithParam<DibKindCase> {};
 
 // Every route: the buffer read in place, the decoder forced, and a source that is no memory
 // buffer (the decoder reads it through the engine's file header).
 TEST_P(DibForm, IsTheFilesOutputWithoutItsFileHeaderOnEveryRoute) {
-    const KindCase& c = GetParam();
+    const DibKindCase& c = GetParam();
     const Bytes file = Bitmap(c.shape);
     const Bytes dib = DibOf(file);
     struct Route {
@@ -114,8 +112,9 @@ TEST_P(DibForm, IsTheFilesOutputWithoutItsFileHeaderOnEveryRoute) {
                            Route{"decoder", ColourRoute::kDecoderWholePage, false},
                            Route{"opaque source", ColourRoute::kAutomatic, true}}) {
         SCOPED_TRACE(r.name);
-        const Outcome asFile = Adjust(file, SourceForm::kBitmapFile, c.crop, r.route, r.opaque);
-        const Outcome asDib = Adjust(dib, SourceForm::kDib, c.crop, r.route, r.opaque);
+        const DibOutcome asFile =
+            AdjustInForm(file, SourceForm::kBitmapFile, c.crop, r.route, r.opaque);
+        const DibOutcome asDib = AdjustInForm(dib, SourceForm::kDib, c.crop, r.route, r.opaque);
         ASSERT_HR_EQ(asFile.hr, S_OK);
         ASSERT_HR_EQ(asDib.hr, S_OK);
         ASSERT_GT(asFile.written.size(), 14u);
@@ -188,14 +187,14 @@ TEST(DibFormView, PixelOffsetFromTheHeaders) {
 // for headers no DIB has and for hostile sizes; nothing written, the size untouched.
 TEST(DibFormRefusals, AreTheFilesCodesAndTouchNothing) {
     for (const Named& row : malformed_bitmaps::RefusedDibs()) {
-        const Outcome o = Adjust(row.bytes, SourceForm::kDib);
+        const DibOutcome o = AdjustInForm(row.bytes, SourceForm::kDib);
         EXPECT_HR_EQ(o.hr, static_cast<HRESULT>(row.refusal)) << row.name;
         EXPECT_EQ(o.destinationCalls, 0) << row.name << ": the destination was touched";
         EXPECT_EQ(o.size, kSentinelSize) << row.name;
     }
     // A bitmap file is no DIB: its "BM" read as an info header size is none a DIB has (the
     // filter gives such a page the file form).
-    const Outcome o = Adjust(Bitmap({9, 4, 24}), SourceForm::kDib);
+    const DibOutcome o = AdjustInForm(Bitmap({9, 4, 24}), SourceForm::kDib);
     EXPECT_HR_EQ(o.hr, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     EXPECT_EQ(o.destinationCalls, 0);
 }
@@ -211,8 +210,8 @@ TEST(DibFormRefusals, TheFilesKindVerdictsHold) {
         if (header.biSize < kLeastInfoHeaderBytes || header.biSize > kMostInfoHeaderBytes ||
             14 + DibPixelOffset(header) != test_bitmaps::ReadLe32(row.bytes, 10))
             continue;  // no DIB holds this file's layout
-        const Outcome asFile = Adjust(row.bytes, SourceForm::kBitmapFile);
-        const Outcome asDib = Adjust(DibOf(row.bytes), SourceForm::kDib);
+        const DibOutcome asFile = AdjustInForm(row.bytes, SourceForm::kBitmapFile);
+        const DibOutcome asDib = AdjustInForm(DibOf(row.bytes), SourceForm::kDib);
         EXPECT_HR_EQ(asDib.hr, asFile.hr) << row.name;
         if (SUCCEEDED(asFile.hr)) {
             EXPECT_TRUE(asDib.written == DibOf(asFile.written)) << row.name;
@@ -228,8 +227,8 @@ TEST(DibFormHostile, MalformedRowsAreRefusedOrBounded) {
     for (const Named& row : malformed_bitmaps::MalformedFiles()) {
         const Bytes dib = DibOf(row.bytes);
         for (bool crop : {false, true}) {
-            const Outcome o =
-                Adjust(dib, SourceForm::kDib, crop ? Crop{1, 1, 5, 4} : Crop::WholePage());
+            const DibOutcome o =
+                AdjustInForm(dib, SourceForm::kDib, crop ? Crop{1, 1, 5, 4} : Crop::WholePage());
             if (FAILED(o.hr)) {
                 EXPECT_EQ(o.size, kSentinelSize) << row.name;
                 EXPECT_TRUE(o.written.empty()) << row.name << ": a refusal wrote bytes";

@@ -18,8 +18,6 @@ using host_faults::Kind;
 
 namespace {
 
-constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
-
 class GreyMemoryHost : public ::testing::Test {
   protected:
     void SetUp() override { host_faults::Reset(); }

@@ -62,15 +62,15 @@ TEST(GreyPairTable, EveryLengthAndAlignmentAndNothingBeyond) {
 // A large page (well past the size from which the grey path uses the two-level table),
 // whole and cropped to an odd width, against the tone table applied pixel by pixel.
 TEST(GreyPairTable, LargePagesMatchThePixelByPixelResult) {
-    constexpr LONG kWidth = 803, kHeight = 411;
+    constexpr LONG kPairWidth = 803, kHeight = 411;
     auto level = [](LONG x, LONG y) { return static_cast<uint8_t>((x * 5 + y * 3) ^ (y >> 2)); };
-    const std::vector<uint8_t> file = test_bitmaps::GreyBitmap(kWidth, kHeight, level);
+    const std::vector<uint8_t> file = test_bitmaps::GreyBitmap(kPairWidth, kHeight, level);
     uint64_t sum = 0;
     for (LONG y = 0; y < kHeight; ++y)
-        for (LONG x = 0; x < kWidth; ++x)
+        for (LONG x = 0; x < kPairWidth; ++x)
             sum += level(x, y);
     std::vector<BYTE> table(256);
-    BuildToneTable(150, 300, MeanGreyLevel(sum, kWidth * kHeight), table.data());
+    BuildToneTable(150, 300, MeanGreyLevel(sum, kPairWidth * kHeight), table.data());
 
     const struct { LONG left, top, width, height; } crops[] = {{0, 0, 0, 0}, {3, 7, 799, 400}};
     for (const auto& crop : crops) {
@@ -86,7 +86,7 @@ TEST(GreyPairTable, LargePagesMatchThePixelByPixelResult) {
         std::string error;
         ASSERT_TRUE(test_bitmaps::ReadBitmap(StreamBytes(destination.get()), &parsed, &error))
             << error;
-        const LONG w = crop.width ? crop.width : kWidth;
+        const LONG w = crop.width ? crop.width : kPairWidth;
         const LONG h = crop.height ? crop.height : kHeight;
         ASSERT_EQ(parsed.info.biWidth, w);
         ASSERT_EQ(parsed.info.biHeight, -h);

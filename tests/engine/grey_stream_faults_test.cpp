@@ -18,10 +18,7 @@
 
 namespace {
 
-constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
-const HRESULT kFault = static_cast<HRESULT>(0x8003001D);  // STG_E_WRITEFAULT
-
-struct Page {
+struct FaultPage {
     const char* name;
     LONG width;
     LONG rows;
@@ -30,18 +27,18 @@ struct Page {
 // One block of everything; and a page of several blocks each way (reads of the mean, windows
 // of the map, Writes of the file), so that a failing call can be the first, a middle one or
 // the last. The tall page is read bottom-up (the usual order), the wide one top-down.
-const Page kSmall{"Small", 5, 4};
-const Page kTall{"Tall", 301, 500};
-const Page kTopDown{"TopDown", 301, -500};
+const FaultPage kSmall{"Small", 5, 4};
+const FaultPage kTall{"Tall", 301, 500};
+const FaultPage kTopDown{"TopDown", 301, -500};
 
-std::vector<uint8_t> Source(const Page& page) {
+std::vector<uint8_t> Source(const FaultPage& page) {
     // A negative row count is a top-down page of that many rows, every pixel present.
     return test_bitmaps::GreyBitmap(
         page.width, page.rows < 0 ? -page.rows : page.rows,
         [](LONG x, LONG y) { return static_cast<uint8_t>(x * 3 + y * 7); }, page.rows < 0);
 }
 
-ULONG64 FileSize(const Page& page) {
+ULONG64 FileSize(const FaultPage& page) {
     const ULONG64 rows = page.rows < 0 ? -page.rows : page.rows;
     return 1078 + ((page.width + 3) & ~3) * rows;
 }
@@ -51,7 +48,7 @@ struct Streams {
     ComPtr<FaultyStream> destination;
 };
 
-Streams MakeStreams(const Page& page) {
+Streams MakeStreams(const FaultPage& page) {
     Streams s;
     s.source = FaultyStream::Create(StreamWithBytes(Source(page)).get());
     s.destination = FaultyStream::Create(EmptyStream().get());
@@ -62,7 +59,7 @@ HRESULT AdjustGrey(const Streams& s, ULONG64* size) {
     return AdjustBitmapStream(s.source.get(), s.destination.get(), {0, 300}, size);
 }
 
-std::vector<uint8_t> WholeFile(const Page& page) {
+std::vector<uint8_t> WholeFile(const FaultPage& page) {
     const Streams s = MakeStreams(page);
     ULONG64 size = 0;
     EXPECT_HR_EQ(AdjustGrey(s, &size), S_OK);
@@ -101,23 +98,23 @@ TEST(GreyStreamFaults, ALargePageIsWrittenInWholeBlocks) {
     EXPECT_EQ(s.destination->Calls(StreamOp::Write), 3);
 }
 
-struct FaultCase {
+struct GreyFaultCase {
     const char* name;
-    const Page* page;
+    const FaultPage* page;
     bool onSource;
     StreamOp op;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) {
+void PrintTo(const GreyFaultCase& c, std::ostream* out) {
     *out << c.name << ": " << StreamOpName(c.op) << " on the "
          << (c.onSource ? "source" : "destination") << " of the " << c.page->name
          << " page failing at each of its calls";
 }
 
-class GreyStreamFault : public ::testing::TestWithParam<FaultCase> {};
+class GreyStreamFault : public ::testing::TestWithParam<GreyFaultCase> {};
 
 TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
-    const FaultCase c = GetParam();
+    const GreyFaultCase c = GetParam();
     const std::vector<uint8_t> whole = WholeFile(*c.page);
     ASSERT_EQ(whole.size(), FileSize(*c.page));
     int calls = 0;
@@ -132,9 +129,9 @@ TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
         SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(calls));
         const Streams s = MakeStreams(*c.page);
         ASSERT_TRUE(s.source && s.destination);
-        (c.onSource ? s.source : s.destination)->FailNth(c.op, k, kFault);
+        (c.onSource ? s.source : s.destination)->FailNth(c.op, k, kWriteFault);
         ULONG64 size = kSentinelSize;
-        EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
+        EXPECT_HR_EQ(AdjustGrey(s, &size), kWriteFault);
         EXPECT_EQ((c.onSource ? s.source : s.destination)->Failures(), 1);
         // Once the writing began (the destination touched), the size told is what the
         // destination took of this file, whatever fails after; a source failing before that
@@ -155,14 +152,14 @@ TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, GreyStreamFault,
-    ::testing::Values(FaultCase{"SmallSourceSeek", &kSmall, true, StreamOp::Seek},
-                      FaultCase{"SmallSourceRead", &kSmall, true, StreamOp::Read},
-                      FaultCase{"SmallDestinationWrite", &kSmall, false, StreamOp::Write},
-                      FaultCase{"TallSourceSeek", &kTall, true, StreamOp::Seek},
-                      FaultCase{"TallSourceRead", &kTall, true, StreamOp::Read},
-                      FaultCase{"TallDestinationWrite", &kTall, false, StreamOp::Write},
-                      FaultCase{"TopDownSourceRead", &kTopDown, true, StreamOp::Read},
-                      FaultCase{"TopDownDestinationWrite", &kTopDown, false, StreamOp::Write}),
+    ::testing::Values(GreyFaultCase{"SmallSourceSeek", &kSmall, true, StreamOp::Seek},
+                      GreyFaultCase{"SmallSourceRead", &kSmall, true, StreamOp::Read},
+                      GreyFaultCase{"SmallDestinationWrite", &kSmall, false, StreamOp::Write},
+                      GreyFaultCase{"TallSourceSeek", &kTall, true, StreamOp::Seek},
+                      GreyFaultCase{"TallSourceRead", &kTall, true, StreamOp::Read},
+                      GreyFaultCase{"TallDestinationWrite", &kTall, false, StreamOp::Write},
+                      GreyFaultCase{"TopDownSourceRead", &kTopDown, true, StreamOp::Read},
+                      GreyFaultCase{"TopDownDestinationWrite", &kTopDown, false, StreamOp::Write}),
     test_printers::CaseName());
 
 TEST(GreyStreamFaults, AFailedWriteKeepsTheWholeBlocksBefore) {
@@ -171,9 +168,9 @@ TEST(GreyStreamFaults, AFailedWriteKeepsTheWholeBlocksBefore) {
         SCOPED_TRACE(k);
         const Streams s = MakeStreams(kTall);
         ASSERT_TRUE(s.source && s.destination);
-        s.destination->FailNth(StreamOp::Write, k, kFault);
+        s.destination->FailNth(StreamOp::Write, k, kWriteFault);
         ULONG64 size = kSentinelSize;
-        EXPECT_HR_EQ(AdjustGrey(s, &size), kFault);
+        EXPECT_HR_EQ(AdjustGrey(s, &size), kWriteFault);
         EXPECT_EQ(size, static_cast<ULONG64>((k - 1) * 65536));  // the whole blocks delivered
         EXPECT_BYTES_EQ(StreamBytes(s.destination->inner()),
                         std::vector<uint8_t>(whole.begin(), whole.begin() + (k - 1) * 65536));

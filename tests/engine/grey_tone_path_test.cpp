@@ -21,15 +21,14 @@ using namespace test_bitmaps;
 
 namespace {
 
-constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
-
 struct Result {
     HRESULT hr = E_FAIL;
     ULONG64 size = kSentinelSize;
     std::vector<uint8_t> file;
 };
 
-Result Adjust(const std::vector<uint8_t>& source, LONG brightness, LONG contrast, Crop crop = {}) {
+Result AdjustGreyPage(const std::vector<uint8_t>& source, LONG brightness, LONG contrast,
+                      Crop crop = {}) {
     Result result;
     ComPtr<IStream> in = StreamWithBytes(source);
     ComPtr<IStream> out = EmptyStream();
@@ -62,7 +61,7 @@ TEST(GreyTonePath, WidthFiveGivesStrideEightAndTheFileLayout) {
                                             .Resolution(3780, 2835)
                                             .Fill([](LONG x, LONG y) { return Gradient(x, y); })
                                             .Build();
-    const Result r = Adjust(source, 0, 0);
+    const Result r = AdjustGreyPage(source, 0, 0);
     ASSERT_HR_EQ(r.hr, S_OK);
     EXPECT_EQ(r.size, 1078u + 8u * 3u);
     ASSERT_EQ(r.file.size(), 1078u + 8u * 3u);
@@ -102,7 +101,7 @@ TEST(GreyTonePath, HeaderFieldsComeFromTheSourceButTheOnesThatDescribeTheFile) {
                 info.biPlanes = 3;
             })
             .Build();
-    const Result r = Adjust(source, 0, 0);
+    const Result r = AdjustGreyPage(source, 0, 0);
     ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.info.biClrUsed, 256u);
@@ -119,7 +118,7 @@ class GreyOrientation : public ::testing::TestWithParam<bool> {};
 TEST_P(GreyOrientation, OutputShowsTheSourceTheRightWayUp) {
     const bool topDown = GetParam();
     const std::vector<uint8_t> source = GreyBitmap(7, 5, Gradient, topDown);
-    const Result r = Adjust(source, 200, 0);
+    const Result r = AdjustGreyPage(source, 200, 0);
     ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_TRUE(out.topDown);
@@ -136,27 +135,27 @@ INSTANTIATE_TEST_SUITE_P(BothRowOrders, GreyOrientation, ::testing::Values(false
 TEST(GreyTonePath, BottomUpSourceRowsAreWrittenInReverseStoredOrder) {
     // The byte-exact layout for an uncropped bottom-up source: file row k = stored row H-1-k.
     const std::vector<uint8_t> source = GreyBitmap(4, 3, Gradient);
-    const Result r = Adjust(source, 0, 0);
+    const Result r = AdjustGreyPage(source, 0, 0);
     ASSERT_HR_EQ(r.hr, S_OK);
     for (size_t k = 0; k < 3; ++k)
         for (size_t j = 0; j < 4; ++j)
             EXPECT_EQ(r.file[1078 + 4 * k + j], source[1078 + 4 * (2 - k) + j]);
 }
 
-struct CropCase {
+struct GreyCropCase {
     const char* name;
     Crop crop;
     LONG outWidth, outHeight;
     LONG left, top;  // where the output's top-left pixel lies in the source
 };
 
-void PrintTo(const CropCase& c, std::ostream* out) {
+void PrintTo(const GreyCropCase& c, std::ostream* out) {
     *out << c.name << ": crop " << c.crop.width << " x " << c.crop.height << " at " << c.crop.left
          << "," << c.crop.top << " gives " << c.outWidth << " x " << c.outHeight << " from "
          << c.left << "," << c.top;
 }
 
-std::vector<CropCase> CropCases() {
+std::vector<GreyCropCase> CropCases() {
     return {
         {"Inside", {2, 3, 4, 2}, 4, 2, 2, 3},
         {"PastTheRightEdge", {8, 1, 5, 2}, 5, 2, 8, 1},
@@ -169,13 +168,13 @@ std::vector<CropCase> CropCases() {
     };
 }
 
-class GreyCrop : public ::testing::TestWithParam<std::tuple<CropCase, bool>> {};
+class GreyCrop : public ::testing::TestWithParam<std::tuple<GreyCropCase, bool>> {};
 
 TEST_P(GreyCrop, ShowsTheSelectedAreaWithZeroOutsideTheSource) {
-    const CropCase& c = std::get<0>(GetParam());
+    const GreyCropCase& c = std::get<0>(GetParam());
     const bool topDown = std::get<1>(GetParam());
     const std::vector<uint8_t> source = GreyBitmap(10, 8, Gradient, topDown);
-    const Result r = Adjust(source, 0, 0, c.crop);
+    const Result r = AdjustGreyPage(source, 0, 0, c.crop);
     ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     ASSERT_EQ(out.width, c.outWidth);
@@ -204,8 +203,8 @@ TEST(GreyCrop, OutsidePixelsAreNotToneMappedAndTheMeanCoversTheWholeImage) {
     // the right edge stays 0.
     const std::vector<uint8_t> source =
         GreyBitmap(8, 4, [](LONG x, LONG) { return static_cast<uint8_t>(x < 4 ? 0 : 200); });
-    const Result left = Adjust(source, 0, -1000, {0, 0, 4, 4});
-    const Result edge = Adjust(source, 0, -1000, {6, 1, 4, 2});
+    const Result left = AdjustGreyPage(source, 0, -1000, {0, 0, 4, 4});
+    const Result edge = AdjustGreyPage(source, 0, -1000, {6, 1, 4, 2});
     ASSERT_HR_EQ(left.hr, S_OK);
     ASSERT_HR_EQ(edge.hr, S_OK);
     const ParsedBitmap l = Parse(left.file);
@@ -224,7 +223,7 @@ TEST(GreyTonePath, EightBitColouredPaletteIsAdjustedAsGrey) {
         palette[i] = RGBQUAD{0, static_cast<BYTE>(i), 0, 0};
     const std::vector<uint8_t> source =
         BitmapBuilder(3, 2, 8).Palette(palette).Fill([](LONG x, LONG) { return 100 + x; }).Build();
-    const Result r = Adjust(source, 200, 0);
+    const Result r = AdjustGreyPage(source, 200, 0);
     ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.PixelAt(0, 0), 120u);
@@ -242,8 +241,8 @@ TEST(GreyTonePath, SizeImageZeroUsesTheStandardRowSize) {
             })
             .Build();
     };
-    const Result zero = Adjust(build(true), 0, 500);
-    const Result sized = Adjust(build(false), 0, 500);
+    const Result zero = AdjustGreyPage(build(true), 0, 500);
+    const Result sized = AdjustGreyPage(build(false), 0, 500);
     ASSERT_HR_EQ(zero.hr, S_OK);
     EXPECT_BYTES_EQ(zero.file, sized.file);
 }
@@ -255,7 +254,7 @@ TEST(GreyTonePath, WiderStoredRowsUseTheStrideOfSizeImage) {
             .Fill([](LONG x, LONG y) { return x < 5 ? Gradient(x, y) : 250; })
             .EditHeaders([](BITMAPFILEHEADER&, BITMAPINFOHEADER& info) { info.biWidth = 5; })
             .Build();
-    const Result r = Adjust(source, 0, 0);
+    const Result r = AdjustGreyPage(source, 0, 0);
     ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     ASSERT_EQ(out.width, 5);
@@ -267,7 +266,7 @@ TEST(GreyTonePath, WiderStoredRowsUseTheStrideOfSizeImage) {
 TEST(GreyTonePath, ShortSourceIsPaddedWithZeros) {
     std::vector<uint8_t> source = GreyBitmap(4, 2, [](LONG, LONG) { return 9; });
     source.resize(source.size() - 4);  // the last stored row (displayed top) is missing
-    const Result r = Adjust(source, 0, 0);
+    const Result r = AdjustGreyPage(source, 0, 0);
     ASSERT_HR_EQ(r.hr, S_OK);
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.PixelAt(0, 0), 0u);
@@ -326,7 +325,7 @@ TEST_P(GreyBadHeader, IsRefusedWithNothingWritten) {
             .EditHeaders([&](BITMAPFILEHEADER&, BITMAPINFOHEADER& info) { c.edit(info); })
             .Build();
     for (Crop crop : {Crop{}, Crop{1, 1, 2, 2}}) {
-        const Result r = Adjust(source, 100, 100, crop);
+        const Result r = AdjustGreyPage(source, 100, 100, crop);
         EXPECT_HR_EQ(r.hr, c.engine);
         EXPECT_EQ(r.size, kSentinelSize);
         EXPECT_TRUE(r.file.empty());
@@ -344,7 +343,7 @@ TEST(GreyTonePath, BadCropsAreInvalidArguments) {
     const std::vector<uint8_t> source = GreyBitmap(5, 3, Gradient);
     for (Crop crop : {Crop{0, 0, -1, 2}, Crop{0, 0, 2, -1}, Crop{INT32_MAX, 0, 2, 2},
                       Crop{0, INT32_MAX - 1, 2, 2}}) {
-        const Result r = Adjust(source, 0, 0, crop);
+        const Result r = AdjustGreyPage(source, 0, 0, crop);
         EXPECT_HR_EQ(r.hr, E_INVALIDARG) << crop.left << "," << crop.top;
         EXPECT_EQ(r.size, kSentinelSize);
         EXPECT_TRUE(r.file.empty());
@@ -415,7 +414,7 @@ TEST_P(GreySourceHeaders, OutputDeclaresTheFortyByteHeaderItWrites) {
     WriteLe32(source, 2, static_cast<uint32_t>(source.size()));
     WriteLe32(source, 10, ReadLe32(source, 10) + extra);
 
-    const Result r = Adjust(source, 200, 0);
+    const Result r = AdjustGreyPage(source, 200, 0);
     ASSERT_HR_EQ(r.hr, S_OK);
     ASSERT_EQ(r.file.size(), 1078u + 8u * 3u);
     EXPECT_EQ(ReadLe32(r.file, 14), 40u);  // biSize
@@ -458,7 +457,7 @@ TEST(GreyTonePath, TheBufferAndTheStreamedFileAgree) {
             301, 500, [](LONG x, LONG y) { return static_cast<uint8_t>(x * 5 + y * 3); }, topDown);
         for (const auto& c : crops) {
             SCOPED_TRACE(std::string(c.name) + (topDown ? " top-down" : " bottom-up"));
-            const Result streamed = Adjust(source, 120, 400, c.crop);
+            const Result streamed = AdjustGreyPage(source, 120, 400, c.crop);
             ASSERT_HR_EQ(streamed.hr, S_OK);
 
             ComPtr<IStream> in = StreamWithBytes(source);

@@ -23,20 +23,18 @@ namespace {
 using malformed_bitmaps::Named;
 using memory_marker::HoldsMarker;
 
-constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
 const HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-const HRESULT kWriteFault = static_cast<HRESULT>(0x8003001DL);  // STG_E_WRITEFAULT
 
-struct Outcome {
+struct HostileOutcome {
     HRESULT hr = E_FAIL;
     ULONG64 size = kSentinelSize;
     std::vector<uint8_t> written;
     int destinationCalls = 0;
 };
 
-Outcome Adjust(const std::vector<uint8_t>& file, LONG cropLeft = 0, LONG cropTop = 0,
-               LONG cropWidth = 0, LONG cropHeight = 0) {
-    Outcome o;
+HostileOutcome AdjustHostile(const std::vector<uint8_t>& file, LONG cropLeft = 0, LONG cropTop = 0,
+                             LONG cropWidth = 0, LONG cropHeight = 0) {
+    HostileOutcome o;
     ComPtr<IStream> source = StreamWithBytes(file);
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     if (!source || !destination)
@@ -57,7 +55,8 @@ TEST_P(HostileTable, RefusedOrWholeAndNeverLargerThanItsInput) {
     const Named& row = GetParam();
     for (bool crop : {false, true}) {
         SCOPED_TRACE(crop ? "cropped to 1, 1, 5, 4" : "whole");
-        const Outcome o = crop ? Adjust(row.bytes, 1, 1, 5, 4) : Adjust(row.bytes);
+        const HostileOutcome o =
+            crop ? AdjustHostile(row.bytes, 1, 1, 5, 4) : AdjustHostile(row.bytes);
         EXPECT_TRUE(AllowedOutcome(row, o.hr, o.written));
         if (FAILED(o.hr) && std::string(row.name).rfind("hostile_", 0) == 0) {
             EXPECT_EQ(o.destinationCalls, 0) << row.name << ": the destination was touched";
@@ -76,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileTable,
 TEST(HostileSource, NoOutputCarriesMemoryOrAnEarlierImage) {
     memory_marker::SpreadMarker();
     for (int bits : {24, 8}) {
-        const Outcome earlier = Adjust(memory_marker::MarkerImage(bits, 300, 200));
+        const HostileOutcome earlier = AdjustHostile(memory_marker::MarkerImage(bits, 300, 200));
         ASSERT_HR_EQ(earlier.hr, S_OK) << bits;
     }
     // A grey page lacking a few rows, within what the grey path fills with zeros.
@@ -86,7 +85,7 @@ TEST(HostileSource, NoOutputCarriesMemoryOrAnEarlierImage) {
     std::vector<Named> cases = hostile_bitmaps::HostileFiles();
     cases.push_back({"grey_missing_ten_rows", shortGrey, "any"});
     for (const Named& c : cases) {
-        const Outcome o = Adjust(c.bytes);
+        const HostileOutcome o = AdjustHostile(c.bytes);
         EXPECT_FALSE(HoldsMarker(o.written))
             << c.name << ": " << o.written.size() << " bytes written hold the marker";
         EXPECT_LE(o.written.size(), 3 * c.bytes.size() + 4096) << c.name;
@@ -134,7 +133,7 @@ TEST_P(Shortfall, DeclaredPixelsMustHaveArrived) {
             .Build();
     ASSERT_GT(file.size(), c.missing);
     file.resize(file.size() - c.missing);
-    const Outcome o = Adjust(file);
+    const HostileOutcome o = AdjustHostile(file);
     EXPECT_HR_EQ(o.hr, c.expected);
     if (FAILED(c.expected)) {
         EXPECT_EQ(o.destinationCalls, 0);
@@ -163,7 +162,7 @@ TEST(HostileSource, PagesPastTheCapAreRefusedBeforeAnythingElse) {
     for (const Case& c : cases) {
         const std::vector<uint8_t> file = hostile_bitmaps::File(
             c.width, c.height, c.bits, 0, c.bits <= 8 ? (1u << c.bits) : 0, {1, 2, 3, 4});
-        const Outcome o = Adjust(file);
+        const HostileOutcome o = AdjustHostile(file);
         EXPECT_HR_EQ(o.hr, kInvalidData) << c.name;
         EXPECT_EQ(o.destinationCalls, 0) << c.name;
         EXPECT_EQ(o.size, kSentinelSize) << c.name;
@@ -211,7 +210,7 @@ TEST_P(ShortAndFailingWrites, TellTheBytesDelivered) {
             .Build();
     const std::vector<uint8_t> before(c.preFilled ? 100 * 1024 : 0, 0xEE);
     // The whole file this adjustment makes, to compare what was delivered with.
-    const std::vector<uint8_t> whole = Adjust(file).written;
+    const std::vector<uint8_t> whole = AdjustHostile(file).written;
     ASSERT_FALSE(whole.empty());
 
     ComPtr<IStream> source = StreamWithBytes(file);

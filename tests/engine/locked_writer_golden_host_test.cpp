@@ -23,7 +23,7 @@ using namespace test_bitmaps;
 namespace {
 
 // A value of every bit pattern across the image, stable from run to run.
-uint32_t Mix(LONG x, LONG y) {
+uint32_t GoldenMix(LONG x, LONG y) {
     uint32_t v = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
     v ^= v >> 15;
     v *= 0x2C1B3C6Du;
@@ -47,68 +47,68 @@ struct GoldenCase {
     bool keepSixteenBit = false;  // the decoder keeps 16-bit files in their 16-bit formats
 };
 
-std::vector<uint8_t> Colour(LONG width, LONG height, int bits, bool topDown = false) {
+std::vector<uint8_t> GoldenColour(LONG width, LONG height, int bits, bool topDown = false) {
     return BitmapBuilder(width, height, bits)
         .TopDown(topDown)
         .Resolution(11811, 11811)
-        .Fill([](LONG x, LONG y) { return Mix(x, y) & 0x00FFFFFF; })
+        .Fill([](LONG x, LONG y) { return GoldenMix(x, y) & 0x00FFFFFF; })
         .Build();
 }
 
-std::vector<uint8_t> Sixteen(LONG width, LONG height, bool rgb565) {
+std::vector<uint8_t> GoldenSixteen(LONG width, LONG height, bool rgb565) {
     BitmapBuilder builder(width, height, 16);
     if (rgb565)
         builder.BitFields(0xF800, 0x07E0, 0x001F);
     return builder.Resolution(3780, 3780)
-        .Fill([rgb565](LONG x, LONG y) { return Mix(x, y) & (rgb565 ? 0xFFFFu : 0x7FFFu); })
+        .Fill([rgb565](LONG x, LONG y) { return GoldenMix(x, y) & (rgb565 ? 0xFFFFu : 0x7FFFu); })
         .Build();
 }
 
-std::vector<uint8_t> OneBit(LONG width, LONG height) {
+std::vector<uint8_t> GoldenOneBit(LONG width, LONG height) {
     return BitmapBuilder(width, height, 1)
         .Resolution(11811, 11811)
-        .Fill([](LONG x, LONG y) { return Mix(x, y) & 1; })
+        .Fill([](LONG x, LONG y) { return GoldenMix(x, y) & 1; })
         .Build();
 }
 
 std::vector<GoldenCase> GoldenCases() {
     return {
-        {"Rgb24Whole", [] { return Colour(101, 37, 24); }, 150, 300, 0, 0, 0, 0, 11302,
+        {"Rgb24Whole", [] { return GoldenColour(101, 37, 24); }, 150, 300, 0, 0, 0, 0, 11302,
          0xcd269c763185f969ull},
-        {"Rgb24Neutral", [] { return Colour(64, 20, 24); }, 0, 0, 0, 0, 0, 0, 3894,
+        {"Rgb24Neutral", [] { return GoldenColour(64, 20, 24); }, 0, 0, 0, 0, 0, 0, 3894,
          0x3ea1c00e345249a7ull},
-        {"Rgb24TopDownStrong", [] { return Colour(33, 17, 24, true); }, -200, 500, 0, 0, 0, 0, 1754,
-         0xce0e55fee2c83829ull},
-        {"Rgb24CropInside", [] { return Colour(101, 37, 24); }, 150, 300, 5, 3, 40, 20, 2454,
+        {"Rgb24TopDownStrong", [] { return GoldenColour(33, 17, 24, true); }, -200, 500, 0, 0, 0, 0,
+         1754, 0xce0e55fee2c83829ull},
+        {"Rgb24CropInside", [] { return GoldenColour(101, 37, 24); }, 150, 300, 5, 3, 40, 20, 2454,
          0xf771c57157a7a34eull},
-        {"Rgb24CropPastTheEdge", [] { return Colour(101, 37, 24); }, -300, -200, 90, 30, 40, 20,
-         2454, 0x6bf8a4e0b0ccd832ull},
-        {"Rgb32Whole", [] { return Colour(50, 21, 32); }, 150, 300, 0, 0, 0, 0, 4254,
+        {"Rgb24CropPastTheEdge", [] { return GoldenColour(101, 37, 24); }, -300, -200, 90, 30, 40,
+         20, 2454, 0x6bf8a4e0b0ccd832ull},
+        {"Rgb32Whole", [] { return GoldenColour(50, 21, 32); }, 150, 300, 0, 0, 0, 0, 4254,
          0x15e80cdb723b8205ull},
-        {"Rgb32Crop", [] { return Colour(50, 21, 32); }, 400, 800, 7, 2, 30, 11, 1374,
+        {"Rgb32Crop", [] { return GoldenColour(50, 21, 32); }, 400, 800, 7, 2, 30, 11, 1374,
          0xcc9f82d0ef77e1c7ull},
         {"Grey8Whole",
-         [] { return GreyBitmap(101, 37, [](LONG x, LONG y) { return Mix(x, y) & 0xFF; }); }, 150,
-         300, 0, 0, 0, 0, 4926, 0x5d9ace2f9f697366ull},
+         [] { return GreyBitmap(101, 37, [](LONG x, LONG y) { return GoldenMix(x, y) & 0xFF; }); },
+         150, 300, 0, 0, 0, 0, 4926, 0x5d9ace2f9f697366ull},
         {"Grey8TopDownCrop",
          [] {
              return GreyBitmap(
-                 64, 30, [](LONG x, LONG y) { return Mix(x, y) >> 8 & 0xFF; }, true);
+                 64, 30, [](LONG x, LONG y) { return GoldenMix(x, y) >> 8 & 0xFF; }, true);
          },
          -100, 200, 10, 5, 20, 10, 1278, 0x53e7d24cabf54c31ull},
-        {"OneBitBlackAndWhite", [] { return OneBit(45, 13); }, 150, 300, 0, 0, 0, 0, 166,
+        {"OneBitBlackAndWhite", [] { return GoldenOneBit(45, 13); }, 150, 300, 0, 0, 0, 0, 166,
          0xca4a4f7e56a7a73bull},
-        {"OneBitCrop", [] { return OneBit(45, 13); }, 150, 300, 3, 2, 30, 7, 90,
+        {"OneBitCrop", [] { return GoldenOneBit(45, 13); }, 150, 300, 3, 2, 30, 7, 90,
          0xdfae4683a6ea6f01ull},
-        {"Rgb555", [] { return Sixteen(29, 11, false); }, 150, 300, 0, 0, 0, 0, 714,
+        {"Rgb555", [] { return GoldenSixteen(29, 11, false); }, 150, 300, 0, 0, 0, 0, 714,
          0x15c736f81936b08eull, true},
-        {"Rgb565", [] { return Sixteen(29, 11, true); }, 150, 300, 0, 0, 0, 0, 726,
+        {"Rgb565", [] { return GoldenSixteen(29, 11, true); }, 150, 300, 0, 0, 0, 0, 726,
          0x6cb96905c67600e2ull, true},
         {"Rgb32BitFields888",
          [] {
              return BitmapBuilder(23, 9, 32)
                  .BitFields(0xFF0000, 0xFF00, 0xFF)
-                 .Fill([](LONG x, LONG y) { return Mix(x, y) & 0x00FFFFFF; })
+                 .Fill([](LONG x, LONG y) { return GoldenMix(x, y) & 0x00FFFFFF; })
                  .Build();
          },
          150, 300, 0, 0, 0, 0, 894, 0xe93c540d8a5961e7ull},
@@ -127,8 +127,8 @@ TEST_P(LockedWriterGolden, OutputIsByteForByteAsBefore) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     host_gdiplus::KeepSixteenBitFormatsForTests(c.keepSixteenBit);
-    Adjustment adjustment{c.brightness, c.contrast,
-                          {c.cropLeft, c.cropTop, c.cropWidth, c.cropHeight}};
+    Adjustment adjustment{
+        c.brightness, c.contrast, {c.cropLeft, c.cropTop, c.cropWidth, c.cropHeight}};
     // The locked writer's output: plain pages in a buffer read in place would take the table
     // route, whose golden files are in colour_table_route_test.cpp.
     adjustment.route = ColourRoute::kDecoderWholePage;

@@ -190,7 +190,7 @@ TEST_F(LockedWriter, NullByteSizeIsAccepted) {
 
 // The file goes out in blocks of 64 KiB gathered from the rows, not one Write per row. A
 // 300 x 250 24-bit bitmap makes a file of 225054 bytes: four Writes, the last one short.
-constexpr ULONG64 kBlock = 64 * 1024;
+constexpr ULONG64 kLayoutBlock = 64 * 1024;
 constexpr ULONG64 kBlockedFileBytes = 54 + 900 * 250;
 
 TEST_F(LockedWriter, WritesTheFileInBlocks) {
@@ -244,10 +244,10 @@ TEST_P(LockedWriterFailedWrite, LeavesOnlyTheStartOfTheFile) {
         STG_E_MEDIUMFULL)
         << c.name;
     // The size told is what the destination took: the whole blocks before the failing one.
-    EXPECT_EQ(size, static_cast<ULONG64>((c.failingWrite - 1) * kBlock)) << c.name;
+    EXPECT_EQ(size, static_cast<ULONG64>((c.failingWrite - 1) * kLayoutBlock)) << c.name;
     EXPECT_EQ(out->Calls(StreamOp::Write), c.failingWrite) << c.name;
     const std::vector<uint8_t> held = StreamBytes(out->inner());
-    EXPECT_EQ(held.size(), (c.failingWrite - 1) * kBlock) << c.name;  // the growth given back
+    EXPECT_EQ(held.size(), (c.failingWrite - 1) * kLayoutBlock) << c.name;  // the growth given back
     EXPECT_TRUE(std::equal(held.begin(), held.end(), whole.begin())) << c.name;
     Gdiplus::Rect all(0, 0, 300, 250);
     Gdiplus::BitmapData data{};
@@ -332,21 +332,21 @@ TEST_F(LockedWriterOneBit, ThePaletteCountIsTheBitmapsNotTheHeaders) {
     }
 }
 
-struct CropCase {
+struct LayoutCropCase {
     const char* name;
     RECT region;
 };
 
-void PrintTo(const CropCase& c, std::ostream* out) {
+void PrintTo(const LayoutCropCase& c, std::ostream* out) {
     *out << c.name << ": region " << ::testing::PrintToString(c.region)
          << " of a 21 x 9 1-bit checkerboard";
 }
 
 class LockedWriterOneBitCrop : public LockedWriterOneBit,
-                               public ::testing::WithParamInterface<CropCase> {};
+                               public ::testing::WithParamInterface<LayoutCropCase> {};
 
 TEST_P(LockedWriterOneBitCrop, WritesTheRegionBitForBit) {
-    const CropCase c = GetParam();
+    const LayoutCropCase c = GetParam();
     const std::vector<uint8_t> source = Checkerboard(21, 9);
     Decoded decoded;
     Decode(source, &decoded);
@@ -384,12 +384,13 @@ TEST_P(LockedWriterOneBitCrop, WritesTheRegionBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, LockedWriterOneBitCrop,
-                         ::testing::Values(CropCase{"Inside", Region(3, 2, 13, 5)},
-                                           CropCase{"ByteAligned", Region(8, 1, 8, 4)},
-                                           CropCase{"PastRightAndBottom", Region(15, 6, 10, 5)},
-                                           CropCase{"BeforeLeftAndTop", Region(-3, -2, 9, 4)},
-                                           CropCase{"WiderThanAWord", Region(1, 0, 20, 9)},
-                                           CropCase{"EntirelyOutside", Region(30, 20, 5, 2)}),
+                         ::testing::Values(LayoutCropCase{"Inside", Region(3, 2, 13, 5)},
+                                           LayoutCropCase{"ByteAligned", Region(8, 1, 8, 4)},
+                                           LayoutCropCase{"PastRightAndBottom",
+                                                          Region(15, 6, 10, 5)},
+                                           LayoutCropCase{"BeforeLeftAndTop", Region(-3, -2, 9, 4)},
+                                           LayoutCropCase{"WiderThanAWord", Region(1, 0, 20, 9)},
+                                           LayoutCropCase{"EntirelyOutside", Region(30, 20, 5, 2)}),
                          test_printers::CaseName());
 
 // Cropped rows are assembled in the writer's blocks; rows that straddle two blocks (and a

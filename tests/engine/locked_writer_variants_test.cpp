@@ -87,7 +87,7 @@ const RGBQUAD kBlack{0, 0, 0, 0};
 
 // The channel that `mask` selects in `value`, scaled to 8 bits (5 and 6 bits repeat their top
 // bits, as readers expand them).
-uint32_t Channel(uint32_t value, uint32_t mask) {
+uint32_t MaskedChannel(uint32_t value, uint32_t mask) {
     if (mask == 0)
         return 0;
     int shift = 0;
@@ -130,7 +130,8 @@ bool FileColours(const std::vector<uint8_t>& file, std::vector<uint32_t>* colour
                 const uint32_t red = !p.masks.empty() ? p.masks[0] : bits == 16 ? 0x7C00 : 0xFF0000;
                 const uint32_t green = !p.masks.empty() ? p.masks[1] : bits == 16 ? 0x03E0 : 0xFF00;
                 const uint32_t blue = !p.masks.empty() ? p.masks[2] : bits == 16 ? 0x001F : 0xFF;
-                rgb = Channel(v, red) << 16 | Channel(v, green) << 8 | Channel(v, blue);
+                rgb = MaskedChannel(v, red) << 16 | MaskedChannel(v, green) << 8 |
+                      MaskedChannel(v, blue);
             }
             colours->push_back(rgb);
         }
@@ -178,8 +179,8 @@ HRESULT BitmapColours(Gdiplus::Bitmap* bitmap, std::vector<uint32_t>* colours,
             } else if (bits == 16) {
                 const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
                 const bool rgb565 = *format == PixelFormat16bppRGB565;
-                rgb = Channel(v, rgb565 ? 0xF800 : 0x7C00) << 16 |
-                      Channel(v, rgb565 ? 0x07E0 : 0x03E0) << 8 | Channel(v, 0x001F);
+                rgb = MaskedChannel(v, rgb565 ? 0xF800 : 0x7C00) << 16 |
+                      MaskedChannel(v, rgb565 ? 0x07E0 : 0x03E0) << 8 | MaskedChannel(v, 0x001F);
             } else {
                 const BYTE* p = row + (bits / 8) * x;
                 rgb = static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];

@@ -11,7 +11,7 @@ namespace {
 
 using test_bitmaps::BitmapBuilder;
 
-HRESULT Adjust(const std::vector<uint8_t>& file, std::vector<uint8_t>* out = nullptr) {
+HRESULT AdjustMalformed(const std::vector<uint8_t>& file, std::vector<uint8_t>* out = nullptr) {
     ComPtr<IStream> source = StreamWithBytes(file);
     ComPtr<IStream> destination = EmptyStream();
     ULONG64 size = 0;
@@ -29,7 +29,7 @@ std::vector<uint8_t> PixelsPastTheEnd(int bits) {
 
 TEST(MalformedSource, GreyPixelsPastTheEndReadAsZeros) {
     std::vector<uint8_t> out;
-    ASSERT_HR_EQ(Adjust(PixelsPastTheEnd(8), &out), S_OK);
+    ASSERT_HR_EQ(AdjustMalformed(PixelsPastTheEnd(8), &out), S_OK);
     test_bitmaps::ParsedBitmap parsed;
     std::string error;
     ASSERT_TRUE(test_bitmaps::ReadBitmap(out, &parsed, &error)) << error;
@@ -38,7 +38,7 @@ TEST(MalformedSource, GreyPixelsPastTheEndReadAsZeros) {
 }
 
 TEST(MalformedSource, ColourPixelsPastTheEndAreRefused) {
-    EXPECT_HR_EQ(Adjust(PixelsPastTheEnd(24)), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    EXPECT_HR_EQ(AdjustMalformed(PixelsPastTheEnd(24)), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
 }
 
 TEST(MalformedSource, InfoHeaderCutShortIsRefused) {
@@ -46,7 +46,7 @@ TEST(MalformedSource, InfoHeaderCutShortIsRefused) {
         SCOPED_TRACE(bits);
         std::vector<uint8_t> file = BitmapBuilder(7, 5, bits).Build();
         file.resize(40);  // 26 of the info header's 40 bytes
-        EXPECT_HR_EQ(Adjust(file), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+        EXPECT_HR_EQ(AdjustMalformed(file), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     }
 }
 

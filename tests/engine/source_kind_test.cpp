@@ -15,10 +15,10 @@
 
 namespace {
 
-const HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+const HRESULT kInvalidSource = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 const HRESULT kNotAdjustable = HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
 
-struct KindCase {
+struct SourceKindCase {
     const char* name;
     int bits;
     uint32_t compression;
@@ -26,12 +26,12 @@ struct KindCase {
     HRESULT expected;
 };
 
-void PrintTo(const KindCase& c, std::ostream* out) {
+void PrintTo(const SourceKindCase& c, std::ostream* out) {
     *out << c.name << ": " << c.bits << " bits, compression " << c.compression << ", "
          << c.masks.size() << " masks, expecting " << test_printers::HResultText(c.expected);
 }
 
-std::vector<KindCase> KindCases() {
+std::vector<SourceKindCase> KindCases() {
     return {
         {"OneBit", 1, BI_RGB, {}, S_OK},
         {"EightBits", 8, BI_RGB, {}, S_OK},
@@ -74,7 +74,7 @@ std::vector<KindCase> KindCases() {
     };
 }
 
-std::vector<uint8_t> FileFor(const KindCase& c) {
+std::vector<uint8_t> FileFor(const SourceKindCase& c) {
     malformed_bitmaps::Bytes pixels(64, 0x11);
     std::vector<uint8_t> file = hostile_bitmaps::File(4, 4, c.bits, c.compression, 0, pixels);
     for (size_t i = 0; i < c.masks.size(); ++i)
@@ -88,10 +88,10 @@ BITMAPINFOHEADER InfoOf(const std::vector<uint8_t>& file) {
     return info;
 }
 
-class SourceKind : public ::testing::TestWithParam<KindCase> {};
+class SourceKind : public ::testing::TestWithParam<SourceKindCase> {};
 
 TEST_P(SourceKind, IsTakenOrRefusedWithItsCode) {
-    const KindCase& c = GetParam();
+    const SourceKindCase& c = GetParam();
     const std::vector<uint8_t> file = FileFor(c);
     ComPtr<IStream> source = StreamWithBytes(file);
     ASSERT_TRUE(source);
@@ -120,7 +120,7 @@ TEST(SourceKindSignature, OnlyBmStartsABitmapFile) {
         c.bytes.resize(c.bytes.size() < 64 ? 64 : c.bytes.size(), 0);
         ComPtr<IStream> source = StreamWithBytes(c.bytes);
         ASSERT_TRUE(source);
-        EXPECT_HR_EQ(CheckSourceKind(source.get(), SourceView{}, InfoOf(c.bytes)), kInvalidData)
+        EXPECT_HR_EQ(CheckSourceKind(source.get(), SourceView{}, InfoOf(c.bytes)), kInvalidSource)
             << c.name;
     }
 }
@@ -131,7 +131,7 @@ TEST(SourceKindSignature, CutMasksAndFailingReads) {
     file.resize(60);  // 6 of the 12 mask bytes
     ComPtr<IStream> cut = StreamWithBytes(file);
     ASSERT_TRUE(cut);
-    EXPECT_HR_EQ(CheckSourceKind(cut.get(), SourceView{}, InfoOf(file)), kInvalidData);
+    EXPECT_HR_EQ(CheckSourceKind(cut.get(), SourceView{}, InfoOf(file)), kInvalidSource);
 
     const HRESULT fault = static_cast<HRESULT>(0x8003001EL);  // STG_E_READFAULT
     for (StreamOp op : {StreamOp::Seek, StreamOp::Read}) {

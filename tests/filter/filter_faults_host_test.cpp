@@ -19,7 +19,7 @@ class FilterFaultsHostTest : public FaultSeamFixture<AcquisitionTest> {
     IWiaTransferCallback* Filter() { return AsCallback(filter.get()); }
 };
 
-std::vector<uint8_t> Page() {
+std::vector<uint8_t> FaultPage() {
     return GreyBitmap(64, 32, [](LONG x, LONG y) { return static_cast<uint8_t>(x + y); });
 }
 
@@ -29,7 +29,7 @@ TEST_F(FilterFaultsHostTest, BufferThatCannotBeMadeIsOutOfMemory) {
     Initialise(100, 0);
     // The application's stream comes first; the filter's buffer is the second memory stream.
     host_faults::FailNth(Kind::MemoryAlloc, 2);
-    DriverResult run = RunDriverTransfer(Filter(), Page());
+    DriverResult run = RunDriverTransfer(Filter(), FaultPage());
     EXPECT_HR_EQ(run.getNextStream, E_OUTOFMEMORY);
     EXPECT_FALSE(run.gotStream);
     // The failed filter stream stays current until the next image drops it.
@@ -41,8 +41,8 @@ TEST_F(FilterFaultsHostTest, BufferThatCannotBeMadeIsOutOfMemory) {
 
     // The next image goes through whole.
     ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
-    EXPECT_HR_EQ(RunDriverTransfer(Filter(), Page()).endOfStreamAnswer, S_OK);
-    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(Page(), 100, 0));
+    EXPECT_HR_EQ(RunDriverTransfer(Filter(), FaultPage()).endOfStreamAnswer, S_OK);
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(FaultPage(), 100, 0));
 }
 
 TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {
@@ -71,7 +71,7 @@ TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {
 TEST_F(FilterFaultsHostTest, EnginesOwnMemoryFailingIsAFailure) {
     Initialise(100, 0);
     host_faults::FailNth(Kind::HeapAlloc, 1);  // the grey path's first block
-    DriverResult run = RunDriverTransfer(Filter(), Page());
+    DriverResult run = RunDriverTransfer(Filter(), FaultPage());
     host_faults::Reset();
     EXPECT_HR_EQ(run.endOfStreamAnswer, E_OUTOFMEMORY);
     EXPECT_EQ(StreamSize(app->LastStream()), 0u);
@@ -85,9 +85,9 @@ TEST_F(FilterFaultsHostTest, FailingBufferReadsFailTheAdjustment) {
         Initialise(100, 0);
         DriverOptions options;
         options.skipEndOfStream = true;
-        ASSERT_HR_EQ(RunDriverTransfer(Filter(), Page(), options).getNextStream, S_OK);
+        ASSERT_HR_EQ(RunDriverTransfer(Filter(), FaultPage(), options).getNextStream, S_OK);
         host_faults::FailNth(kind, 1, STG_E_INVALIDFUNCTION);
-        WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, Page().size(), S_OK};
+        WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, FaultPage().size(), S_OK};
         EXPECT_HR_EQ(Filter()->TransferCallback(0, &end), STG_E_INVALIDFUNCTION);
         host_faults::Reset();
         EXPECT_EQ(app->Messages().back().params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
@@ -103,7 +103,7 @@ TEST_F(FilterFaultsHostTest, PreviewNamesThatCannotBeCopied) {
     child->SetLong(WIA_IPS_YRES, 100);
     child->SetLong(WIA_IPS_MAX_HORIZONTAL_SIZE, 8500);
     child->SetLong(WIA_IPS_MAX_VERTICAL_SIZE, 11700);
-    ComPtr<IStream> input = StreamWithBytes(Page());
+    ComPtr<IStream> input = StreamWithBytes(FaultPage());
     // Allocation 1 is the item's own value of the full name; 2 the reader's copy. Item name
     // copies come before: 1 and 2 are the item name's, 3 and 4 the full name's.
     host_faults::FailNth(Kind::SysAllocString, 4);

@@ -14,6 +14,7 @@
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/caught_trace.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/test_printers.h"
 #include "tests/support/unadjusted_pages.h"
@@ -21,15 +22,6 @@
 namespace {
 
 using test_bitmaps::GreyBitmap;
-
-std::vector<std::wstring>& CaughtLines() {
-    static std::vector<std::wstring> lines;
-    return lines;
-}
-
-void CatchLine(const wchar_t* line) {
-    CaughtLines().push_back(line);
-}
 
 std::string Narrow(const std::wstring& text) {
     return std::string(text.begin(), text.end());
@@ -46,8 +38,8 @@ class FilterTraceTest : public AcquisitionTest {
   protected:
     void SetUp() override {
         AcquisitionTest::SetUp();
-        CaughtLines().clear();
-        SetTraceSinkForTests(&CatchLine);
+        CaughtTraceLines().clear();
+        SetTraceSinkForTests(&CatchTraceLine);
     }
     void TearDown() override {
         SetTraceSinkForTests(nullptr);
@@ -56,7 +48,7 @@ class FilterTraceTest : public AcquisitionTest {
 
     // Exactly one line, holding every one of `parts`.
     static void ExpectOneLine(const std::vector<std::string>& parts) {
-        const std::vector<std::wstring>& lines = CaughtLines();
+        const std::vector<std::wstring>& lines = CaughtTraceLines();
         ASSERT_EQ(lines.size(), 1u) << "trace lines:\n" << Listing(lines);
         const std::string line = Narrow(lines[0]);
         for (const std::string& part : parts) {
@@ -107,7 +99,7 @@ TEST_F(FilterTraceTest, TransferFailureIsTracedOnceByItsStep) {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         Initialise(c.brightness, 0);
-        CaughtLines().clear();
+        CaughtTraceLines().clear();
         c.arrange(item.get(), app.get());
         RunDriverTransfer(AsCallback(filter.get()), c.file);
         ExpectOneLine(c.expected);
@@ -145,7 +137,7 @@ TEST_F(FilterTraceTest, PreviewFailureIsTracedOnceByItsStep) {
         child->SetLong(WIA_IPS_MAX_HORIZONTAL_SIZE, 8500);
         child->SetLong(WIA_IPS_MAX_VERTICAL_SIZE, 11000);
         c.arrange(child.get(), app.get());
-        CaughtLines().clear();
+        CaughtTraceLines().clear();
         ComPtr<IStream> input = StreamWithBytes(SmallGreyPage());
         EXPECT_HR_FAILED(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 8, 6}, input.get()));
         ExpectOneLine(c.expected);
@@ -164,7 +156,7 @@ TEST_F(FilterTraceTest, ImageThatGoesThroughHasOneLineWithModeAndSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Initialise(c.brightness, 0);
-        CaughtLines().clear();
+        CaughtTraceLines().clear();
         const std::vector<uint8_t> page = SmallGreyPage();
         const DriverResult result =
             RunDriverTransfer(AsCallback(filter.get()), page, DriverOptions{16});
@@ -183,7 +175,7 @@ TEST_F(FilterTraceTest, PageNotAdjustedHasOneLineSayingWhy) {
         SCOPED_TRACE(page.name);
         Initialise(100, 0);
         item->SetGuid(WIA_IPA_FORMAT, page.bitmapFormat ? WiaImgFmt_BMP : page.format);
-        CaughtLines().clear();
+        CaughtTraceLines().clear();
         DriverOptions options;
         options.endStatus = static_cast<HRESULT>(page.endStatus);
         const DriverResult result =
@@ -202,7 +194,7 @@ TEST_F(FilterTraceTest, PageNotAdjustedHasOneLineSayingWhy) {
 TEST_F(FilterTraceTest, PreviewNotAdjustedHasOneLineSayingWhy) {
     Initialise(0, 0);
     ComPtr<FakeItem> child = MakePreviewChild(100, 0, 100, {1, 1, 5, 4});
-    CaughtLines().clear();
+    CaughtTraceLines().clear();
     const std::vector<uint8_t> notABitmap(300, 0xEE);
     ComPtr<IStream> input = StreamWithBytes(notABitmap);
     ASSERT_HR_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 8, 6}, input.get()), S_OK);
@@ -221,7 +213,7 @@ TEST_F(FilterTraceTest, CallsAfterReleaseAndArgumentChecksAreAnsweredWithoutALin
     for (LONG brightness : {100, 0}) {
         SCOPED_TRACE(brightness ? "adjusting" : "pass-through");
         Initialise(brightness, 0);
-        CaughtLines().clear();
+        CaughtTraceLines().clear();
         IWiaTransferCallback* callback = AsCallback(filter.get());
         Bstr itemName(L"Flatbed");
         Bstr fullItemName(L"0000\\Root\\Flatbed");
@@ -238,7 +230,7 @@ TEST_F(FilterTraceTest, CallsAfterReleaseAndArgumentChecksAreAnsweredWithoutALin
         end.ulTransferredBytes = written;
         ASSERT_HR_EQ(callback->TransferCallback(0, &end), S_OK);
         ExpectOneLine({brightness ? "image adjusted: " : "image passed through: "});
-        CaughtLines().clear();
+        CaughtTraceLines().clear();
 
         // The driver's own reference outlives the end of stream; the filter stream no longer
         // has streams behind it.
@@ -250,7 +242,7 @@ TEST_F(FilterTraceTest, CallsAfterReleaseAndArgumentChecksAreAnsweredWithoutALin
         ComPtr<IStream> none;
         EXPECT_HR_EQ(callback->GetNextStream(0, nullptr, fullItemName.get(), none.put()),
                      E_INVALIDARG);
-        EXPECT_TRUE(CaughtLines().empty()) << "trace lines:\n" << Listing(CaughtLines());
+        EXPECT_TRUE(CaughtTraceLines().empty()) << "trace lines:\n" << Listing(CaughtTraceLines());
         stream.reset();
         filter.reset();
     }

@@ -12,6 +12,7 @@
 #include "platform/trace.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/caught_trace.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
 
@@ -22,15 +23,7 @@ using test_bitmaps::GreyBitmap;
 
 constexpr size_t kChunk = 64 * 1024;
 
-std::vector<std::wstring>& CaughtLines() {
-    static std::vector<std::wstring> lines;
-    return lines;
-}
-void CatchLine(const wchar_t* line) {
-    CaughtLines().push_back(line);
-}
-
-std::vector<uint8_t> Page(LONG width, LONG height) {
+std::vector<uint8_t> BufferPage(LONG width, LONG height) {
     return GreyBitmap(width, height, [](LONG x, LONG y) { return static_cast<uint8_t>(x ^ y); });
 }
 
@@ -81,7 +74,7 @@ class PageBufferHostTest : public FaultSeamFixture<ModuleCountTest> {
 
 TEST_F(PageBufferHostTest, HeaderThatLiesBigCommitsOnlyWhatArrived) {
     // 600 rows arrive of the 100,000 declared (a 60 MB file).
-    const std::vector<uint8_t> file = WithDeclaredHeight(Page(600, 600), 100000);
+    const std::vector<uint8_t> file = WithDeclaredHeight(BufferPage(600, 600), 100000);
     ASSERT_HR_EQ(WriteInChunks(stream_.get(), file), S_OK);
     EXPECT_GE(Reserved(), 1078u + 600u * 100000);
     EXPECT_GE(Committed(), file.size());
@@ -90,7 +83,7 @@ TEST_F(PageBufferHostTest, HeaderThatLiesBigCommitsOnlyWhatArrived) {
 }
 
 TEST_F(PageBufferHostTest, HeaderThatLiesSmallStillTakesEveryByte) {
-    const std::vector<uint8_t> whole = Page(600, 600);
+    const std::vector<uint8_t> whole = BufferPage(600, 600);
     const std::vector<uint8_t> file = WithDeclaredHeight(whole, 10);
     ASSERT_HR_EQ(WriteInChunks(stream_.get(), file), S_OK);
     EXPECT_EQ(host_faults::CallCount(Kind::VirtualReserve), 2);  // one move, past 10 rows
@@ -101,7 +94,7 @@ TEST_F(PageBufferHostTest, HeaderThatLiesSmallStillTakesEveryByte) {
 }
 
 TEST_F(PageBufferHostTest, TruePageIsReservedOnceAndAdjustedAsFromAPlainStream) {
-    const std::vector<uint8_t> file = Page(700, 500);
+    const std::vector<uint8_t> file = BufferPage(700, 500);
     ASSERT_HR_EQ(WriteInChunks(stream_.get(), file), S_OK);
     EXPECT_EQ(host_faults::CallCount(Kind::VirtualReserve), 1);
     EXPECT_EQ(Reserved(), (file.size() + 4095) / 4096 * 4096);
@@ -113,18 +106,19 @@ TEST_F(PageBufferHostTest, ReservationOrCommitThatCannotBeHadFailsTheDriversWrit
     const Kind kinds[] = {Kind::VirtualReserve, Kind::VirtualCommit};
     for (Kind kind : kinds) {
         SCOPED_TRACE(kind == Kind::VirtualReserve ? "reserve" : "commit");
-        CaughtLines().clear();
-        SetTraceSinkForTests(&CatchLine);
+        CaughtTraceLines().clear();
+        SetTraceSinkForTests(&CatchTraceLine);
         host_faults::FailNth(kind, 1);
-        const std::vector<uint8_t> file = Page(300, 300);
+        const std::vector<uint8_t> file = BufferPage(300, 300);
         ULONG written = 99;
         EXPECT_HR_EQ(stream_->Write(file.data(), kChunk, &written), STG_E_MEDIUMFULL);
         EXPECT_EQ(written, 0u);
         EXPECT_EQ(StreamSize(stream_.get()), 0u);
         SetTraceSinkForTests(nullptr);
-        ASSERT_EQ(CaughtLines().size(), 1u);
-        EXPECT_NE(CaughtLines()[0].find(L"buffer growth failed: 0x80030070"), std::wstring::npos)
-            << std::string(CaughtLines()[0].begin(), CaughtLines()[0].end());
+        ASSERT_EQ(CaughtTraceLines().size(), 1u);
+        EXPECT_NE(CaughtTraceLines()[0].find(L"buffer growth failed: 0x80030070"),
+                  std::wstring::npos)
+            << std::string(CaughtTraceLines()[0].begin(), CaughtTraceLines()[0].end());
         host_faults::Reset();
     }
 }

@@ -22,7 +22,7 @@ using test_bitmaps::GreyBitmap;
 constexpr ULONG64 kBlock = 64 * 1024;
 
 // 91,078 bytes: the adjusted file takes two 64 KiB writes.
-std::vector<uint8_t> GreyPage() {
+std::vector<uint8_t> ToldGreyPage() {
     return GreyBitmap(300, 300,
                       [](LONG x, LONG y) { return static_cast<uint8_t>((x + 2 * y) & 0xFF); });
 }
@@ -65,7 +65,7 @@ class SizeToldTest : public AcquisitionTest, public ::testing::WithParamInterfac
 TEST_P(SizeToldTest, TheApplicationIsToldTheBytesItsStreamTookOfThisFile) {
     const SizeCase& c = GetParam();
     const bool fails = c.failingWrite != 0 || c.shortFrom != 0;
-    const std::vector<uint8_t> page = c.colour ? ColourPage() : GreyPage();
+    const std::vector<uint8_t> page = c.colour ? ColourPage() : ToldGreyPage();
     Initialise(100, 0);
     // The image the application should get, and the writes it takes.
     const std::vector<uint8_t> expected =

@@ -17,7 +17,7 @@ using test_bitmaps::BitmapBuilder;
 using test_bitmaps::GreyBitmap;
 
 // 300 × 300 grey: a little over 90 KB, so the driver writes it in two 64 KiB chunks.
-std::vector<uint8_t> GreyPage() {
+std::vector<uint8_t> InterceptedGreyPage() {
     return GreyBitmap(300, 300,
                       [](LONG x, LONG y) { return static_cast<uint8_t>((x + 2 * y) & 0xFF); });
 }
@@ -63,7 +63,7 @@ class TransferTest : public AcquisitionTest {
 
 TEST_F(TransferTest, GreyImageIsAdjustedAtTheEndOfStream) {
     Initialise(100, 0);
-    const std::vector<uint8_t> page = GreyPage();
+    const std::vector<uint8_t> page = InterceptedGreyPage();
     ULONG64 expectedSize = 0;
     const std::vector<uint8_t> expected = EngineResult(page, 100, 0, &expectedSize);
 
@@ -108,7 +108,7 @@ TEST_F(TransferTest, ColourImageGoesTheEnginesWay) {
 
 TEST_F(TransferTest, PassThroughKeepsDataAndTheDriversCounts) {
     Initialise(0, 0);
-    const std::vector<uint8_t> page = GreyPage();
+    const std::vector<uint8_t> page = InterceptedGreyPage();
     DriverResult run = RunDriverTransfer(Filter(), page);
     EXPECT_HR_EQ(run.getNextStream, S_OK);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
@@ -251,7 +251,7 @@ TEST_F(TransferTest, ItemLookupFailuresArePassedUp) {
         SCOPED_TRACE(c.what);
         Initialise(100, 0);
         c.arrange(item.get());
-        DriverResult run = RunDriverTransfer(Filter(), GreyPage());
+        DriverResult run = RunDriverTransfer(Filter(), InterceptedGreyPage());
         EXPECT_HR_EQ(run.getNextStream, c.expected);
         EXPECT_FALSE(run.gotStream);
         ASSERT_EQ(app->Streams().size(), 1u);

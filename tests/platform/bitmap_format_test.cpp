@@ -40,7 +40,7 @@ TEST(BitmapFormat, RowBytesArePaddedToWholeWords) {
     }
 }
 
-struct DeclaredCase {
+struct FormatDeclaredCase {
     const char* name;
     LONG width, height;
     WORD bits;
@@ -48,7 +48,7 @@ struct DeclaredCase {
 };
 
 TEST(BitmapFormat, DeclaredPixelBytesCountEveryRowOfEitherOrder) {
-    const DeclaredCase cases[] = {
+    const FormatDeclaredCase cases[] = {
         {"bottom-up", 5, 3, 24, 48},
         {"top-down", 5, -3, 24, 48},
         {"no width", 0, 3, 24, 0},
@@ -56,7 +56,7 @@ TEST(BitmapFormat, DeclaredPixelBytesCountEveryRowOfEitherOrder) {
         {"no rows", 5, 0, 24, 0},
         {"the most rows, top-down", 1, INT32_MIN, 8, uint64_t{4} << 31},
     };
-    for (const DeclaredCase& c : cases)
+    for (const FormatDeclaredCase& c : cases)
         EXPECT_EQ(bitmap_format::DeclaredPixelBytes(c.width, c.height, c.bits), c.expected)
             << c.name;
 }

@@ -19,15 +19,15 @@ namespace {
 
 using host_faults::Kind;
 
-ULONG64 DeclaredSize(const BYTE* header) {
+ULONG64 HostDeclaredSize(const BYTE* header) {
     return static_cast<ULONG64>(header[0]) | static_cast<ULONG64>(header[1]) << 8 |
            static_cast<ULONG64>(header[2]) << 16 | static_cast<ULONG64>(header[3]) << 24;
 }
-constexpr size_t kLimit = 256 * 1024 * 1024;
-const FileBufferRule kRule = {4, DeclaredSize, kLimit};
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kHostLimit = 256 * 1024 * 1024;
+const FileBufferRule kHostRule = {4, HostDeclaredSize, kHostLimit};
+constexpr size_t kHostChunk = 64 * 1024;
 
-std::vector<uint8_t> FileDeclaring(uint32_t declared, size_t bytes) {
+std::vector<uint8_t> HostFileDeclaring(uint32_t declared, size_t bytes) {
     std::vector<uint8_t> file(bytes);
     for (size_t i = 0; i < bytes; ++i)
         file[i] = static_cast<uint8_t>(i * 17 + (i >> 16));
@@ -37,8 +37,8 @@ std::vector<uint8_t> FileDeclaring(uint32_t declared, size_t bytes) {
 }
 
 HRESULT WriteRange(IStream* stream, const std::vector<uint8_t>& file, size_t from, size_t to) {
-    for (size_t at = from; at < to; at += kChunk) {
-        const ULONG count = static_cast<ULONG>(to - at < kChunk ? to - at : kChunk);
+    for (size_t at = from; at < to; at += kHostChunk) {
+        const ULONG count = static_cast<ULONG>(to - at < kHostChunk ? to - at : kHostChunk);
         ULONG written = 0;
         const HRESULT hr = stream->Write(file.data() + at, count, &written);
         if (FAILED(hr))
@@ -52,7 +52,7 @@ class FileBufferHostTest : public FaultSeamFixture<> {
     void SetUp() override {
         FaultSeamFixture<>::SetUp();
         reservedAtStart_ = host_faults::ReservedBytes();
-        ASSERT_HR_EQ(CreateFileBufferStream(&kRule, stream_.put()), S_OK);
+        ASSERT_HR_EQ(CreateFileBufferStream(&kHostRule, stream_.put()), S_OK);
         liveEmpty_ = host_faults::LiveBytes();
     }
     void TearDown() override {
@@ -70,7 +70,7 @@ class FileBufferHostTest : public FaultSeamFixture<> {
 };
 
 TEST_F(FileBufferHostTest, TrueHeaderIsReservedOnceAndNeverMoved) {
-    const std::vector<uint8_t> file = FileDeclaring(3000000, 3000000);
+    const std::vector<uint8_t> file = HostFileDeclaring(3000000, 3000000);
     ASSERT_HR_EQ(WriteRange(stream_.get(), file, 0, file.size()), S_OK);
     EXPECT_EQ(host_faults::CallCount(Kind::VirtualReserve), 1);
     EXPECT_EQ(Reserved(), 3002368u);  // the declared size in whole pages
@@ -81,24 +81,24 @@ TEST_F(FileBufferHostTest, TrueHeaderIsReservedOnceAndNeverMoved) {
 }
 
 TEST_F(FileBufferHostTest, HeaderThatLiesBigCostsAddressSpaceOnly) {
-    const std::vector<uint8_t> file = FileDeclaring(0xF0000000u, 200000);
+    const std::vector<uint8_t> file = HostFileDeclaring(0xF0000000u, 200000);
     ASSERT_HR_EQ(WriteRange(stream_.get(), file, 0, file.size()), S_OK);
-    EXPECT_EQ(Reserved(), kLimit);  // capped by the rule's limit
+    EXPECT_EQ(Reserved(), kHostLimit);  // capped by the rule's limit
     EXPECT_LE(Committed(), file.size() + ReservedMemory::kCommitStep);
     EXPECT_BYTES_EQ(StreamBytes(stream_.get()), file);
 }
 
 TEST_F(FileBufferHostTest, HeaderThatLiesSmallCostsOneMove) {
-    const std::vector<uint8_t> file = FileDeclaring(100000, 1000000);
+    const std::vector<uint8_t> file = HostFileDeclaring(100000, 1000000);
     ASSERT_HR_EQ(WriteRange(stream_.get(), file, 0, file.size()), S_OK);
     EXPECT_EQ(host_faults::CallCount(Kind::VirtualReserve), 2);
-    EXPECT_EQ(Reserved(), kLimit);  // the first reservation went with the move
+    EXPECT_EQ(Reserved(), kHostLimit);  // the first reservation went with the move
     EXPECT_LE(Committed(), file.size() + ReservedMemory::kCommitStep);
     EXPECT_BYTES_EQ(StreamBytes(stream_.get()), file);
 }
 
 TEST_F(FileBufferHostTest, TrimGivesBackTheCommittedTail) {
-    const std::vector<uint8_t> file = FileDeclaring(1000000, 1000000);
+    const std::vector<uint8_t> file = HostFileDeclaring(1000000, 1000000);
     ASSERT_HR_EQ(WriteRange(stream_.get(), file, 0, file.size()), S_OK);
     ULARGE_INTEGER size;
     size.QuadPart = 5000;
@@ -125,12 +125,12 @@ class FileBufferFaults : public FileBufferHostTest,
 
 TEST_P(FileBufferFaults, FailedWriteWritesNothingAndTheNextGoesOn) {
     const FaultCase c = GetParam();
-    const std::vector<uint8_t> file = FileDeclaring(c.declared, 400000);
-    const size_t failAt = c.failingWrite * kChunk;
+    const std::vector<uint8_t> file = HostFileDeclaring(c.declared, 400000);
+    const size_t failAt = c.failingWrite * kHostChunk;
     ASSERT_HR_EQ(WriteRange(stream_.get(), file, 0, failAt), S_OK);
     host_faults::FailNth(c.kind, c.nth);
     ULONG written = 99;
-    EXPECT_HR_EQ(stream_->Write(file.data() + failAt, kChunk, &written), STG_E_MEDIUMFULL);
+    EXPECT_HR_EQ(stream_->Write(file.data() + failAt, kHostChunk, &written), STG_E_MEDIUMFULL);
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(StreamSize(stream_.get()), failAt);
     EXPECT_BYTES_EQ(StreamBytes(stream_.get()),

@@ -16,10 +16,10 @@ namespace {
 
 using host_faults::Kind;
 
-constexpr ULONG kChunk = 64 * 1024;
+constexpr ULONG kStreamChunk = 64 * 1024;
 
 std::vector<uint8_t> Chunk(size_t index) {
-    std::vector<uint8_t> bytes(kChunk);
+    std::vector<uint8_t> bytes(kStreamChunk);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(index * 31 + i);
     return bytes;
@@ -39,7 +39,7 @@ TEST_F(MemoryStreamSeam, TheKthGrowthFailsAndNothingIsHalfWritten) {
         for (size_t index = 0; index < 64 && !failed; ++index) {
             const std::vector<uint8_t> chunk = Chunk(index);
             ULONG written = 99;
-            const HRESULT hr = stream->Write(chunk.data(), kChunk, &written);
+            const HRESULT hr = stream->Write(chunk.data(), kStreamChunk, &written);
             if (FAILED(hr)) {
                 failed = true;
                 EXPECT_HR_EQ(hr, STG_E_MEDIUMFULL);
@@ -47,7 +47,7 @@ TEST_F(MemoryStreamSeam, TheKthGrowthFailsAndNothingIsHalfWritten) {
                 EXPECT_EQ(StreamPosition(stream.get()), expected.size());
                 continue;
             }
-            ASSERT_EQ(written, kChunk);
+            ASSERT_EQ(written, kStreamChunk);
             expected.insert(expected.end(), chunk.begin(), chunk.end());
         }
         ASSERT_TRUE(failed) << "no growth was refused";
@@ -58,8 +58,8 @@ TEST_F(MemoryStreamSeam, TheKthGrowthFailsAndNothingIsHalfWritten) {
         // Only the k-th growth was refused: the same write now goes through.
         ASSERT_HR_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, nullptr), S_OK);
         const std::vector<uint8_t> retry = Chunk(99);
-        EXPECT_HR_EQ(stream->Write(retry.data(), kChunk, nullptr), S_OK);
-        EXPECT_EQ(StreamSize(stream.get()), expected.size() + kChunk);
+        EXPECT_HR_EQ(stream->Write(retry.data(), kStreamChunk, nullptr), S_OK);
+        EXPECT_EQ(StreamSize(stream.get()), expected.size() + kStreamChunk);
     }
 }
 
@@ -163,13 +163,13 @@ TEST_F(MemoryStreamSeam, LiveBytesReturnToTheStartWhenTheLastCloneGoes) {
     ComPtr<IStream> stream, clone;
     ASSERT_HR_EQ(CreateMemoryStream(stream.put()), S_OK);
     for (size_t i = 0; i < 20; ++i) {
-        ASSERT_HR_EQ(stream->Write(Chunk(i).data(), kChunk, nullptr), S_OK);
+        ASSERT_HR_EQ(stream->Write(Chunk(i).data(), kStreamChunk, nullptr), S_OK);
     }
     ASSERT_HR_EQ(stream->Clone(clone.put()), S_OK);
     const size_t liveWithBoth = host_faults::LiveBytes();
-    EXPECT_GE(liveWithBoth - liveAtStart_, 20u * kChunk);
+    EXPECT_GE(liveWithBoth - liveAtStart_, 20u * kStreamChunk);
     stream.reset();
-    EXPECT_GE(host_faults::LiveBytes() - liveAtStart_, 20u * kChunk);  // the clone keeps it
+    EXPECT_GE(host_faults::LiveBytes() - liveAtStart_, 20u * kStreamChunk);  // the clone keeps it
     clone.reset();
     EXPECT_EQ(host_faults::LiveBytes(), liveAtStart_);
 }
@@ -180,8 +180,8 @@ TEST_F(MemoryStreamSeam, HundredMegabytesInSmallPiecesGrowGeometrically) {
     ComPtr<IStream> stream;
     ASSERT_HR_EQ(CreateMemoryStream(stream.put()), S_OK);
     host_faults::Reset();
-    for (size_t done = 0; done < kTotal; done += kChunk) {
-        ASSERT_HR_EQ(stream->Write(chunk.data(), kChunk, nullptr), S_OK);
+    for (size_t done = 0; done < kTotal; done += kStreamChunk) {
+        ASSERT_HR_EQ(stream->Write(chunk.data(), kStreamChunk, nullptr), S_OK);
     }
     EXPECT_EQ(StreamSize(stream.get()), kTotal);
     const size_t capacity = host_faults::LiveBytes() - liveAtStart_;

@@ -14,16 +14,16 @@
 
 namespace {
 
-const GUID kExample = {
+const GUID kLookupExample = {
     0xA1B2C3D4, 0xE5F6, 0xA7B8, {0xC9, 0xD0, 0xE1, 0xF2, 0xA3, 0xB4, 0xC5, 0xD6}};
-const GUID kSentinel = {
+const GUID kUnsetClassId = {
     0x5E5E5E5E, 0x5E5E, 0x5E5E, {0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E}};
 
 class ClassIdLookupHostTest : public ConfigFolderTest {
   protected:
     // Runs the lookup for `kind` into a sentinel; reports the result and the id.
     bool Lookup(LONG kind, GUID& id) {
-        id = kSentinel;
+        id = kUnsetClassId;
         return ReadConfiguredClassId(nullptr, kind, id);
     }
 };
@@ -37,7 +37,7 @@ TEST_F(ClassIdLookupHostTest, ReadsEveryKindsKeyFromTheNetworkFile) {
                 "CLSIDErrorHandler=01020304-0506-0708-090A-0B0C0D0E0F10\r\n");
     GUID id;
     ASSERT_TRUE(Lookup(3, id));
-    EXPECT_EQ(id, kExample);
+    EXPECT_EQ(id, kLookupExample);
     ASSERT_TRUE(Lookup(1, id));
     EXPECT_EQ(id.Data1, 0x11111111u);
     ASSERT_TRUE(Lookup(2, id));
@@ -52,7 +52,7 @@ TEST_F(ClassIdLookupHostTest, UnknownKindsFailWhateverTheFileHolds) {
     for (LONG kind : {0, 5, -1, 100}) {
         GUID id;
         EXPECT_FALSE(Lookup(kind, id)) << kind;
-        EXPECT_EQ(id, kSentinel) << kind;
+        EXPECT_EQ(id, kUnsetClassId) << kind;
     }
 }
 
@@ -60,7 +60,7 @@ TEST_F(ClassIdLookupHostTest, OnlyTheNetworkFileIsReadForAPathWithoutMarker) {
     WriteConfig("USB", "[General]\nCLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6\n");
     GUID id;
     EXPECT_FALSE(Lookup(3, id));
-    EXPECT_EQ(id, kSentinel);
+    EXPECT_EQ(id, kUnsetClassId);
 }
 
 struct MissingCase {
@@ -80,7 +80,7 @@ TEST_P(ClassIdLookupMissingTest, FailsAndLeavesTheIdUntouched) {
         WriteConfig("NET", GetParam().contents);
     GUID id;
     EXPECT_FALSE(Lookup(3, id)) << GetParam().name;
-    EXPECT_EQ(id, kSentinel) << GetParam().name;
+    EXPECT_EQ(id, kUnsetClassId) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,22 +102,22 @@ TEST_F(ClassIdLookupHostTest, IniConventionsApply) {
                 "[general]\n  clsidimagefilter =   a1b2c3d4-e5f6-a7b8-c9d0-e1f2a3b4c5d6  \n");
     GUID id;
     ASSERT_TRUE(Lookup(3, id));
-    EXPECT_EQ(id, kExample);
+    EXPECT_EQ(id, kLookupExample);
 }
 
 TEST_F(ClassIdLookupHostTest, AValueInAnotherFormStillYieldsSomeId) {
     WriteConfig("NET", "[General]\nCLSIDImageFilter={A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6}\n");
     GUID id;
     ASSERT_TRUE(Lookup(3, id));
-    EXPECT_NE(id, kExample);
-    EXPECT_NE(id, kSentinel);
+    EXPECT_NE(id, kLookupExample);
+    EXPECT_NE(id, kUnsetClassId);
 }
 
 TEST_F(ClassIdLookupHostTest, TheFileIsReadAfreshOnEveryCall) {
     WriteConfig("NET", "[General]\nCLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6\n");
     GUID id;
     ASSERT_TRUE(Lookup(3, id));
-    EXPECT_EQ(id, kExample);
+    EXPECT_EQ(id, kLookupExample);
     WriteConfig("NET", "[General]\nCLSIDImageFilter=00000001-0000-0000-0000-000000000000\n");
     ASSERT_TRUE(Lookup(3, id));
     EXPECT_EQ(id.Data1, 1u);
@@ -130,7 +130,7 @@ TEST_F(ClassIdLookupHostTest, AFolderThatCannotBeFetchedFails) {
     setenv("TAMOSCN_HOST_COMMON_APPDATA", "", 1);  // the host stand-in then fails
     GUID id;
     EXPECT_FALSE(Lookup(3, id));
-    EXPECT_EQ(id, kSentinel);
+    EXPECT_EQ(id, kUnsetClassId);
 }
 
 TEST_F(ClassIdLookupHostTest, TheFolderMayHoldAtMost219Characters) {
@@ -152,7 +152,7 @@ TEST_F(ClassIdLookupHostTest, TheFolderMayHoldAtMost219Characters) {
         setenv("TAMOSCN_HOST_COMMON_APPDATA", deep.c_str(), 1);
         GUID id;
         EXPECT_EQ(Lookup(3, id), length == 219) << length;
-        EXPECT_EQ(id == kExample, length == 219) << length;
+        EXPECT_EQ(id == kLookupExample, length == 219) << length;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/trace.h"
 #include "platform/wia_api.h"
 #include "tests/server/config_folder_host.h"
+#include "tests/support/caught_trace.h"
 #include "tests/support/test_printers.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 const CLSID kConfigured = {
     0xA1B2C3D4, 0xE5F6, 0xA7B8, {0xC9, 0xD0, 0xE1, 0xF2, 0xA3, 0xB4, 0xC5, 0xD6}};
 const CLSID kOther = {0xA1B2C3D4, 0xE5F6, 0xA7B8, {0xC9, 0xD0, 0xE1, 0xF2, 0xA3, 0xB4, 0xC5, 0xD7}};
-void* const kSentinel = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5E5E5E5E));
+void* const kUnsetPointer = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5E5E5E5E));
 const char kConfig[] = "[General]\r\nCLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6\r\n";
 
 class EntryPointsHostTest : public ConfigFolderTest {
@@ -60,7 +61,7 @@ TEST_P(GetClassObjectTest, Answers) {
     const GetClassObjectCase& c = GetParam();
     if (c.config)
         WriteConfig("NET", c.config);
-    void* out = kSentinel;
+    void* out = kUnsetPointer;
     EXPECT_HR_EQ(DllGetClassObject(*c.clsid, *c.iid, &out), c.expected);
     if (c.expected == S_OK) {
         ASSERT_NE(out, nullptr);
@@ -71,7 +72,7 @@ TEST_P(GetClassObjectTest, Answers) {
     } else if (c.touchesOut) {
         EXPECT_EQ(out, nullptr);
     } else {
-        EXPECT_EQ(out, kSentinel);
+        EXPECT_EQ(out, kUnsetPointer);
     }
 }
 
@@ -101,11 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
                            false}),
     test_printers::CaseName());
 
-std::vector<std::wstring> g_traceLines;
-void CatchTraceLine(const wchar_t* line) {
-    g_traceLines.push_back(line);
-}
-
 // The class id lookup's failures are traced once each, naming the step; a class handed out
 // gives no line.
 TEST_F(EntryPointsHostTest, LookupFailuresAreTracedOnce) {
@@ -126,14 +122,14 @@ TEST_F(EntryPointsHostTest, LookupFailuresAreTracedOnce) {
         RemoveConfig("NET");
         if (c.config)
             WriteConfig("NET", c.config);
-        g_traceLines.clear();
+        CaughtTraceLines().clear();
         ComPtr<IClassFactory> factory;
         DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void());
         if (c.expected) {
-            ASSERT_EQ(g_traceLines.size(), 1u);
-            EXPECT_EQ(g_traceLines[0], c.expected);
+            ASSERT_EQ(CaughtTraceLines().size(), 1u);
+            EXPECT_EQ(CaughtTraceLines()[0], c.expected);
         } else {
-            EXPECT_TRUE(g_traceLines.empty());
+            EXPECT_TRUE(CaughtTraceLines().empty());
         }
     }
     SetTraceSinkForTests(nullptr);
@@ -151,15 +147,15 @@ TEST_F(EntryPointsHostTest, AChangedConfigurationTakesEffectAtTheNextCall) {
     ASSERT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void()), S_OK);
     factory.reset();
     WriteConfig("NET", "[General]\nCLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D7\n");
-    void* out = kSentinel;
+    void* out = kUnsetPointer;
     EXPECT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, &out),
                  CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(out, nullptr);
     EXPECT_HR_EQ(DllGetClassObject(kOther, IID_IClassFactory, factory.put_void()), S_OK);
     RemoveConfig("NET");
-    out = kSentinel;
+    out = kUnsetPointer;
     EXPECT_HR_EQ(DllGetClassObject(kOther, IID_IClassFactory, &out), E_FAIL);
-    EXPECT_EQ(out, kSentinel);
+    EXPECT_EQ(out, kUnsetPointer);
 }
 
 TEST_F(EntryPointsHostTest, WholeSequenceEndsWithTheModuleUnloadable) {

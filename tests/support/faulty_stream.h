@@ -21,6 +21,9 @@
 #include "platform/com_ptr.h"
 #include "platform/forwarding_stream.h"
 
+// The failure the tests arm for a write: STG_E_WRITEFAULT.
+inline const HRESULT kWriteFault = static_cast<HRESULT>(0x8003001DL);
+
 // The IStream calls (ForwardingStream's StreamMethod), and Any: every one of them.
 using StreamOp = StreamMethod;
 

@@ -121,13 +121,13 @@ TEST_F(DllUnadjustedTest, FeederBatchAdjustsThePagesAfterUnadjustedOnes) {
 
 // ---- where the file goes in the application's stream --------------------------------------
 
-struct StreamCase {
+struct UnadjustedStreamCase {
     const char* name;
     bool adjusted;
 };
 
 class DllApplicationStreams : public DllUnadjustedTest,
-                              public ::testing::WithParamInterface<StreamCase> {
+                              public ::testing::WithParamInterface<UnadjustedStreamCase> {
   protected:
     std::vector<uint8_t> PageBytes(int n) const {
         return GetParam().adjusted ? NormalPage(n) : PageNamed("not_a_bitmap").bytes;
@@ -154,9 +154,9 @@ TEST_P(DllApplicationStreams, RefusingSeek) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DllApplicationStreams,
-                         ::testing::Values(StreamCase{"Adjusted", true},
-                                           StreamCase{"DeliveredAsWritten", false}),
-                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                         ::testing::Values(UnadjustedStreamCase{"Adjusted", true},
+                                           UnadjustedStreamCase{"DeliveredAsWritten", false}),
+                         [](const ::testing::TestParamInfo<UnadjustedStreamCase>& info) {
                              return std::string(info.param.name);
                          });
 
