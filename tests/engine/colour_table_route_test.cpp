@@ -46,13 +46,13 @@ uint32_t WithFourthByte(LONG x, LONG y) {
     return static_cast<uint32_t>((x * 13 + y * 7) % 256) << 24 | RouteColour(x, y);
 }
 
-struct Kind {
+struct PlainKind {
     const char* name;
     std::vector<uint8_t> file;
     bool plain;  // mapped from the buffer through the level table
 };
 
-std::vector<Kind> Kinds() {
+std::vector<PlainKind> Kinds() {
     auto rgb24 = [] { return BitmapBuilder(kRouteWidth, kRows, 24).Fill(RouteColour); };
     auto rgb32 = [] { return BitmapBuilder(kRouteWidth, kRows, 32).Fill(WithFourthByte); };
     std::vector<RGBQUAD> hint(5);
@@ -254,7 +254,7 @@ const char kGoldenRgb32[] =
 class ColourTableRoute : public GdiplusStarted {};
 
 TEST_F(ColourTableRoute, PlainPagesAreTheModelByteForByte) {
-    for (const Kind& kind : Kinds()) {
+    for (const PlainKind& kind : Kinds()) {
         if (!kind.plain)
             continue;
         for (const NamedCrop& crop : kCrops) {
@@ -290,7 +290,7 @@ constexpr int kPlatformLevelsWithin = 0;
 
 TEST_F(ColourTableRoute, LevelsNearThePlatformsDrawingAndEveryOtherByteEqual) {
     int largest = 0;
-    for (const Kind& kind : Kinds()) {
+    for (const PlainKind& kind : Kinds()) {
         for (const NamedCrop& crop : kCrops) {
             for (const Setting& setting : kSettings) {
                 const std::string where = Where(kind.name, crop, setting);
@@ -398,7 +398,7 @@ TEST_F(ColourTableRoute, MalformedFilesHaveOneVerdictOnBothRoutes) {
 
 // The kinds said to be mapped in place are: the comparison above is between two routes.
 TEST_F(ColourTableRoute, PlainKindsAreFoundInTheBuffer) {
-    for (const Kind& kind : Kinds()) {
+    for (const PlainKind& kind : Kinds()) {
         ComPtr<IStream> in;
         ASSERT_HR_EQ(CreateMemoryStream(in.put()), S_OK);
         ASSERT_HR_EQ(in->Write(kind.file.data(), static_cast<ULONG>(kind.file.size()), nullptr),
