@@ -24,11 +24,6 @@ using host_faults::Kind;
 
 namespace {
 
-uint32_t HostPatternRgb(LONG x, LONG y) {
-    return static_cast<uint32_t>((x * 40 + y) % 256) << 16 |
-           static_cast<uint32_t>((y * 50 + x) % 256) << 8 | static_cast<uint32_t>(x * y % 256);
-}
-
 class ColourPathHost : public ColourHostFixture {
   protected:
     HRESULT Run(const std::vector<uint8_t>& file, RECT region, LONG brightness = 100,
@@ -52,7 +47,7 @@ class ColourPathHost : public ColourHostFixture {
 };
 
 TEST_F(ColourPathHost, PixelsAreExactlyTheTableLevels) {
-    const std::vector<uint8_t> file = BitmapBuilder(11, 4, 24).Fill(HostPatternRgb).Build();
+    const std::vector<uint8_t> file = BitmapBuilder(11, 4, 24).Fill(SteppedRgb).Build();
     ASSERT_HR_EQ(Run(file, Region(0, 0, 11, 4)), S_OK);
     ParsedBitmap parsed;
     std::string error;
@@ -60,7 +55,7 @@ TEST_F(ColourPathHost, PixelsAreExactlyTheTableLevels) {
     const ColourMatrixTerms terms = ColourMatrixTermsFor(100, 200);
     for (LONG y = 0; y < 4; ++y) {
         for (LONG x = 0; x < 11; ++x) {
-            const uint32_t in = HostPatternRgb(x, y), got = parsed.PixelAt(x, y);
+            const uint32_t in = SteppedRgb(x, y), got = parsed.PixelAt(x, y);
             for (int shift : {16, 8, 0})
                 EXPECT_EQ(static_cast<int>(got >> shift & 0xFF),
                           ExpectedLevel(static_cast<int>(in >> shift & 0xFF), terms));
@@ -70,7 +65,7 @@ TEST_F(ColourPathHost, PixelsAreExactlyTheTableLevels) {
 }
 
 TEST_F(ColourPathHost, CallsGdiplusInOrderAndReleasesSourceBeforeDestination) {
-    const std::vector<uint8_t> file = BitmapBuilder(5, 3, 24).Fill(HostPatternRgb).Build();
+    const std::vector<uint8_t> file = BitmapBuilder(5, 3, 24).Fill(SteppedRgb).Build();
     host_gdiplus::StartCallLog();
     ASSERT_HR_EQ(Run(file, Region(1, 1, 3, 2)), S_OK);
     const std::vector<std::string> expected = {
@@ -129,7 +124,7 @@ TEST_P(ColourPathEachCallFailing, MapsTheStatusAndCleansUpInFull) {
     const int bits = GetParam();
     const std::vector<uint8_t> file =
         BitmapBuilder(6, 4, bits)
-            .Fill([&](LONG x, LONG y) { return bits == 1 ? (x + y) & 1u : HostPatternRgb(x, y); })
+            .Fill([&](LONG x, LONG y) { return bits == 1 ? (x + y) & 1u : SteppedRgb(x, y); })
             .Build();
     const RECT region = Region(0, 0, 6, 4);
     host_gdiplus::StartCallLog();
@@ -181,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, ColourPathEachCallFailing, ::testing::Values(24
                          });
 
 TEST_F(ColourPathHost, NoWrapperMemoryGivesOutOfMemoryAndCleansUp) {
-    const std::vector<uint8_t> file = BitmapBuilder(4, 4, 24).Fill(HostPatternRgb).Build();
+    const std::vector<uint8_t> file = BitmapBuilder(4, 4, 24).Fill(SteppedRgb).Build();
     for (int k : {1, 2}) {
         host_faults::FailNth(Kind::GdipAlloc, k);
         EXPECT_HR_EQ(Run(file, Region(0, 0, 4, 4)), E_OUTOFMEMORY) << k;
@@ -192,7 +187,7 @@ TEST_F(ColourPathHost, NoWrapperMemoryGivesOutOfMemoryAndCleansUp) {
 }
 
 TEST_F(ColourPathHost, Win32ErrorWithoutALastErrorIsAFailure) {
-    const std::vector<uint8_t> file = BitmapBuilder(4, 4, 24).Fill(HostPatternRgb).Build();
+    const std::vector<uint8_t> file = BitmapBuilder(4, 4, 24).Fill(SteppedRgb).Build();
     // The drawing is the 12th call the seam counts.
     SetLastError(0);
     host_faults::FailNth(Kind::GdiplusCall, 12, Gdiplus::Win32Error);
@@ -260,7 +255,7 @@ TEST_F(ColourPathHost, ThirtyTwoBitsAndSixteenBitsDrawExactly) {
         SCOPED_TRACE(c.name);
         const uint32_t mask16 = c.sixFiveSix ? 0xFFFF : 0x7FFF;
         const auto stored = [&](LONG x, LONG y) {
-            return c.bits == 32 ? HostPatternRgb(x, y)
+            return c.bits == 32 ? SteppedRgb(x, y)
                                 : static_cast<uint32_t>(x * 1000 + y * 77) & mask16;
         };
         BitmapBuilder builder(3, 2, c.bits);

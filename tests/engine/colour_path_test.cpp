@@ -19,13 +19,6 @@ namespace {
 
 constexpr int kTolerance = 2;  // 8-bit levels; the platform's rounding is not fixed
 
-// A pixel colour that varies across the whole range in every channel.
-uint32_t SpreadRgb(LONG x, LONG y) {
-    const uint32_t r = (x * 37 + y * 11) % 256, g = (x * 5 + y * 71) % 256,
-                   b = (255 - x * 29 - y * 3 + 512) % 256;
-    return r << 16 | g << 8 | b;
-}
-
 struct AdjustRun {
     HRESULT hr = E_FAIL;
     ULONG64 size = 0;

@@ -26,11 +26,6 @@ namespace {
 
 constexpr ULONG64 kUntold = 0xABCD;
 
-uint32_t HostRouteColour(LONG x, LONG y) {
-    return static_cast<uint32_t>((x * 40 + y) % 256) << 16 |
-           static_cast<uint32_t>((y * 50 + x) % 256) << 8 | static_cast<uint32_t>(x * y % 256);
-}
-
 class ColourTableRouteHost : public ColourHostFixture {
   protected:
     // The page in the filter's kind of buffer, adjusted into a fresh destination.
@@ -65,7 +60,7 @@ class ColourTableRouteHost : public ColourHostFixture {
 };
 
 TEST_F(ColourTableRouteHost, AsksTheDecoderAboutOnePixelAndDrawsNothing) {
-    const std::vector<uint8_t> file = BitmapBuilder(5, 40, 24).Fill(HostRouteColour).Build();
+    const std::vector<uint8_t> file = BitmapBuilder(5, 40, 24).Fill(SteppedRgb).Build();
     host_gdiplus::StartCallLog();
     ASSERT_HR_EQ(Run(file, Region(1, 1, 3, 37)), S_OK);
     const std::vector<std::string> expected = {
@@ -81,7 +76,7 @@ TEST_F(ColourTableRouteHost, AsksTheDecoderAboutOnePixelAndDrawsNothing) {
 // levels are the table's on the host: the same file. GdiplusStartup failing fails the page.
 TEST_F(ColourTableRouteHost, EachGdiplusCallFailingTakesThePlatformsRouteOrFails) {
     for (const RECT crop : {Region(0, 0, 0, 0), Region(-2, 3, 9, 30)}) {
-        const std::vector<uint8_t> file = BitmapBuilder(7, 40, 24).Fill(HostRouteColour).Build();
+        const std::vector<uint8_t> file = BitmapBuilder(7, 40, 24).Fill(SteppedRgb).Build();
         ASSERT_HR_EQ(Run(file, crop), S_OK);
         const std::vector<uint8_t> whole = StreamBytes(out_.get());
         ExpectNothingAlive("clean run");
@@ -110,7 +105,7 @@ TEST_F(ColourTableRouteHost, EachGdiplusCallFailingTakesThePlatformsRouteOrFails
 TEST_F(ColourTableRouteHost, AWriteFailingBetweenBlocksKeepsTheBlocksBefore) {
     for (const int bits : {24, 32}) {
         const std::vector<uint8_t> file =
-            BitmapBuilder(200, bits == 24 ? 400 : 300, bits).Fill(HostRouteColour).Build();
+            BitmapBuilder(200, bits == 24 ? 400 : 300, bits).Fill(SteppedRgb).Build();
         ASSERT_HR_EQ(Run(file, Region(0, 0, 0, 0)), S_OK);
         const std::vector<uint8_t> whole = StreamBytes(out_.get());
         ASSERT_EQ(whole.size(), file.size());
@@ -133,7 +128,7 @@ TEST_F(ColourTableRouteHost, AWriteFailingBetweenBlocksKeepsTheBlocksBefore) {
 // 24-bit file) or the route's own (the writer's block: E_OUTOFMEMORY, nothing written); a
 // destination that cannot grow at once grows as it is written.
 TEST_F(ColourTableRouteHost, EachAllocationFailingTakesAnotherWayOrFails) {
-    const std::vector<uint8_t> file = BitmapBuilder(700, 400, 24).Fill(HostRouteColour).Build();
+    const std::vector<uint8_t> file = BitmapBuilder(700, 400, 24).Fill(SteppedRgb).Build();
     ASSERT_HR_EQ(Run(file, Region(0, 0, 0, 0)), S_OK);
     const std::vector<uint8_t> whole = StreamBytes(out_.get());
     ExpectNothingAlive("clean run");
@@ -163,7 +158,7 @@ TEST_F(ColourTableRouteHost, EachAllocationFailingTakesAnotherWayOrFails) {
 // Beside the buffer, the route holds the destination and a block: far less than the decoded and
 // the drawn page of the platform's route (each a page's size).
 TEST_F(ColourTableRouteHost, HoldsTheDestinationAndABlockAtItsPeak) {
-    const std::vector<uint8_t> file = BitmapBuilder(600, 800, 24).Fill(HostRouteColour).Build();
+    const std::vector<uint8_t> file = BitmapBuilder(600, 800, 24).Fill(SteppedRgb).Build();
     ComPtr<IStream> in;
     ASSERT_HR_EQ(CreateMemoryStream(in.put()), S_OK);
     ASSERT_HR_EQ(in->Write(file.data(), static_cast<ULONG>(file.size()), nullptr), S_OK);

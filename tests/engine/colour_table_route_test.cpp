@@ -35,15 +35,9 @@ namespace {
 constexpr LONG kRouteWidth = 37;  // 24 bits: 111 bytes a row, one byte of padding
 constexpr LONG kRows = 100;
 
-uint32_t RouteColour(LONG x, LONG y) {
-    const uint32_t r = (x * 37 + y * 11) % 256, g = (x * 5 + y * 71) % 256,
-                   b = (255 - x * 29 - y * 3 + 512) % 256;
-    return r << 16 | g << 8 | b;
-}
-
 // A 32-bit value whose fourth byte varies too, so that what each route makes of it shows.
 uint32_t WithFourthByte(LONG x, LONG y) {
-    return static_cast<uint32_t>((x * 13 + y * 7) % 256) << 24 | RouteColour(x, y);
+    return static_cast<uint32_t>((x * 13 + y * 7) % 256) << 24 | SpreadRgb(x, y);
 }
 
 struct PlainKind {
@@ -53,7 +47,7 @@ struct PlainKind {
 };
 
 std::vector<PlainKind> Kinds() {
-    auto rgb24 = [] { return BitmapBuilder(kRouteWidth, kRows, 24).Fill(RouteColour); };
+    auto rgb24 = [] { return BitmapBuilder(kRouteWidth, kRows, 24).Fill(SpreadRgb); };
     auto rgb32 = [] { return BitmapBuilder(kRouteWidth, kRows, 32).Fill(WithFourthByte); };
     std::vector<RGBQUAD> hint(5);
     for (size_t i = 0; i < hint.size(); ++i)

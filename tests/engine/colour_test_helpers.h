@@ -63,6 +63,18 @@ inline int ExpectedLevel(int value, ColourMatrixTerms terms) {
     return static_cast<int>(x * 255.0f + 0.5f);
 }
 
+// Two colour patterns for the tests' pages (0x00RRGGBB): every channel spread over its whole
+// range across a few pixels, and channels stepping with each column and row.
+inline uint32_t SpreadRgb(LONG x, LONG y) {
+    const uint32_t r = (x * 37 + y * 11) % 256, g = (x * 5 + y * 71) % 256,
+                   b = (255 - x * 29 - y * 3 + 512) % 256;
+    return r << 16 | g << 8 | b;
+}
+inline uint32_t SteppedRgb(LONG x, LONG y) {
+    return static_cast<uint32_t>((x * 40 + y) % 256) << 16 |
+           static_cast<uint32_t>((y * 50 + x) % 256) << 8 | static_cast<uint32_t>(x * y % 256);
+}
+
 inline RECT Region(LONG left, LONG top, LONG width, LONG height) {
     return RECT{left, top, left + width, top + height};
 }

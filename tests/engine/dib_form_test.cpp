@@ -21,6 +21,7 @@
 #include "tests/support/faulty_stream.h"
 #include "tests/support/hostile_bitmaps.h"
 #include "tests/support/malformed_bitmaps.h"
+#include "tests/support/sentinels.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 

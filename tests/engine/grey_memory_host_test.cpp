@@ -11,6 +11,7 @@
 #include "platform/host/fault_injection.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/sentinels.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 

@@ -14,6 +14,7 @@
 #include "engine/grey_pixel_buffer.h"
 #include "engine/grey_tone_path.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/sentinels.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 

@@ -15,6 +15,7 @@
 #include "tests/support/malformed_bitmaps.h"
 #include "tests/support/malformed_outcome.h"
 #include "tests/support/memory_marker.h"
+#include "tests/support/sentinels.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 

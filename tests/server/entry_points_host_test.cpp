@@ -14,6 +14,7 @@
 #include "platform/wia_api.h"
 #include "tests/server/config_folder_host.h"
 #include "tests/support/caught_trace.h"
+#include "tests/support/sentinels.h"
 #include "tests/support/test_printers.h"
 
 namespace {
@@ -21,7 +22,6 @@ namespace {
 const CLSID kConfigured = {
     0xA1B2C3D4, 0xE5F6, 0xA7B8, {0xC9, 0xD0, 0xE1, 0xF2, 0xA3, 0xB4, 0xC5, 0xD6}};
 const CLSID kOther = {0xA1B2C3D4, 0xE5F6, 0xA7B8, {0xC9, 0xD0, 0xE1, 0xF2, 0xA3, 0xB4, 0xC5, 0xD7}};
-void* const kUnsetPointer = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5E5E5E5E));
 const char kConfig[] = "[General]\r\nCLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6\r\n";
 
 class EntryPointsHostTest : public ConfigFolderTest {
@@ -61,7 +61,7 @@ TEST_P(GetClassObjectTest, Answers) {
     const GetClassObjectCase& c = GetParam();
     if (c.config)
         WriteConfig("NET", c.config);
-    void* out = kUnsetPointer;
+    void* out = kSentinelPointer;
     EXPECT_HR_EQ(DllGetClassObject(*c.clsid, *c.iid, &out), c.expected);
     if (c.expected == S_OK) {
         ASSERT_NE(out, nullptr);
@@ -72,7 +72,7 @@ TEST_P(GetClassObjectTest, Answers) {
     } else if (c.touchesOut) {
         EXPECT_EQ(out, nullptr);
     } else {
-        EXPECT_EQ(out, kUnsetPointer);
+        EXPECT_EQ(out, kSentinelPointer);
     }
 }
 
@@ -147,15 +147,15 @@ TEST_F(EntryPointsHostTest, AChangedConfigurationTakesEffectAtTheNextCall) {
     ASSERT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, factory.put_void()), S_OK);
     factory.reset();
     WriteConfig("NET", "[General]\nCLSIDImageFilter=A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D7\n");
-    void* out = kUnsetPointer;
+    void* out = kSentinelPointer;
     EXPECT_HR_EQ(DllGetClassObject(kConfigured, IID_IClassFactory, &out),
                  CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(out, nullptr);
     EXPECT_HR_EQ(DllGetClassObject(kOther, IID_IClassFactory, factory.put_void()), S_OK);
     RemoveConfig("NET");
-    out = kUnsetPointer;
+    out = kSentinelPointer;
     EXPECT_HR_EQ(DllGetClassObject(kOther, IID_IClassFactory, &out), E_FAIL);
-    EXPECT_EQ(out, kUnsetPointer);
+    EXPECT_EQ(out, kSentinelPointer);
 }
 
 TEST_F(EntryPointsHostTest, WholeSequenceEndsWithTheModuleUnloadable) {

@@ -10,11 +10,10 @@
 #include "platform/wia_api.h"
 #include "server/entry_points.h"
 #include "server/module_handle.h"
+#include "tests/support/sentinels.h"
 #include "tests/support/test_printers.h"
 
 namespace {
-
-void* const kSentinel = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5E5E5E5E));
 
 class FilterClassTest : public ::testing::Test {
   protected:
@@ -55,7 +54,7 @@ TEST_F(FilterClassTest, QueryInterfaceTable) {
         {"IWiaImageFilter", &IID_IWiaImageFilter, E_NOINTERFACE},
     };
     for (const Case& c : cases) {
-        void* out = kSentinel;
+        void* out = kSentinelPointer;
         EXPECT_HR_EQ(factory()->QueryInterface(*c.iid, &out), c.expected) << c.name;
         if (c.expected == S_OK) {
             EXPECT_EQ(out, static_cast<void*>(factory())) << c.name;
@@ -86,10 +85,10 @@ TEST_F(FilterClassTest, LockServerCountsAndUnmatchedUnlockKeepsTheModule) {
 
 TEST_F(FilterClassTest, CreateInstanceGivesAFilterObjectWithOneReference) {
     for (const IID* iid : {&IID_IWiaImageFilter, &IID_IUnknown, &IID_IWiaTransferCallback}) {
-        void* out = kSentinel;
+        void* out = kSentinelPointer;
         ASSERT_HR_EQ(factory()->CreateInstance(nullptr, *iid, &out), S_OK);
         ASSERT_NE(out, nullptr);
-        ASSERT_NE(out, kSentinel);
+        ASSERT_NE(out, kSentinelPointer);
         EXPECT_EQ(g_moduleRefCount, startCount_ + 1);
         EXPECT_HR_EQ(DllCanUnloadNow(), S_FALSE);
         IUnknown* object = static_cast<IUnknown*>(out);
@@ -124,7 +123,7 @@ TEST_F(FilterClassTest, CreateInstanceFailuresLeaveNothingAlive) {
         {"factory interface is not the object's", false, &IID_IClassFactory, E_NOINTERFACE},
     };
     for (const Case& c : cases) {
-        void* out = kSentinel;
+        void* out = kSentinelPointer;
         IUnknown* outer = c.outer ? static_cast<IUnknown*>(factory()) : nullptr;
         EXPECT_HR_EQ(factory()->CreateInstance(outer, *c.iid, &out), c.expected) << c.name;
         EXPECT_EQ(out, nullptr) << c.name;

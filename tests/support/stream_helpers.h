@@ -8,9 +8,6 @@
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
 
-// A size no page has: what a test puts in a size out-parameter to see whether it was told.
-constexpr ULONG64 kSentinelSize = 0xDEADBEEFCAFEull;
-
 // A new stream holding `bytes`, positioned at 0. Fails the current test (and returns an empty
 // holder) if the stream cannot be made or written.
 ComPtr<IStream> StreamWithBytes(const std::vector<uint8_t>& bytes);

@@ -9,6 +9,7 @@
 
 #include "platform/com_ptr.h"
 #include "platform/wia_api.h"
+#include "tests/support/sentinels.h"
 #include "tests/support/test_printers.h"
 #include "tests/windows/loaded_module.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 const GUID kUsbId = {0x11B2C3D4, 0xE5F6, 0xA7B8, {0xC9, 0xD0, 0xE1, 0xF2, 0xA3, 0xB4, 0xC5, 0x01}};
 const GUID kNetId = {0x22B2C3D4, 0xE5F6, 0xA7B8, {0xC9, 0xD0, 0xE1, 0xF2, 0xA3, 0xB4, 0xC5, 0x02}};
-void* const kSentinel = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5E5E5E5E));
 
 class DllTest : public ::testing::Test {
   protected:
@@ -56,7 +56,7 @@ TEST_P(DllVariantTest, TheModulesPathChoosesTheFile) {
     ComPtr<IClassFactory> factory;
     EXPECT_HR_EQ(module.getClassObject(chosen, IID_IClassFactory, factory.put_void()), S_OK);
     EXPECT_TRUE(factory);
-    void* out = kSentinel;
+    void* out = kSentinelPointer;
     EXPECT_HR_EQ(module.getClassObject(other, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(out, nullptr);
     EXPECT_HR_EQ(module.canUnloadNow(), S_FALSE);
@@ -123,9 +123,9 @@ TEST_F(DllEntryTest, ConfigurationProblemsGiveFailAndLeaveTheOutPointer) {
             ASSERT_TRUE(WriteConfigValue(L"NET", c.section, c.key, c.value)) << c.name;
         }
         EXPECT_HR_EQ(Get(kNetId, IID_IClassFactory, nullptr), E_INVALIDARG) << c.name;
-        void* out = kSentinel;
+        void* out = kSentinelPointer;
         EXPECT_HR_EQ(Get(kNetId, IID_IClassFactory, &out), E_FAIL) << c.name;
-        EXPECT_EQ(out, kSentinel) << c.name;
+        EXPECT_EQ(out, kSentinelPointer) << c.name;
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(DllEntryTest, AnswersForTheConfiguredAndOtherIdsAndInterfaces) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteFilterClassId(L"NET", c.text)) << c.name;
-        void* out = kSentinel;
+        void* out = kSentinelPointer;
         EXPECT_HR_EQ(Get(*c.clsid, *c.iid, &out), c.expected) << c.name;
         if (c.expected == S_OK) {
             ASSERT_NE(out, nullptr) << c.name;
@@ -180,7 +180,7 @@ TEST_F(DllEntryTest, TheFactoryThroughItsInterface) {
     EXPECT_EQ(factory->AddRef(), 2u);
     EXPECT_HR_EQ(module_->canUnloadNow(), S_FALSE);
 
-    void* out = kSentinel;
+    void* out = kSentinelPointer;
     EXPECT_HR_EQ(factory->QueryInterface(IID_IStream, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
     EXPECT_HR_EQ(factory->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
@@ -195,12 +195,12 @@ TEST_F(DllEntryTest, TheFactoryThroughItsInterface) {
     ASSERT_HR_EQ(Get(kNetId, IID_IClassFactory, factory.put_void()), S_OK);
     EXPECT_HR_EQ(factory->LockServer(FALSE), S_OK);
 
-    out = kSentinel;
+    out = kSentinelPointer;
     EXPECT_HR_EQ(factory->CreateInstance(factory.get(), IID_IWiaImageFilter, &out),
                  CLASS_E_NOAGGREGATION);
     EXPECT_EQ(out, nullptr);
     EXPECT_HR_EQ(factory->CreateInstance(nullptr, IID_IWiaImageFilter, nullptr), E_POINTER);
-    out = kSentinel;
+    out = kSentinelPointer;
     EXPECT_HR_EQ(factory->CreateInstance(nullptr, IID_IStream, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
 
@@ -222,9 +222,9 @@ TEST_F(DllEntryTest, AChangedConfigurationTakesEffectAtTheNextCall) {
     EXPECT_HR_EQ(Get(kUsbId, IID_IClassFactory, factory.put_void()), S_OK);
     factory.reset();
     RemoveConfig(L"NET");
-    void* out = kSentinel;
+    void* out = kSentinelPointer;
     EXPECT_HR_EQ(Get(kUsbId, IID_IClassFactory, &out), E_FAIL);
-    EXPECT_EQ(out, kSentinel);
+    EXPECT_EQ(out, kSentinelPointer);
 }
 
 }  // namespace
