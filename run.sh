@@ -43,8 +43,15 @@ PAGES=(grey colour)
 CLASS_ID="5D1C2A9E-7B3F-4E60-9A1D-0C8E2F4B6A73"
 export WINEDEBUG=${WINEDEBUG:--all}
 TAMOSCN_ROOT=$ROOT
+# A Wine prefix of this script's own: ./test.sh's windows suite, which may run beside it,
+# writes and removes configuration files in build/wine-prefix and stops its server when done.
+: "${WINEPREFIX:=$ROOT/build/wine-prefix-run}"
+export WINEPREFIX
 . "$ROOT/cmake/wine-env.sh"
 tamoscn_wine_env
+# out/ and the host build are this run's until it ends; the windows folder while it builds
+# and scans (a ./test.sh or a second ./run.sh beside it waits for them).
+. "$ROOT/scripts/lib/build-trees.sh"
 
 failures=()
 step() { printf '\n== %s\n' "$*"; }
@@ -68,10 +75,12 @@ logged() { # logged LOG command...
 # --- 1. set-up and host build -------------------------------------------------------------
 step "installing what is missing"
 scripts/bootstrap || { echo "run.sh: bootstrap failed" >&2; exit 1; }
+tamoscn_tree_lock out || exit 1
 rm -rf "$OUT"
 mkdir -p "$OUT/pages" "$LOGS"
 
 step "building the host preset (build/host)"
+tamoscn_tree_lock host || exit 1
 if ! logged "$LOGS/host-configure.log" cmake --preset host ||
     ! logged "$LOGS/host-build.log" cmake --build "$HOST" -j "$(nproc)"; then
     echo "run.sh: the host build failed (logs in out/logs/)" >&2
@@ -167,6 +176,7 @@ route_scan_windows() {
         return
     fi
     step "building the Windows scan tool and module (build/windows, mingw-w64)"
+    tamoscn_tree_lock windows || { failed "the Windows build (its folder's lock)"; return; }
     if ! logged "$LOGS/windows-configure.log" cmake --preset windows ||
         ! logged "$LOGS/windows-build.log" cmake --build "$WIN" -j "$(nproc)" --target tamoscn-scan; then
         failed "the Windows build" "$LOGS/windows-build.log"
@@ -181,14 +191,15 @@ route_scan_windows() {
     local package="$OUT/package-windows/TamoScn_USB"
     mkdir -p "$package"
     cp "$module" "$package/"
-    # Under Wine the module reads the common application-data folder of the tree's own prefix
-    # (build/wine-prefix); the configuration file written there for this run is removed
+    # Under Wine the module reads the common application-data folder of this script's prefix
+    # (build/wine-prefix-run); the configuration file written there for this run is removed
     # afterwards unless it was there.
     local prefix="$WINEPREFIX"
     local ini="$prefix/drive_c/ProgramData/Tamo/TamoScn_USB/TAMOSCN_ConfigMain.ini" had_ini=0
     [ -f "$ini" ] && had_ini=1
     scan_pages scan-windows cmake/wine-run.sh "$scan" --module "$package/TAMOSCN_ImageFilter.dll"
     [ "$had_ini" = 1 ] || rm -f "$ini"
+    tamoscn_tree_unlock windows
 }
 
 route_adjust

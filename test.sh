@@ -39,6 +39,12 @@ done
 
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 4)}
 LOGS="$ROOT/build/test-logs"
+# Each build folder has one owner at a time (scripts/lib/build-trees.sh): here, each line of
+# work owns the folders scripts/build-owners gives it. build/test-logs is this run's: a second
+# ./test.sh in the same checkout waits for the first.
+TAMOSCN_ROOT=$ROOT
+. "$ROOT/scripts/lib/build-trees.sh"
+tamoscn_tree_lock test-logs || exit 1
 mkdir -p "$LOGS"
 export WINEDEBUG=${WINEDEBUG:--all}
 
@@ -82,7 +88,6 @@ banner() { printf '==== %s ====\n' "$*"; }
 # --- the test suites: configure, build, ctest, one preset each ----------------------------
 # The Windows suite runs in this tree's own Wine prefix (build/wine-prefix), with one
 # wineserver held for the whole suite (cmake/wine-env.sh says why).
-TAMOSCN_ROOT=$ROOT
 . "$ROOT/cmake/wine-env.sh"
 tamoscn_wine_env
 
@@ -110,11 +115,16 @@ ctest_suite() { # ctest_suite PRESET: the whole output in build/test-logs/PRESET
     return $rc
 }
 
-run_suite() { # run_suite PRESET
+run_suite() { # run_suite PRESET: its folder held from the configure to the last test
     local preset=$1 log="$LOGS/$1.log" rc line
+    if ! tamoscn_tree_lock "$preset"; then
+        record "$preset" 1 "build/$preset is not this line's (scripts/build-owners)"
+        return
+    fi
     banner "$preset: configure and build"
     if ! timed "$preset" "configure and build" build_preset "$preset"; then
         record "$preset" 1 "$(cat "$RESULTS/$preset.why")"
+        tamoscn_tree_unlock "$preset"
         return
     fi
     banner "$preset: tests"
@@ -130,6 +140,7 @@ run_suite() { # run_suite PRESET
     fi
     banner "$preset: $line"
     record "$preset" "$rc" "$line"
+    tamoscn_tree_unlock "$preset"
 }
 
 # --- the stages beside and after the suites (full run only) ---------------------------------
@@ -219,6 +230,7 @@ tsan_tests() {
 
 stage_tsan() {
     local rc log="$LOGS/host-tsan.log"
+    tamoscn_tree_lock host-tsan || { record host-tsan 1 "build/host-tsan is not this line's"; return; }
     banner "host-tsan: configure and build (the load test and the filter tests)"
     if ! timed host-tsan "configure and build" build_preset host-tsan; then
         record host-tsan 1 "$(cat "$RESULTS/host-tsan.why")"
@@ -229,6 +241,7 @@ stage_tsan() {
     rc=$?
     grep -E 'SUMMARY: ThreadSanitizer|PASSED|FAILED' "$log"
     record host-tsan "$rc" "$(grep -c 'SUMMARY: ThreadSanitizer' "$log") race reports, load and filter tests (log: build/test-logs/host-tsan.log)"
+    tamoscn_tree_unlock host-tsan
 }
 
 # The variant table through tamoscn-adjust with Pillow reading every output back (CTest's
@@ -275,10 +288,11 @@ order=(host host-asan windows variants fuzz valgrind sweeps host-tsan)
 if [ "$quick" = 1 ]; then
     run_suite host
 else
-    # The Windows suite is the longest line; the other two fill the cores beside it.
-    run_suite windows &
-    { run_suite host; run_suite host-asan; stage_fault_sweeps; } &
-    { stage_fuzz; stage_tsan; stage_valgrind; } &
+    # The Windows suite is the longest line; the other two fill the cores beside it. Each line
+    # names itself (TAMOSCN_STAGE), so that a script it runs may build its own folders only.
+    { export TAMOSCN_STAGE=windows; run_suite windows; } &
+    { export TAMOSCN_STAGE=host; run_suite host; run_suite host-asan; stage_fault_sweeps; } &
+    { export TAMOSCN_STAGE=fuzz; stage_fuzz; stage_tsan; stage_valgrind; } &
     wait
 fi
 stage_variants
