@@ -10,6 +10,8 @@ set -u
 SOURCE=$1
 WORK=$2
 failures=0
+# Run from inside ./test.sh, this test inherits the line's name and the folders it holds.
+unset TAMOSCN_STAGE TAMOSCN_TREES_HELD
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 # --- 1. the scripts: a configure or build of a folder only beside its lock ------------------
@@ -72,7 +74,8 @@ run "make-corpus outside ./test.sh" 1 "" "build/host|--preset host" "" scripts/m
 (
     TAMOSCN_ROOT=$fake
     . "$fake/scripts/lib/build-trees.sh"
-    tamoscn_tree_lock host && touch "$WORK/held" && sleep 5
+    tamoscn_tree_lock host && touch "$WORK/held"
+    while [ -f "$WORK/held" ]; do sleep 0.1; done
 ) &
 holder=$!
 for _ in $(seq 50); do [ -f "$WORK/held" ] && break; sleep 0.1; done
@@ -80,8 +83,8 @@ out=$(TAMOSCN_ROOT=$fake timeout 1 bash -c '. "$TAMOSCN_ROOT/scripts/lib/build-t
 rc=$?
 [ "$rc" = 124 ] || fail "a second lock of a held folder: exit $rc, want 124 (waiting); output: $out"
 echo "$out" | grep -q 'waiting for another build' || fail "a waiting lock says nothing: $out"
-kill "$holder" 2>/dev/null
-wait "$holder" 2>/dev/null
+rm -f "$WORK/held"
+wait "$holder"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures"
