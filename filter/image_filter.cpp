@@ -38,7 +38,8 @@ HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* cal
     if (FAILED(hr))
         return TraceFailure(TraceStep::PropertyRead, hr);
     if (!IsImageCategory(category))
-        return TraceFailure(TraceStep::CategoryRule, E_NOTIMPL);
+        return TraceNotFiltered(L"no image item (a finished file, a folder or the root)",
+                                E_NOTIMPL);
 
     // Both new references are taken before either old one goes: the new item or callback may
     // be the one already held.

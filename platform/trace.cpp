@@ -14,6 +14,8 @@ namespace {
 
 std::atomic<TraceSink> g_testSink{nullptr};
 
+}  // namespace
+
 // The names of the codes a driver team meets most; any other is given in hex alone.
 const wchar_t* HresultName(HRESULT hr) {
     switch (static_cast<unsigned long>(static_cast<uint32_t>(hr))) {
@@ -35,8 +37,16 @@ const wchar_t* HresultName(HRESULT hr) {
             return L"CLASS_E_NOAGGREGATION";
         case 0x80040111ul:
             return L"CLASS_E_CLASSNOTAVAILABLE";
+        case 0x80070002ul:
+            return L"ERROR_FILE_NOT_FOUND";
+        case 0x80070003ul:
+            return L"ERROR_PATH_NOT_FOUND";
         case 0x80070005ul:
             return L"E_ACCESSDENIED";
+        case 0x80030005ul:
+            return L"STG_E_ACCESSDENIED";
+        case 0x80070070ul:
+            return L"ERROR_DISK_FULL";
         case 0x8007000Eul:
             return L"E_OUTOFMEMORY";
         case 0x80070057ul:
@@ -59,6 +69,8 @@ const wchar_t* HresultName(HRESULT hr) {
             return nullptr;
     }
 }
+
+namespace {
 
 void Emit(const wchar_t* line) {
     if (TraceSink sink = g_testSink.load())
@@ -108,6 +120,15 @@ HRESULT TraceFailure(TraceStep step, HRESULT hr) {
     wchar_t line[160];
     std::swprintf(line, sizeof line / sizeof line[0], L"TAMOSCN_ImageFilter: %ls failed: %ls\n",
                   TraceStepName(step), HresultText(hr).text);
+    Emit(line);
+    return hr;
+}
+
+HRESULT TraceNotFiltered(const wchar_t* why, HRESULT hr) {
+    wchar_t line[160];
+    std::swprintf(line, sizeof line / sizeof line[0],
+                  L"TAMOSCN_ImageFilter: item not filtered: %ls, answered %ls\n", why,
+                  HresultText(hr).text);
     Emit(line);
     return hr;
 }

@@ -32,6 +32,13 @@ const wchar_t* TraceStepName(TraceStep step);
 // A success code is returned without a line.
 HRESULT TraceFailure(TraceStep step, HRESULT hr);
 
+// One line for an item the filter takes no part in, as asked (`why`, e.g. L"a finished-file
+// or folder item"), and the code it answers with: no "failed", as nothing did. Returns `hr`.
+HRESULT TraceNotFiltered(const wchar_t* why, HRESULT hr);
+
+// The name of a code a driver team meets often (L"E_INVALIDARG"), or null.
+const wchar_t* HresultName(HRESULT hr);
+
 // One line for an image that went through: how (`mode`, e.g. L"adjusted") and the bytes the
 // application received.
 void TraceImage(const wchar_t* mode, ULONG64 bytes);

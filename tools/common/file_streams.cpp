@@ -14,6 +14,7 @@
 #include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
 #include "tools/common/file_system.h"
+#include "tools/common/output_target.h"
 #include "tools/common/whole_file.h"
 
 namespace tool_files {
@@ -294,28 +295,30 @@ HRESULT CloseFileWriteStream(IStream* stream) {
 
 HRESULT WriteStreamFileWhole(const std::string& path, const std::function<HRESULT(IStream*)>& fill,
                              std::string* error) {
-    const std::string temporary = tools_common::TemporaryNameBeside(path);
+    std::string target;
+    if (!tools_common::ResolveOutputTarget(path, &target, error))
+        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    const std::string temporary = tools_common::TemporaryNameBeside(target);
     ComPtr<IStream> stream;
     HRESULT hr = CreateFileWriteStream(temporary, stream.put());
     if (FAILED(hr)) {
-        *error = "cannot create " + temporary;
+        *error = "cannot create " + path;
         return hr;
     }
+    tools_common::PendingFile pending(temporary);
     hr = fill(stream.get());
     const bool filled = SUCCEEDED(hr);
     const HRESULT closed = CloseFileWriteStream(stream.get());
     stream.reset();
     if (filled && FAILED(closed)) {
         hr = closed;
-        *error = "cannot write " + temporary;
+        *error = "cannot write " + path;
     }
-    if (FAILED(hr)) {
-        std::remove(temporary.c_str());
-        return hr;
-    }
-    if (!tools_common::RenameIntoPlace(temporary, path, error))
-        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    return S_OK;
+    if (FAILED(hr))
+        return hr;  // the pending file goes with it
+    const bool placed = tools_common::RenameIntoPlace(temporary, target, path, error);
+    pending.Placed();
+    return placed ? S_OK : HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
 }
 
 }  // namespace tool_files

@@ -39,10 +39,12 @@ HRESULT CreateFileWriteStream(const std::string& path, IStream** stream);
 // STG_E_INVALIDFUNCTION but is still released as usual.
 HRESULT CloseFileWriteStream(IStream* stream);
 
-// Fills a temporary file beside `path` through `fill` and renames it into place once it is
-// closed whole, so that `path` appears only whole. When `fill` fails (its HRESULT is given
-// back), or the file cannot be created, written, closed or renamed, the temporary file is
-// removed and `error` says which step failed; nothing is left behind.
+// Fills a temporary file beside the file the output `path` replaces (output_target.h) through
+// `fill` and renames it into place once it is closed whole, so that `path` appears only whole.
+// A path that is no file is refused before anything is written (ERROR_INVALID_DATA, `error`
+// says what it is). When `fill` fails (its HRESULT is given back), or the file cannot be
+// created, written, closed or renamed, the temporary file is removed and `error` says which
+// step failed, naming `path`; nothing is left behind.
 HRESULT WriteStreamFileWhole(const std::string& path, const std::function<HRESULT(IStream*)>& fill,
                              std::string* error);
 

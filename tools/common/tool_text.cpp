@@ -1,8 +1,24 @@
 #include "tools/common/tool_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace tools_common {
+
+std::string NotABitmapReason(const unsigned char* bytes, size_t size) {
+    const auto starts = [&](const char* mark, size_t length) {
+        return size >= length && std::memcmp(bytes, mark, length) == 0;
+    };
+    if (starts("BM", 2))
+        return std::string();
+    if (starts("\x89PNG\r\n\x1a\n", 8))
+        return "it looks like a PNG image";
+    if (starts("\xFF\xD8\xFF", 3))
+        return "it looks like a JPEG image";
+    if (starts("II*\0", 4) || starts("MM\0*", 4))
+        return "it looks like a TIFF image";
+    return size == 0 ? "it is empty" : "it does not start with 'BM'";
+}
 
 std::string Hex(HRESULT hr) {
     char text[16];

@@ -1,11 +1,17 @@
 // The text the tools print for HRESULTs and GUIDs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/com_api.h"
 
 namespace tools_common {
+
+// "" for bytes that start as a bitmap file does ("BM"); else why they are none, naming the
+// image form the first bytes show: "it looks like a PNG image", or "it does not start with
+// 'BM'".
+std::string NotABitmapReason(const unsigned char* bytes, size_t size);
 
 // "0x80070057": eight upper-case hex digits.
 std::string Hex(HRESULT hr);

@@ -1,51 +1,51 @@
 #include "tools/common/whole_file.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <random>
-#include <system_error>
+
+#include "tools/common/output_target.h"
 
 namespace tools_common {
 
-std::string TemporaryNameBeside(const std::string& path) {
+std::string TemporaryNameBeside(const std::string& target) {
     std::random_device seed;
-    return path + ".tmp" + std::to_string(seed() % 1000000u);
+    return target + ".tmp" + std::to_string(seed() % 1000000u);
 }
 
-bool RenameIntoPlace(const std::string& temporary, const std::string& path, std::string* error) {
-    // Replaces an existing file in one step, on Windows too (where the C library's rename
-    // refuses to).
-    std::error_code failed;
-    std::filesystem::rename(temporary, path, failed);
-    if (!failed)
+bool RenameIntoPlace(const std::string& temporary, const std::string& target,
+                     const std::string& shown, std::string* error) {
+    if (ReplaceFileWith(temporary, target))
         return true;
-    // A run time that cannot replace: the old file goes first.
-    std::remove(path.c_str());
-    if (std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(temporary.c_str());
-    *error = "cannot rename " + temporary + " to " + path;
+    RemoveFile(temporary);
+    *error = "cannot replace " + shown + " with the finished file";
     return false;
 }
 
 bool WriteFileWhole(const std::string& path,
                     const std::function<bool(std::FILE*, std::string* failure)>& write,
                     std::string* error) {
-    const std::string temporary = TemporaryNameBeside(path);
+    std::string target;
+    if (!ResolveOutputTarget(path, &target, error))
+        return false;
+    const std::string temporary = TemporaryNameBeside(target);
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
-        *error = "cannot create " + temporary;
+        *error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
+    PendingFile pending(temporary);
     std::string failure;
     const bool written = write(file, &failure);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        std::remove(temporary.c_str());
-        *error = !written && !failure.empty() ? failure : "cannot write " + temporary;
+        *error = !written && !failure.empty() ? failure : "cannot write " + path;
         return false;
     }
-    return RenameIntoPlace(temporary, path, error);
+    const bool placed = RenameIntoPlace(temporary, target, path, error);
+    pending.Placed();
+    return placed;
 }
 
 bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes,

@@ -60,14 +60,19 @@ Parsed ParseArguments(int argc, const char* const* argv, Options* options, std::
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h")
             return Parsed::Help;
-        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "--") {
-            if (arg == "--") {
-                for (++i; i < argc; ++i)
-                    files.push_back(argv[i]);
-                break;
-            }
+        if (arg == "--") {
+            for (++i; i < argc; ++i)
+                files.push_back(argv[i]);
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
             files.push_back(arg);
             continue;
+        }
+        if (arg[1] != '-') {  // the tool has no short options but -h
+            *error =
+                "unknown option " + arg + " (the options are --brightness, --contrast, --crop)";
+            return Parsed::Usage;
         }
         std::string name = arg;
         std::string value;
@@ -92,6 +97,12 @@ Parsed ParseArguments(int argc, const char* const* argv, Options* options, std::
                                                  : ParseLong(value, &options->adjustment.contrast);
         if (!ok) {
             *error = "bad value for " + name + ": '" + value + "'";
+            return Parsed::Usage;
+        }
+        const LONG set =
+            name == "--brightness" ? options->adjustment.brightness : options->adjustment.contrast;
+        if (name != "--crop" && (set < kSettingMin || set > kSettingMax)) {
+            *error = name + " runs from -1000 to 1000, not " + value;
             return Parsed::Usage;
         }
     }

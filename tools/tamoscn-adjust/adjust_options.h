@@ -18,6 +18,10 @@ struct Options {
     std::string output;
 };
 
+// The range the help gives for brightness and contrast; the tool refuses anything else.
+constexpr LONG kSettingMin = -1000;
+constexpr LONG kSettingMax = 1000;
+
 enum class Parsed { Run, Help, Usage };
 
 const char* UsageText();

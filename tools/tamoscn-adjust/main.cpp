@@ -10,7 +10,10 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
+#include "platform/memory_stream.h"
 #include "tools/common/file_streams.h"
+#include "tools/common/output_target.h"
+#include "tools/common/tool_text.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
 #include "tools/tool_version.h"
 
@@ -19,6 +22,16 @@ namespace {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "tamoscn-adjust: %s\n", message.c_str());
     return 1;
+}
+
+// Why the mapped input is no bitmap file ("" when it starts as one): other image forms are
+// named, as the engine would only call them malformed.
+std::string NotABitmap(IStream* source) {
+    const BYTE* bytes = nullptr;
+    uint64_t size = 0;
+    if (FAILED(MemoryStreamBytes(source, &bytes, &size)))
+        return std::string();
+    return tools_common::NotABitmapReason(bytes, static_cast<size_t>(size));
 }
 
 }  // namespace
@@ -41,6 +54,14 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // What the output and the input are, before anything is read or written: a path that is
+    // no file is refused, and nothing is removed to make room.
+    std::string outputTarget;
+    if (!tools_common::ResolveOutputTarget(options.output, &outputTarget, &error))
+        return Fail(error);
+    if (const std::string problem = tools_common::InputKindProblem(options.input); !problem.empty())
+        return Fail(problem);
+
     try {
         ComPtr<IStream> source;
         uint64_t fileBytes = 0;
@@ -49,6 +70,9 @@ int main(int argc, char** argv) {
             return Fail("cannot read " + options.input + ": " + DescribeFailure(hr));
         if (fileBytes > 0xFFFFFFFFull)
             return Fail(options.input + " is too large");
+        if (const std::string why = NotABitmap(source.get()); !why.empty())
+            return Fail(options.input + " is not a bitmap file: " + why + " (" +
+                        tools_common::Hex(HRESULT_FROM_WIN32(ERROR_INVALID_DATA)) + ")");
         // How much of its declared data a file must hold is the engine's rule alone.
 
         bool adjusted = false;

@@ -71,15 +71,15 @@ int RunPreview(const ScanOptions& options, const ScanInput& input, IWiaImageFilt
     ComPtr<IStream> source;
     HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, source.put());
     if (FAILED(hr))
-        return Fail("cannot make the preview stream: " + Hex(hr));
+        return Fail("cannot make the memory stream that holds the preview: " + Code(hr));
     hr = source->Write(input.data, static_cast<ULONG>(input.size), nullptr);
     if (FAILED(hr))
-        return Fail("cannot make the preview stream: " + Hex(hr));
+        return Fail("cannot make the memory stream that holds the preview: " + Code(hr));
     *sent = true;
     hr = filter->FilterPreviewImage(0, item, extents, source.get());
     std::printf("FilterPreviewImage: %s\n", Hex(hr).c_str());
     if (FAILED(hr))
-        return Fail("FilterPreviewImage failed: " + Hex(hr));
+        return Fail("the filter refused to filter the preview (FilterPreviewImage): " + Code(hr));
     return 0;
 }
 
@@ -87,19 +87,29 @@ int RunPreview(const ScanOptions& options, const ScanInput& input, IWiaImageFilt
 int DriverVerdict(const simulated::TransferRecord& record) {
     const HRESULT asked = record.getNextStream;
     if (record.namesRefused)
-        return Fail("SysAllocString failed: " + Hex(E_OUTOFMEMORY));
+        return Fail("out of memory for the item's names the driver passes on (SysAllocString): " +
+                    Code(E_OUTOFMEMORY));
     if (asked == S_FALSE || asked == WIA_STATUS_SKIP_ITEM)
         return Fail("the application skipped the item");
     if (asked != S_OK || !record.gotStream)
-        return Fail("GetNextStream failed: " + Hex(FAILED(asked) ? asked : E_POINTER));
+        return Fail(
+            "no stream to write the image into: the driver's request for one (GetNextStream) "
+            "was answered " +
+            Code(FAILED(asked) ? asked : E_POINTER));
     if (FAILED(record.writeFailure))
-        return Fail("IStream::Write failed: " + Hex(record.writeFailure));
+        return Fail("the driver could not write the image into its stream (IStream::Write): " +
+                    Code(record.writeFailure));
     if (!record.endOfStreamSent) {
         const HRESULT progress = record.statusAnswers.back();
-        return FAILED(progress) ? Fail("TransferCallback (progress) failed: " + Hex(progress)) : 0;
+        return FAILED(progress) ? Fail(
+                                      "the transfer was stopped at a progress message "
+                                      "(TransferCallback): " +
+                                      Code(progress))
+                                : 0;
     }
     if (FAILED(record.endOfStreamAnswer))
-        return Fail("TransferCallback (end of stream) failed: " + Hex(record.endOfStreamAnswer));
+        return Fail("the end of the image was not taken (TransferCallback, end of stream): " +
+                    Code(record.endOfStreamAnswer));
     return 0;
 }
 
@@ -111,7 +121,8 @@ int RunAcquisition(const ScanOptions& options, const ScanInput& input, IWiaImage
     if (filtered) {
         const HRESULT hr = filter->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void());
         if (FAILED(hr))
-            return Fail("the filter offers no IWiaTransferCallback: " + Hex(hr));
+            return Fail("the filter offers no IWiaTransferCallback for the driver to write to: " +
+                        Code(hr));
     } else {
         driverSide = ComPtr<IWiaTransferCallback>::copy(parties.app);
     }
@@ -140,7 +151,8 @@ int RunThroughFilter(const ScanOptions& options, const ScanInput& input, const S
     std::printf("InitializeFilter: %s\n", Hex(hr).c_str());
     const bool filtered = SUCCEEDED(hr);
     if (!filtered && options.preview)
-        return Fail("InitializeFilter failed (" + Hex(hr) + "): no preview can be filtered");
+        return Fail("the filter takes no part in this item (InitializeFilter answered " + Code(hr) +
+                    "): no preview can be filtered");
     if (!filtered)
         std::printf("the filter takes no part: the driver writes to the application\n");
     return options.preview ? RunPreview(options, input, filter.get(), parties.item, sent)

@@ -1,5 +1,6 @@
 #include "tools/tamoscn-scan/configuration.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -15,24 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using tools_common::GuidText;
-
-// The 36-character form, with or without braces; false for anything else.
-bool ParseClassIdOption(const std::string& text, GUID* id) {
-    std::string bare = text;
-    if (bare.size() == 38 && bare.front() == '{' && bare.back() == '}')
-        bare = bare.substr(1, 36);
-    if (bare.size() != 36)
-        return false;
-    for (size_t i = 0; i < 36; ++i) {
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        const char c = bare[i];
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (hyphen ? c != '-' : !hex)
-            return false;
-    }
-    *id = ParseClassIdText(scan_system::Widen(bare).c_str());
-    return true;
-}
 
 // The common application-data folder the module reads (or the one the options name).
 int ConfigurationFolder(const ScanOptions& options, std::wstring* folder) {
@@ -53,20 +36,31 @@ int ConfigurationFolder(const ScanOptions& options, std::wstring* folder) {
     return 0;
 }
 
-// Writes the class id of --write-config into the configuration file.
-int WriteConfiguration(const std::string& classId, const Configuration& config) {
-    GUID ignored;
-    if (!ParseClassIdOption(classId, &ignored))
-        return Fail("--write-config needs a class id like A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6");
-    std::string text = classId;
+// Writes the class id of --write-config (checked with the options) into the configuration
+// file, its folders made first; else 1, said why and what to do.
+int WriteConfiguration(const ScanOptions& options, const Configuration& config) {
+    std::string text = options.writeConfig;
     if (text.front() == '{')
         text = text.substr(1, 36);
-    std::error_code ec;
-    fs::create_directories(scan_system::FileSystemPath(config.file).parent_path(), ec);
-    if (!WritePrivateProfileStringW(L"General", L"CLSIDImageFilter",
-                                    scan_system::Widen(text).c_str(), config.file.c_str()))
-        return Fail("cannot write the configuration file " + config.fileText);
-    return 0;
+    std::error_code made;
+    const fs::path folder = scan_system::FileSystemPath(config.file).parent_path();
+    fs::create_directories(folder, made);
+    if (!made && WritePrivateProfileStringW(L"General", L"CLSIDImageFilter",
+                                            scan_system::Widen(text).c_str(), config.file.c_str()))
+        return 0;
+    const std::string why =
+        made ? "cannot make the folder " + folder.string() + " (" + made.message() + ")"
+             : "cannot write the file (" +
+                   std::error_code(errno, std::generic_category()).message() + ")";
+    std::string hint;
+#ifdef _WIN32
+    if (options.configFolder.empty())
+        hint = "; writing under the common application-data folder takes an administrator";
+#else
+    if (options.configFolder.empty())
+        hint = "; give a folder you can write with --config-folder DIR";
+#endif
+    return Fail("cannot write the configuration file " + config.fileText + ": " + why + hint);
 }
 
 }  // namespace
@@ -84,18 +78,17 @@ int ResolveConfiguration(const ScanOptions& options, const char* argv0, Configur
     if (const int status = ConfigurationFolder(options, &folder))
         return status;
     config->file = folder + ConfigFileSuffix(config->variant);
-    config->fileText = scan_system::Narrow(config->file);
+    config->fileText = scan_system::FileSystemPath(config->file).string();
     std::printf("module  %s (%s variant)\nversion %s\nconfig  %s\n",
                 config->modulePath.string().c_str(),
                 config->variant == PackageVariant::Usb ? "USB" : "network",
                 ModuleVersionText(config->modulePath).c_str(), config->fileText.c_str());
-    return options.writeConfig.empty() ? 0 : WriteConfiguration(options.writeConfig, *config);
+    return options.writeConfig.empty() ? 0 : WriteConfiguration(options, *config);
 }
 
 int ResolveClassId(const ScanOptions& options, const Configuration& config, GUID* clsid) {
     if (!options.clsid.empty()) {
-        if (!ParseClassIdOption(options.clsid, clsid))
-            return Fail("--clsid needs a class id like A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6");
+        ParseClassIdStrictly(options.clsid, clsid);  // checked with the options
     } else {
         WCHAR value[MAX_PATH] = {};
         GetPrivateProfileStringW(L"General", L"CLSIDImageFilter", L"", value, MAX_PATH,
@@ -103,7 +96,17 @@ int ResolveClassId(const ScanOptions& options, const Configuration& config, GUID
         if (!value[0])
             return Fail("no class id configured: " + config.fileText +
                         " lacks [General] CLSIDImageFilter (write one with --write-config ID)");
-        *clsid = ParseClassIdText(value);
+        // The service asks for the id the text names, read strictly; the module compares it
+        // with its own reading of the same text. Where the two differ, the service is refused.
+        const std::string text = scan_system::Narrow(value);
+        if (!ParseClassIdStrictly(text, clsid))
+            return Fail("CLSIDImageFilter in " + config.fileText + " is '" + text +
+                        "', not a class id like A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6: the "
+                        "service cannot ask for it");
+        const GUID moduleReads = ParseClassIdText(value);
+        if (!IsEqualGUID(moduleReads, *clsid))
+            return Fail("the module reads CLSIDImageFilter as " + GuidText(moduleReads) +
+                        "; the service will ask for " + GuidText(*clsid) + " and be refused");
     }
     std::printf("class   %s\n", GuidText(*clsid).c_str());
     return 0;

@@ -11,6 +11,7 @@
 #include "platform/com_ptr.h"
 #include "platform/wia_api.h"
 #include "tools/common/file_streams.h"
+#include "tools/common/output_target.h"
 #include "tools/common/simulated_app.h"
 #include "tools/common/simulated_item.h"
 #include "tools/common/tool_text.h"
@@ -69,6 +70,12 @@ int main(int argc, char** argv) {
     Configuration config;
     GUID clsid = {};
     LoadedModule loaded;
+    // The output is judged before anything runs: a path that is no file is refused, and
+    // nothing is removed to make room.
+    std::string outputTarget;
+    std::string outputError;
+    if (!tools_common::ResolveOutputTarget(options.output, &outputTarget, &outputError))
+        return Fail(outputError);
     if (const int status = OpenInput(options, &input))
         return status;
     if (const int status = ResolveConfiguration(options, argv[0], &config))
@@ -89,8 +96,10 @@ int main(int argc, char** argv) {
     // With --app-stream file the application's stream writes the output under a temporary
     // name, renamed into place once the transfer succeeded and the file is closed whole.
     fs::path streamFile;
+    std::unique_ptr<tools_common::PendingFile> pending;
     if (options.appStreamOnFile) {
-        streamFile = tools_common::TemporaryNameBeside(options.output);
+        streamFile = tools_common::TemporaryNameBeside(outputTarget);
+        pending = std::make_unique<tools_common::PendingFile>(streamFile.string());
         app->MakeStreamsWith([file = streamFile.string()](IStream** stream) {
             return tool_files::CreateFileWriteStream(file, stream);
         });
@@ -101,16 +110,16 @@ int main(int argc, char** argv) {
     if (status != 0 && !sent)
         return status;
     if (status == 0)
-        status = SaveOutput(options, streamFile, *app.get());
-    if (!streamFile.empty()) {  // a failed transfer leaves no partial file behind
+        status = SaveOutput(options, outputTarget, streamFile, *app.get());
+    if (pending) {  // a failed transfer leaves no partial file behind
         if (status != 0 && app->LastStream())
             tool_files::CloseFileWriteStream(app->LastStream());
-        std::error_code ignored;
-        fs::remove(streamFile, ignored);
+        if (status == 0)
+            pending->Placed();
+        pending.reset();
     }
     const HRESULT unload = loaded.canUnloadNow();
-    std::printf("DllCanUnloadNow: %s\n",
-                unload == S_OK ? "S_OK" : tools_common::Hex(unload).c_str());
+    std::printf("DllCanUnloadNow: %s\n", unload == S_OK ? "S_OK" : Code(unload).c_str());
     if (item->References() != 1 || app->References() != 1)
         status = Fail("the filter still holds references on the item or the application");
     if (unload != S_OK && status == 0)

@@ -7,7 +7,6 @@
 
 namespace fs = std::filesystem;
 using tools_common::GuidText;
-using tools_common::Hex;
 
 fs::path DefaultModule(const char* argv0) {
 #ifdef _WIN32
@@ -44,9 +43,9 @@ int CreateFilter(const LoadedModule& loaded, const GUID& clsid, const std::strin
         return Fail("DllGetClassObject: CLASS_E_CLASSNOTAVAILABLE: " + GuidText(clsid) +
                     " is not the class id configured in " + configFileText);
     if (FAILED(hr))
-        return Fail("DllGetClassObject failed: " + Hex(hr));
+        return Fail("the module gave no class factory (DllGetClassObject): " + Code(hr));
     hr = factory->CreateInstance(nullptr, IID_IWiaImageFilter, filter->put_void());
     if (FAILED(hr))
-        return Fail("CreateInstance failed: " + Hex(hr));
+        return Fail("the class factory made no filter (CreateInstance): " + Code(hr));
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "server/class_id_text.h"
+
 const char kScanUsage[] =
     "Usage: tamoscn-scan [options] INPUT.bmp OUTPUT\n"
     "Plays the acquisition service, the scanner's driver and the application around the\n"
@@ -36,6 +38,24 @@ const char kScanUsage[] =
     "\n"
     "Exit status: 0 success, 1 failure, 2 bad usage.\n";
 
+bool ParseClassIdStrictly(const std::string& text, GUID* id) {
+    std::string bare = text;
+    if (bare.size() == 38 && bare.front() == '{' && bare.back() == '}')
+        bare = bare.substr(1, 36);
+    if (bare.size() != 36)
+        return false;
+    for (size_t i = 0; i < 36; ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = bare[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (hyphen ? c != '-' : !hex)
+            return false;
+    }
+    std::wstring wide(bare.begin(), bare.end());  // checked ASCII above
+    *id = ParseClassIdText(wide.c_str());
+    return true;
+}
+
 namespace {
 
 bool ParseLong(const char* text, LONG* value) {
@@ -65,10 +85,14 @@ bool ParseList(const char* text, LONG* values, int count) {
 bool TakeText(const std::string& arg, const char* v, ScanOptions* o, std::string* error) {
     if (arg == "--module") {
         o->module = v;
-    } else if (arg == "--clsid") {
-        o->clsid = v;
-    } else if (arg == "--write-config") {
-        o->writeConfig = v;
+    } else if (arg == "--clsid" || arg == "--write-config") {
+        GUID ignored;
+        if (!ParseClassIdStrictly(v, &ignored)) {
+            *error = arg + " needs a class id like A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6, not '" +
+                     v + "'";
+            return false;
+        }
+        (arg == "--clsid" ? o->clsid : o->writeConfig) = v;
     } else if (arg == "--config-folder") {
         o->configFolder = v;
     } else if (arg == "--format") {
@@ -98,6 +122,10 @@ bool TakeNumber(const std::string& arg, const char* v, ScanOptions* o, std::stri
     LONG number = 0;
     if (!ParseLong(v, &number)) {
         *error = arg + " takes a number";
+        return false;
+    }
+    if ((arg == "--brightness" || arg == "--contrast") && (number < -1000 || number > 1000)) {
+        *error = arg + " runs from -1000 to 1000, not " + v;
         return false;
     }
     if (arg == "--brightness") {

@@ -36,3 +36,7 @@ struct ScanOptions {
 bool ParseScanOptions(int argc, char** argv, ScanOptions* options, std::string* error);
 
 extern const char kScanUsage[];
+
+// A class id as the service's request reads it: the canonical 36-character form, with or
+// without braces, and nothing else; false for any other text.
+bool ParseClassIdStrictly(const std::string& text, GUID* id);

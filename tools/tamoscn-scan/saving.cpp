@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tools_common::Hex;
-
 // Saves what the application's stream holds, as an application saving its scan would: read
 // piece by piece into one small buffer and written out, not copied whole beside the stream,
 // into a file that appears only whole. `saved` receives the byte count.
@@ -24,10 +22,10 @@ std::string SaveStream(const std::string& target, IStream* stream, uint64_t* sav
     ULONG64 size = 0;
     HRESULT hr = StatStreamSize(stream, &size);
     if (FAILED(hr))
-        return "cannot read what the application received: " + Hex(hr);
+        return "cannot read what the application received: " + Code(hr);
     hr = SeekTo(stream, 0);
     if (FAILED(hr))
-        return "cannot read what the application received: " + Hex(hr);
+        return "cannot read what the application received: " + Code(hr);
     std::string error;
     const bool whole = tools_common::WriteFileWhole(
         target,
@@ -41,7 +39,7 @@ std::string SaveStream(const std::string& target, IStream* stream, uint64_t* sav
                 ULONG read = 0;
                 const HRESULT got = stream->Read(piece.data(), wanted, &read);
                 if (FAILED(got)) {
-                    *failure = "cannot read what the application received: " + Hex(got);
+                    *failure = "cannot read what the application received: " + Code(got);
                     return false;
                 }
                 if (read == 0)
@@ -59,32 +57,31 @@ std::string SaveStream(const std::string& target, IStream* stream, uint64_t* sav
 
 // Closes the application's stream on the output's temporary file and renames it into place:
 // what the filter wrote is the file, no copy is made.
-std::string CloseStreamFile(IStream* stream, const fs::path& temporary, const fs::path& target,
-                            uint64_t* saved) {
+std::string CloseStreamFile(IStream* stream, const fs::path& temporary, const std::string& target,
+                            const std::string& shown, uint64_t* saved) {
     ULONG64 size = 0;
     HRESULT hr = StatStreamSize(stream, &size);
     if (FAILED(hr))
-        return "cannot write " + temporary.string() + ": " + Hex(hr);
+        return "cannot write " + shown + ": " + Code(hr);
     hr = tool_files::CloseFileWriteStream(stream);
     if (FAILED(hr))
-        return "cannot write " + temporary.string() + ": " + Hex(hr);
+        return "cannot write " + shown + ": " + Code(hr);
     *saved = size;
     std::string error;
-    return tools_common::RenameIntoPlace(temporary.string(), target.string(), &error)
-               ? std::string()
-               : error;
+    return tools_common::RenameIntoPlace(temporary.string(), target, shown, &error) ? std::string()
+                                                                                    : error;
 }
 
 }  // namespace
 
-int SaveOutput(const ScanOptions& options, const fs::path& streamFile,
+int SaveOutput(const ScanOptions& options, const std::string& target, const fs::path& streamFile,
                const simulated::Application& app) {
     if (!app.LastStream())
         return Fail("the application received no stream");
     uint64_t saved = 0;
     const std::string saveError =
         options.appStreamOnFile
-            ? CloseStreamFile(app.LastStream(), streamFile, options.output, &saved)
+            ? CloseStreamFile(app.LastStream(), streamFile, target, options.output, &saved)
             : SaveStream(options.output, app.LastStream(), &saved);
     if (!saveError.empty())
         return Fail(saveError);

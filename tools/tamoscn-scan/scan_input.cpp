@@ -5,6 +5,7 @@
 #include "platform/little_endian.h"
 #include "platform/memory_stream.h"
 #include "tools/common/file_streams.h"
+#include "tools/common/output_target.h"
 #include "tools/common/tool_text.h"
 #include "tools/tamoscn-scan/failure.h"
 
@@ -14,10 +15,10 @@ using little_endian::Read32;
 
 // A file the driver can send: the file header's signature and size, an info header.
 std::string CheckBitmapFile(const uint8_t* file, size_t size) {
+    if (const std::string why = tools_common::NotABitmapReason(file, size); !why.empty())
+        return why;
     if (size < 54)
         return "shorter than a bitmap file's headers (54 bytes)";
-    if (file[0] != 'B' || file[1] != 'M')
-        return "does not start with \"BM\"";
     const uint32_t infoSize = Read32(file + 14);
     if (infoSize < 40)
         return "info header shorter than 40 bytes";
@@ -30,6 +31,8 @@ std::string CheckBitmapFile(const uint8_t* file, size_t size) {
 }  // namespace
 
 int OpenInput(const ScanOptions& options, ScanInput* input) {
+    if (const std::string problem = tools_common::InputKindProblem(options.input); !problem.empty())
+        return Fail("cannot read the input: " + problem);
     uint64_t fileBytes = 0;
     HRESULT opened = tool_files::OpenFileReadStream(options.input, input->file.put(), &fileBytes);
     const BYTE* bytes = nullptr;
@@ -37,7 +40,7 @@ int OpenInput(const ScanOptions& options, ScanInput* input) {
     if (SUCCEEDED(opened))
         opened = MemoryStreamBytes(input->file.get(), &bytes, &size);
     if (FAILED(opened))
-        return Fail("cannot read input file " + options.input + ": " + tools_common::Hex(opened));
+        return Fail("cannot read input file " + options.input + ": " + Code(opened));
     input->data = bytes;
     input->size = static_cast<size_t>(size);
     const std::string malformed = CheckBitmapFile(input->data, input->size);
