@@ -10,7 +10,8 @@
 #   5. writes a before-and-after PNG per page (and per route in out/compare/)
 #
 # Usage: ./run.sh [--brightness N] [--contrast N] [--no-windows] [--help]
-#   defaults: brightness 150, contrast 300 (1000 is full scale); --no-windows skips the Wine
+#   N from -1000 to 1000 (1000 is full scale), passed on to every tool;
+#   defaults: brightness 150, contrast 300; --no-windows skips the Wine
 #   route. Exit status: 0 when every step that ran succeeded, 1 otherwise, 2 bad usage.
 set -u
 
@@ -23,13 +24,21 @@ windows=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --brightness | --contrast)
-            [ $# -ge 2 ] && [[ "$2" =~ ^-?[0-9]+$ ]] ||
+            [ $# -ge 2 ] && [[ "$2" =~ ^[-+]?[0-9]+$ ]] ||
                 { echo "run.sh: $1 takes a whole number" >&2; exit 2; }
+            # The tools' own range, checked before anything is installed or built (10# reads
+            # leading zeros as decimal; more than 9 digits is out of range whatever they are).
+            digits=${2#[-+]}
+            digits=${digits#"${digits%%[!0]*}"}
+            if [ ${#digits} -gt 4 ] || [ $((10#${digits:-0})) -gt 1000 ]; then
+                echo "run.sh: $1 runs from -1000 to 1000, not $2" >&2
+                exit 2
+            fi
             if [ "$1" = --brightness ]; then brightness=$2; else contrast=$2; fi
             shift 2
             ;;
         --no-windows) windows=0; shift ;;
-        -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "run.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
     esac
 done

@@ -12,7 +12,7 @@ foreach(dir TamoScn_USB TamoScn_NET plain)
   file(COPY "${MODULE}" DESTINATION "${WORK}/pkg/${dir}")
 endforeach()
 file(COPY "${DATA}/grey6x4.bmp" "${DATA}/colour5x3.bmp" "${DATA}/depth7-8x4.bmp"
-     "${DATA}/grey6x-2147483648.bmp" DESTINATION "${WORK}")
+     "${DATA}/grey6x-2147483648.bmp" "${DATA}/looks.png" DESTINATION "${WORK}")
 file(WRITE "${WORK}/not-a-bitmap.bmp" "this is text, not a bitmap file\n")
 
 set(ID "A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6")
@@ -74,7 +74,11 @@ scan("missing input" 1 "cannot read input" ${USB} missing.bmp out.bmp)
 scan("malformed input" 1 "not a bitmap file" ${USB} not-a-bitmap.bmp out.bmp)
 scan("no configuration" 1 "no class id configured" ${USB} grey6x4.bmp out.bmp)
 scan("no configuration, id given" 1 "E_FAIL" ${USB} --clsid ${ID} grey6x4.bmp out.bmp)
-scan("bad class id option" 1 "--write-config needs" ${USB} --write-config nonsense grey6x4.bmp out.bmp)
+scan("bad class id option" 2 "--write-config needs" ${USB} --write-config nonsense grey6x4.bmp out.bmp)
+scan("bad --clsid" 2 "--clsid needs" ${USB} --clsid {nonsense} grey6x4.bmp out.bmp)
+scan("unknown short option" 2 "unknown option -b" -b 100 grey6x4.bmp out.bmp)
+scan("a PNG given as input" 1 "not a bitmap file: it looks like a PNG image" ${USB} looks.png
+     out.bmp)
 
 scan("USB variant, adjusted grey" 0 "USB variant.*end-of-stream.*saved"
      ${USB} --write-config ${ID} --brightness 300 --contrast 200 --chunk-size 100
@@ -105,6 +109,21 @@ scan("network module reads the network file" 1 "network variant.*no class id con
 scan("no marker: network" 1 "network variant"
      --module pkg/plain/${MODULE_NAME} ${CONFIG_ARGS} grey6x4.bmp out.bmp)
 
+# A hand-edited file with braces around the id: the service asks for the id the text names,
+# the module's own reading differs and refuses it. The tool says so instead of asking the
+# module for the module's reading.
+file(READ "${CONFIG_ROOT}/TamoScn_USB/TAMOSCN_ConfigMain.ini" written_config)
+file(WRITE "${CONFIG_ROOT}/TamoScn_USB/TAMOSCN_ConfigMain.ini"
+     "[General]\r\nCLSIDImageFilter={${ID}}\r\n")
+scan("a braced class id in the file" 1
+     "the module reads CLSIDImageFilter as [0-9A-F-]+; the service will ask for ${ID} and be refused"
+     ${USB} grey6x4.bmp braced.bmp)
+file(WRITE "${CONFIG_ROOT}/TamoScn_USB/TAMOSCN_ConfigMain.ini" "${written_config}")
+if(EXISTS "${WORK}/braced.bmp")
+  message(SEND_ERROR "a braced class id in the file: an output was written")
+  math(EXPR failures "${failures} + 1")
+endif()
+
 scan("neutral settings pass through" 0 "saved" ${USB} colour5x3.bmp colour-same.bmp)
 expect_same("neutral settings pass through" colour5x3.bmp colour-same.bmp)
 scan("raw format is not filtered" 0 "saved" ${USB} --format raw --brightness 500 grey6x4.bmp raw.bmp)
@@ -112,6 +131,10 @@ expect_same("raw format is not filtered" grey6x4.bmp raw.bmp)
 scan("finished file: no filter" 0 "takes no part" ${USB} --category finished-file --brightness 500
      grey6x4.bmp finished.bmp)
 expect_same("finished file: no filter" grey6x4.bmp finished.bmp)
+if(last_output MATCHES "failed")
+  message(SEND_ERROR "finished file: a normal run prints a line that says 'failed':\n${last_output}")
+  math(EXPR failures "${failures} + 1")
+endif()
 scan("preview" 0 "FilterPreviewImage: 0x00000000.*saved" ${USB} --preview --brightness 200
      --extents 0,0,6,4 --scan-area 1,1,4,2 --resolution 100 --size-limits 10,10,8500,11000
      grey6x4.bmp preview.bmp)
