@@ -1,5 +1,6 @@
 #include "tools/tamoscn-scan/module_loading.h"
 
+#include <string>
 #include <system_error>
 
 #include "tools/common/tool_text.h"
@@ -36,6 +37,12 @@ int CreateFilter(const LoadedModule& loaded, const GUID& clsid, const std::strin
                  ComPtr<IWiaImageFilter>* filter) {
     ComPtr<IClassFactory> factory;
     HRESULT hr = loaded.getClassObject(clsid, IID_IClassFactory, factory.put_void());
+    // The module builds the file's path in a buffer of the platform's 260 characters.
+    if (hr == E_FAIL && configFileText.size() >= 260)
+        return Fail("DllGetClassObject: E_FAIL: the configuration file's path " + configFileText +
+                    " has " + std::to_string(configFileText.size()) +
+                    " characters; the module reads at most 259 (the common application-data "
+                    "folder may have at most 219)");
     if (hr == E_FAIL)
         return Fail("DllGetClassObject: E_FAIL: the module found no class id in " + configFileText +
                     " (missing file, section [General] or key CLSIDImageFilter)");
