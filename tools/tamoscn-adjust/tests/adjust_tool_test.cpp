@@ -1,12 +1,15 @@
 // tamoscn-adjust's command line and its whole-or-nothing output (how much of its declared data
 // an input must hold is the engine's rule: the malformed table runs through the tool).
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/test_printers.h"
+#include "tools/common/output_target.h"
+#include "tools/common/tool_text.h"
 #include "tools/common/whole_file.h"
 #include "tools/tamoscn-adjust/adjust_options.h"
 
@@ -56,6 +59,14 @@ TEST(AdjustTool, BadUsageIsRefusedWithAReason) {
         {"--crop", "1,2,3", "a.bmp", "b.bmp"},
         {"--crop", "1,2,3,4,5", "a.bmp", "b.bmp"},
         {"--crop", "1,,3,4", "a.bmp", "b.bmp"},
+        // Outside the range the help gives, which the engine's arithmetic does not guard.
+        {"--brightness", "1001", "a.bmp", "b.bmp"},
+        {"--brightness=-1001", "a.bmp", "b.bmp"},
+        {"--contrast", "5000", "a.bmp", "b.bmp"},
+        {"--contrast", "2147483647", "a.bmp", "b.bmp"},
+        // Short options: the tool has none but -h.
+        {"-b", "100", "a.bmp", "b.bmp"},
+        {"a.bmp", "b.bmp", "-x"},
     };
     for (const auto& line : lines) {
         Options o;
@@ -63,6 +74,24 @@ TEST(AdjustTool, BadUsageIsRefusedWithAReason) {
         EXPECT_EQ(ParseLine(line, &o, &error), Parsed::Usage) << line.size();
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(AdjustTool, SettingsAtTheEndsOfTheRangeAreTakenAndShortOptionsNamed) {
+    Options o;
+    std::string error;
+    ASSERT_EQ(
+        ParseLine({"--brightness", "-1000", "--contrast", "+1000", "a.bmp", "b.bmp"}, &o, &error),
+        Parsed::Run)
+        << error;
+    EXPECT_EQ(o.adjustment.brightness, -1000);
+    EXPECT_EQ(o.adjustment.contrast, 1000);
+    EXPECT_EQ(ParseLine({"--brightness", "1001", "a.bmp", "b.bmp"}, &o, &error), Parsed::Usage);
+    EXPECT_EQ(error, "--brightness runs from -1000 to 1000, not 1001");
+    EXPECT_EQ(ParseLine({"-b", "100", "a.bmp", "b.bmp"}, &o, &error), Parsed::Usage);
+    EXPECT_EQ(error.rfind("unknown option -b", 0), 0u) << error;
+    // A file name that starts with '-' goes after "--".
+    ASSERT_EQ(ParseLine({"--", "-in.bmp", "b.bmp"}, &o, &error), Parsed::Run) << error;
+    EXPECT_EQ(o.input, "-in.bmp");
 }
 
 TEST(AdjustTool, NumbersCoverTheLongRangeExactly) {
@@ -108,8 +137,67 @@ TEST(AdjustTool, OutputInAMissingFolderFailsAndLeavesNothing) {
     const std::string path = "no_such_folder_for_adjust_tool/out.bmp";
     std::string error;
     EXPECT_FALSE(tools_common::WriteFileWhole(path, std::vector<uint8_t>(10, 1), &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "cannot write " + path +
+                         ": the folder no_such_folder_for_adjust_tool does not exist");
     EXPECT_FALSE(FileExists(path));
+}
+
+// What an output path leads to, in both builds (links, devices and FIFOs, which need the
+// host's file system, are in tools/tests/tool_outputs_test.py, run on the host and under Wine).
+TEST(AdjustTool, OutputTargetsAreJudgedBeforeWriting) {
+    const std::string folder = "adjust_tool_test_folder";
+    std::filesystem::create_directory(folder);
+    std::string target;
+    std::string error;
+    EXPECT_TRUE(tools_common::ResolveOutputTarget("adjust_tool_test_new.bmp", &target, &error))
+        << error;
+    EXPECT_EQ(target, "adjust_tool_test_new.bmp");
+    EXPECT_FALSE(tools_common::ResolveOutputTarget(folder, &target, &error));
+    EXPECT_EQ(error, folder + " is a folder, not a file: nothing was written");
+    EXPECT_FALSE(tools_common::WriteFileWhole(folder, std::vector<uint8_t>(4, 1), &error));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(tools_common::ResolveOutputTarget("", &target, &error));
+    std::filesystem::remove(folder);
+}
+
+TEST(AdjustTool, PendingFileGoesUnlessPlaced) {
+    const std::string name = "adjust_tool_test_pending.tmp1";
+    {
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        tools_common::PendingFile pending(name);
+    }
+    EXPECT_FALSE(FileExists(name));
+    {
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        tools_common::PendingFile pending(name);
+        pending.Placed();
+    }
+    EXPECT_TRUE(FileExists(name));
+    std::remove(name.c_str());
+}
+
+TEST(AdjustTool, InputsThatAreNoBitmapAreNamed) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"bitmap", {'B', 'M', 0, 0}, ""},
+        {"PNG", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0}, "it looks like a PNG image"},
+        {"JPEG", {0xFF, 0xD8, 0xFF, 0xE0}, "it looks like a JPEG image"},
+        {"TIFF, little-endian", {'I', 'I', '*', 0}, "it looks like a TIFF image"},
+        {"TIFF, big-endian", {'M', 'M', 0, '*'}, "it looks like a TIFF image"},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, "it does not start with 'BM'"},
+        {"one byte", {'B'}, "it does not start with 'BM'"},
+        {"empty", {}, "it is empty"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tools_common::NotABitmapReason(c.bytes.data(), c.bytes.size()), c.reason)
+            << c.what;
 }
 
 }  // namespace
