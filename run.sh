@@ -26,8 +26,8 @@ while [ $# -gt 0 ]; do
         --brightness | --contrast)
             [ $# -ge 2 ] && [[ "$2" =~ ^[-+]?[0-9]+$ ]] ||
                 { echo "run.sh: $1 takes a whole number" >&2; exit 2; }
-            # The tools' own range, checked before anything is installed or built (10# reads
-            # leading zeros as decimal; more than 9 digits is out of range whatever they are).
+            # The tools' own range, checked before anything is installed or built: leading
+            # zeros dropped, more than four digits is out of range (and never overflows).
             digits=${2#[-+]}
             digits=${digits#"${digits%%[!0]*}"}
             if [ ${#digits} -gt 4 ] || [ $((10#${digits:-0})) -gt 1000 ]; then
