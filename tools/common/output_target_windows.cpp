@@ -7,32 +7,11 @@
 #include <cwchar>
 
 #include "tools/common/output_target.h"
+#include "tools/common/windows_text.h"
 
 namespace tools_common {
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty())
-        return std::wstring();
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& text) {
-    if (text.empty())
-        return std::string();
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                        length, nullptr, nullptr);
-    return narrow;
-}
 
 std::string ErrorText(DWORD code) {
     if (code == ERROR_ACCESS_DENIED)
@@ -67,7 +46,7 @@ namespace output_os {
 Inspected Inspect(const std::string& path) {
     Inspected found;
     found.resolved = path;
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = WideFromUtf8(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();
@@ -122,7 +101,7 @@ Inspected Inspect(const std::string& path) {
         }();
         found.link = _wcsicmp(resolved.c_str(), full.c_str()) != 0;
         if (found.link)
-            found.resolved = Narrow(resolved);
+            found.resolved = Utf8FromWide(resolved);
     }
     return found;
 }
@@ -131,7 +110,7 @@ void SetInterruptedFileName(const std::string& name) {
     static const bool installed = SetConsoleCtrlHandler(RemoveInterruptedFile, TRUE) != 0;
     (void)installed;
     g_haveInterruptedFile.store(false);
-    const std::wstring wide = Wide(name);
+    const std::wstring wide = WideFromUtf8(name);
     if (wide.empty() || wide.size() >= 32768)
         return;
     std::wmemcpy(g_interruptedFile, wide.c_str(), wide.size() + 1);
@@ -141,12 +120,12 @@ void SetInterruptedFileName(const std::string& name) {
 }  // namespace output_os
 
 bool ReplaceFileWith(const std::string& temporary, const std::string& target) {
-    return MoveFileExW(Wide(temporary).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING) !=
-           0;
+    return MoveFileExW(WideFromUtf8(temporary).c_str(), WideFromUtf8(target).c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 void RemoveFile(const std::string& path) {
-    DeleteFileW(Wide(path).c_str());
+    DeleteFileW(WideFromUtf8(path).c_str());
 }
 
 }  // namespace tools_common

@@ -1,5 +1,7 @@
 #include "tools/tamoscn-scan/system.h"
 
+#include "tools/common/windows_text.h"
+
 namespace scan_system {
 
 Module::~Module() {
@@ -35,25 +37,11 @@ bool StdoutIsTerminal() {
 }
 
 std::wstring Widen(const std::string& text) {
-    if (text.empty())
-        return std::wstring();
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-    return wide;
+    return tools_common::WideFromUtf8(text);
 }
 
 std::string Narrow(const std::wstring& text) {
-    if (text.empty())
-        return std::string();
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                        length, nullptr, nullptr);
-    return narrow;
+    return tools_common::Utf8FromWide(text);
 }
 
 std::filesystem::path FileSystemPath(const std::wstring& platformPath) {
