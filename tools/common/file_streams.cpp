@@ -299,13 +299,13 @@ HRESULT WriteStreamFileWhole(const std::string& path, const std::function<HRESUL
     if (!tools_common::ResolveOutputTarget(path, &target, error))
         return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     const std::string temporary = tools_common::TemporaryNameBeside(target);
+    tools_common::PendingFile pending(temporary);  // held from before the file exists
     ComPtr<IStream> stream;
     HRESULT hr = CreateFileWriteStream(temporary, stream.put());
     if (FAILED(hr)) {
         *error = "cannot create " + path;
         return hr;
     }
-    tools_common::PendingFile pending(temporary);
     hr = fill(stream.get());
     const bool filled = SUCCEEDED(hr);
     const HRESULT closed = CloseFileWriteStream(stream.get());

@@ -30,12 +30,12 @@ bool WriteFileWhole(const std::string& path,
     if (!ResolveOutputTarget(path, &target, error))
         return false;
     const std::string temporary = TemporaryNameBeside(target);
+    PendingFile pending(temporary);  // held from before the file exists: no moment unguarded
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
         *error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
-    PendingFile pending(temporary);
     std::string failure;
     const bool written = write(file, &failure);
     const bool closed = std::fclose(file) == 0;
