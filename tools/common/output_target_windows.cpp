@@ -89,11 +89,11 @@ Inspected Inspect(const std::string& path) {
             break;
     }
     // A link (a reparse point on Windows; a host link under Wine) leads to its final path.
-    wchar_t final[32768];
-    const DWORD length = GetFinalPathNameByHandleW(file, final, 32768, FILE_NAME_NORMALIZED);
+    wchar_t finalPath[32768];
+    const DWORD length = GetFinalPathNameByHandleW(file, finalPath, 32768, FILE_NAME_NORMALIZED);
     CloseHandle(file);
     if (length > 0 && length < 32768) {
-        const std::wstring resolved = WithoutPrefix(final);
+        const std::wstring resolved = WithoutPrefix(finalPath);
         const std::wstring full = [&] {
             wchar_t buffer[32768];
             const DWORD n = GetFullPathNameW(wide.c_str(), 32768, buffer, nullptr);
