@@ -112,7 +112,7 @@ void BM_AdjustingWholePage(benchmark::State& state, int bits) {
             ComPtr<KBFilterStream> filter = KBFilterStream::Create();
             if (!filter || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, app.put())) ||
                 FAILED(filter->AttachDestination(150, 300, app.get())) ||
-                !WriteChunks(filter.get(), file) || FAILED(filter->ApplyAdjustments())) {
+                !WriteChunks(filter.get(), file) || !filter->ApplyAdjustments().IsAdjusted()) {
                 state.SkipWithError("adjusting transfer failed");
                 return;
             }

@@ -82,8 +82,7 @@ Acquisition AdjustAtEngine(const std::vector<uint8_t>& file, ColourRoute route) 
         }
         Adjustment adjustment{150, 300};
         adjustment.route = route;
-        ULONG64 size = 0;
-        if (FAILED(AdjustBitmapStream(buffer.get(), destination.get(), adjustment, &size))) {
+        if (!AdjustBitmapStream(buffer.get(), destination.get(), adjustment).IsAdjusted()) {
             result.error = "adjustment failed";
             return result;
         }

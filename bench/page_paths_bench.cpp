@@ -34,10 +34,9 @@ void AdjustPage(benchmark::State& state, const PageSize& page, int bits) {
         state.SkipWithError("no stream");
         return;
     }
-    ULONG64 size = 0;
     Adjustment adjustment{kBrightness, kContrast};
     auto pass = [&] {
-        return AdjustBitmapStream(source.get(), destination.get(), adjustment, &size) == S_OK;
+        return AdjustBitmapStream(source.get(), destination.get(), adjustment).IsAdjusted();
     };
     if (!pass()) {
         state.SkipWithError("adjustment failed");

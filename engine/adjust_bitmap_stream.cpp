@@ -16,6 +16,20 @@ bool FitsLong(int64_t value) {
     return value >= INT32_MIN && value <= INT32_MAX;
 }
 
+// The checks, then the path; a check that refuses notes it in `refusal`.
+HRESULT AdjustPage(IStream* source, IStream* destination, const Adjustment& adjustment,
+                   RefusalNote* refusal, ULONG64* byteSize);
+
+// A refusal is the note of the check whose code ended the page; any other unsuccessful
+// HRESULT is a failure, with the bytes that reached the destination.
+PageAnswer AnswerFor(HRESULT hr, const RefusalNote& refusal, ULONG64 told) {
+    if (SUCCEEDED(hr))
+        return PageAnswer::Adjusted(told);
+    if (refusal.Noted() && refusal.Code() == hr)
+        return PageAnswer::Refused(refusal.Check(), hr);
+    return PageAnswer::Failed(hr, told);
+}
+
 }  // namespace
 
 HRESULT ComputeRegion(const BITMAPINFOHEADER& header, const Crop& crop, RECT* region) {
@@ -48,21 +62,31 @@ HRESULT ComputeRegion(const BITMAPINFOHEADER& header, const Crop& crop, RECT* re
     return S_OK;
 }
 
-HRESULT AdjustBitmapStream(IStream* source, IStream* destination, const Adjustment& adjustment,
-                           ULONG64* byteSize) {
+PageAnswer AdjustBitmapStream(IStream* source, IStream* destination,
+                              const Adjustment& adjustment) {
+    RefusalNote refusal;
+    ULONG64 told = 0;  // only the writers set it, once the writing has begun
+    const HRESULT hr = AdjustPage(source, destination, adjustment, &refusal, &told);
+    return AnswerFor(hr, refusal, told);
+}
+
+namespace {
+
+HRESULT AdjustPage(IStream* source, IStream* destination, const Adjustment& adjustment,
+                   RefusalNote* refusal, ULONG64* byteSize) {
     if (!source)
         return E_INVALIDARG;
 
     // A header cut short describes no image (short pixel data counts as 0).
     BITMAPINFOHEADER header;
     SourceView view;
-    HRESULT hr = ReadSourceView(source, adjustment.form, &header, &view);
+    HRESULT hr = ReadSourceView(source, adjustment.form, &header, &view, refusal);
     if (FAILED(hr))
         return hr;
 
     // Only a source of a kind the engine adjusts, whose declared page is within the cap and
     // has arrived, goes further: nothing is decoded, allocated or written before.
-    hr = CheckSourceKind(source, view, header);
+    hr = CheckSourceKind(source, view, header, refusal);
     if (FAILED(hr))
         return hr;
 
@@ -71,19 +95,21 @@ HRESULT AdjustBitmapStream(IStream* source, IStream* destination, const Adjustme
     const bool grey = header.biBitCount == 8;
     if (grey) {
         hr = CheckGreyHeader(header);
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr))  // a check of the header alone: every answer but S_OK refuses
+            return Refuse(refusal, refusal_check::kGreyHeader, hr);
     }
-    hr = CheckSourceExtent(source, view, header);
+    hr = CheckSourceExtent(source, view, header, refusal);
     if (FAILED(hr))
         return hr;
     RECT region;
     hr = ComputeRegion(header, adjustment.crop, &region);
     if (FAILED(hr))
         return hr;
-    const PageJob page{source, destination, adjustment, header, view, region, byteSize};
+    const PageJob page{source, destination, adjustment, header, view, region, byteSize, refusal};
 
     // Mapped and written block by block: no page-sized buffer beside the source and the
     // destination.
     return grey ? AdjustGreyBitmap(page) : AdjustColourBitmap(page);
 }
+
+}  // namespace

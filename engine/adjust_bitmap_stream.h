@@ -5,21 +5,28 @@
 #pragma once
 
 #include "engine/adjustment.h"
+#include "engine/page_answer.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
-// Returns S_OK or the first failing step's HRESULT. Before either path runs, the source must
-// be a bitmap file (or, with `adjustment.form` kDib, a DIB: ReadSourceView) of a kind the
-// engine adjusts (CheckSourceKind), within the page cap and with its declared pixel data
-// arrived (CheckSourceExtent). A DIB gets the verdicts the file holding it would get, but for
-// a biSize no DIB has (ERROR_INVALID_DATA), and its output is that file's output without its
-// first 14 bytes, the count told its size. `byteSize` is told as TellFileSize
-// (engine/destination_writer.h) says (a Write that stores less than asked is a failure,
-// STG_E_MEDIUMFULL); only the writers set it. `adjustment` holds the settings, the crop (the
-// whole page by default) and the route options (adjustment.h). 8-bit images take the grey tone
-// path, every other depth the colour-matrix path.
-HRESULT AdjustBitmapStream(IStream* source, IStream* destination, const Adjustment& adjustment,
-                           ULONG64* byteSize);
+// What became of the page (engine/page_answer.h). Adjusted, with the file's size. Refused, with
+// the check's name and code, by a named check that runs before the destination is touched:
+// the source must be a bitmap file (or, with `adjustment.form` kDib, a DIB: ReadSourceView) of
+// a kind the engine adjusts (CheckSourceKind), within the page cap and with its declared pixel
+// data arrived (CheckSourceExtent); the platform's decoder may refuse the file, its decoded
+// size must be the header's, and the writers refuse a pixel format no bitmap file holds and a
+// file of 4 GiB or more before their first write (engine/page_refusal.h names each). Failed,
+// with the HRESULT and the bytes that reached the destination (as TellFileSize,
+// engine/destination_writer.h, counts them; a Write that stores less than asked is
+// STG_E_MEDIUMFULL), for everything else: a stream call of the source or the destination, an
+// allocation, a GDI+ call other than the decode, whatever its HRESULT. A DIB gets the answers
+// the file holding it would get, but for a biSize no DIB has (refused, ERROR_INVALID_DATA), and
+// its output is that file's output without its first 14 bytes, the count told its size.
+// `adjustment` holds the settings, the crop (the whole page by default) and the route options
+// (adjustment.h). 8-bit images take the grey tone path, every other depth the colour-matrix
+// path.
+PageAnswer AdjustBitmapStream(IStream* source, IStream* destination,
+                              const Adjustment& adjustment);
 
 // The region to produce from an info header and a crop: with both crop extents non-zero, the
 // crop's left and top with its width and height limited to the image's (offsets not counted,

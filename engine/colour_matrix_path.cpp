@@ -117,7 +117,7 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
     // The decoder reads bitmap files: a DIB goes to it behind a file header of our own.
     ComPtr<IStream> dibFile;
     if (view.form == SourceForm::kDib) {
-        hr = CreateDibFileStream(source, view, dibFile.put());
+        hr = CreateDibFileStream(source, view, dibFile.put(), page.refusal);
         if (FAILED(hr))
             return hr;
     }
@@ -136,10 +136,10 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
     // Whatever Status the decoder gives a file it will not read (Windows says OutOfMemory),
     // it is a verdict on the file, not memory the engine lacks.
     if (FAILED(hr))
-        return DecoderRefusal();
+        return Refuse(page.refusal, refusal_check::kDecoderRefuses, DecoderRefusal());
     UINT sourceWidth = 0;
     UINT sourceHeight = 0;
-    hr = CheckDecodedSize(decoded.get(), header, &sourceWidth, &sourceHeight);
+    hr = CheckDecodedSize(decoded.get(), header, &sourceWidth, &sourceHeight, page.refusal);
     if (FAILED(hr))
         return hr;
 

@@ -6,7 +6,7 @@
 #include "engine/gdiplus_status.h"
 
 HRESULT CheckDecodedSize(Gdiplus::Bitmap* decoded, const BITMAPINFOHEADER& header, UINT* width,
-                         UINT* height) {
+                         UINT* height, RefusalNote* refusal) {
     using namespace Gdiplus::DllExports;
     HRESULT hr = GdiplusStatusToHresult(GdipGetImageWidth(NativeImage(decoded), width));
     if (FAILED(hr))
@@ -17,6 +17,6 @@ HRESULT CheckDecodedSize(Gdiplus::Bitmap* decoded, const BITMAPINFOHEADER& heade
     const int64_t rows = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight)
                                              : static_cast<int64_t>(header.biHeight);
     if (static_cast<int64_t>(*width) != header.biWidth || static_cast<int64_t>(*height) != rows)
-        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+        return Refuse(refusal, refusal_check::kDecodedSize, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     return S_OK;
 }

@@ -3,6 +3,7 @@
 // read from the DIB's stream where they lie (no copy of the page).
 #pragma once
 
+#include "engine/page_refusal.h"
 #include "engine/source_view.h"
 #include "platform/com_api.h"
 
@@ -15,4 +16,6 @@
 // position. E_INVALIDARG for a null argument or a view that is not a DIB's, the DIB stream's
 // failing seek, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a DIB whose file would reach
 // 4 GiB, E_OUTOFMEMORY.
-HRESULT CreateDibFileStream(IStream* dib, const SourceView& view, IStream** file);
+// The 4 GiB refusal is noted in `refusal`, when given.
+HRESULT CreateDibFileStream(IStream* dib, const SourceView& view, IStream** file,
+                            RefusalNote* refusal = nullptr);

@@ -35,7 +35,7 @@ HRESULT GdiplusStatusToHresult(Gdiplus::Status status) {
         case Gdiplus::AccessDenied:
             return E_ACCESSDENIED;
         case Gdiplus::UnknownImageFormat:
-            return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
+            return E_FAIL;  // a verdict only from the decode, which the engine names itself
         default:
             return E_FAIL;
     }

@@ -374,11 +374,12 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
 }
 
 HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
-                      GreyRows& rows, ULONG64* byteSize, SourceForm form) {
+                      GreyRows& rows, ULONG64* byteSize, SourceForm form,
+                      RefusalNote* refusal) {
     GreyFileHeaders headers;
     HRESULT hr = MakeGreyHeaders(width, height, source, &headers);
     if (FAILED(hr))
-        return hr;
+        return Refuse(refusal, refusal_check::kFileTooLarge, hr);
     DestinationWriter out(destination, form);
     hr = PutGreyFile(out, headers, rows);
     TellFileSize(out, hr, headers.size.fileBytes, byteSize);

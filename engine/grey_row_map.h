@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/page_refusal.h"
 #include "engine/adjustment.h"
 #include "engine/destination_writer.h"
 #include "engine/grey_source_check.h"
@@ -77,7 +78,8 @@ class GreyRows {
 // first; resolution and biClrImportant are `source`'s), the identity grey palette and the
 // rows, through the destination writer's blocks; in `form` (a DIB: the file without its file
 // header). HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more, nothing
-// written; else the first failure's HRESULT. `byteSize` is told as TellFileSize
+// written (noted in `refusal`, when given); else the first failure's HRESULT. `byteSize` is told as TellFileSize
 // (engine/destination_writer.h) says.
 HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
-                      GreyRows& rows, ULONG64* byteSize, SourceForm form);
+                      GreyRows& rows, ULONG64* byteSize, SourceForm form,
+                      RefusalNote* refusal = nullptr);

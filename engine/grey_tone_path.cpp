@@ -48,5 +48,5 @@ HRESULT AdjustGreyBitmap(const PageJob& page) {
 
     MappedRows rows(page.source, grey);
     return WriteGreyFile(page.destination, grey.width, grey.height, page.header, rows,
-                         page.byteSize, page.adjustment.form);
+                         page.byteSize, page.adjustment.form, page.refusal);
 }

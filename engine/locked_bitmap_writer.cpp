@@ -264,7 +264,7 @@ struct FilePlan {
 // palette entries. E_INVALIDARG for a bitmap of more than 1 bit whose size is not the region's;
 // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more.
 HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution, DWORD colours,
-                 const Gdiplus::BitmapData& data, FilePlan* plan) {
+                 const Gdiplus::BitmapData& data, FilePlan* plan, RefusalNote* refusal) {
     plan->region = region;
     const LONG w = Wrap32(static_cast<int64_t>(region.right) - region.left);
     const LONG h = Wrap32(static_cast<int64_t>(region.bottom) - region.top);
@@ -296,7 +296,7 @@ HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution,
     const uint64_t rows = h > 0 ? static_cast<uint64_t>(h) : 0;
     const HRESULT hr = bitmap_format::ComputeFileSize(offBits, plan->rowBytes, rows, &plan->size);
     if (FAILED(hr))
-        return hr;
+        return Refuse(refusal, refusal_check::kFileTooLarge, hr);
 
     plan->info =
         InfoHeaderFor(header, plan->format, w, h, colours, plan->size.imageBytes, resolution);
@@ -366,8 +366,10 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output) {
     if (FAILED(hr))
         return hr;
     if (!describable)
-        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
-    hr = PlanFile(output.header, output.region, output.resolution, colours, lock.data(), &plan);
+        return Refuse(output.refusal, refusal_check::kPixelFormat,
+                      HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
+    hr = PlanFile(output.header, output.region, output.resolution, colours, lock.data(), &plan,
+                  output.refusal);
     if (FAILED(hr))
         return hr;
 
@@ -387,7 +389,7 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
         return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
     if (colours > kMostPaletteEntries || (!plan.format.indexed && colours != 0))
         return E_INVALIDARG;
-    const HRESULT hr = PlanFile(header, region, 0.0, colours, data, &plan);
+    const HRESULT hr = PlanFile(header, region, 0.0, colours, data, &plan, nullptr);
     if (FAILED(hr))
         return hr;
     *fileBytes = plan.size.fileBytes;
@@ -403,13 +405,15 @@ HRESULT WriteBitmapRows(const OutputPage& output, FileRows* rows) {
         return E_INVALIDARG;
     FilePlan plan;
     if (!DescribeLockedFormat(output.format, output.header, &plan.format) || plan.format.indexed)
-        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
+        return Refuse(output.refusal, refusal_check::kPixelFormat,
+                      HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
     // The plan of one bitmap of the output.region's size, as the whole-page writer makes it.
     Gdiplus::BitmapData whole{};
     whole.Width = static_cast<UINT>(w);
     whole.Height = static_cast<UINT>(h);
     whole.Stride = static_cast<INT>(FileRowBytes(whole.Width, plan.format.bits));
-    HRESULT hr = PlanFile(output.header, output.region, output.resolution, 0, whole, &plan);
+    HRESULT hr =
+        PlanFile(output.header, output.region, output.resolution, 0, whole, &plan, output.refusal);
     if (FAILED(hr))
         return hr;
 

@@ -12,14 +12,15 @@ struct OutputPage {
     OutputPage() = default;
     OutputPage(IStream* to, const BITMAPINFOHEADER& sourceHeader, RECT written,
                Gdiplus::PixelFormat writtenFormat, double writtenResolution, ULONG64* sizeTold,
-               SourceForm writtenForm = SourceForm::kBitmapFile)
+               SourceForm writtenForm = SourceForm::kBitmapFile, RefusalNote* refusedIn = nullptr)
         : destination(to),
           header(sourceHeader),
           region(written),
           format(writtenFormat),
           resolution(writtenResolution),
           byteSize(sizeTold),
-          form(writtenForm) {}
+          form(writtenForm),
+          refusal(refusedIn) {}
 
     IStream* destination = nullptr;  // borrowed for the call
     BITMAPINFOHEADER header{};
@@ -28,10 +29,11 @@ struct OutputPage {
     double resolution = 0;        // horizontal, dots per inch
     ULONG64* byteSize = nullptr;  // told as TellFileSize (engine/destination_writer.h) says
     SourceForm form = SourceForm::kBitmapFile;
+    RefusalNote* refusal = nullptr;  // where the writer's size and format checks note a refusal
 };
 
 // The file `page` gives, in `format` at `resolution`.
 inline OutputPage OutputOf(const PageJob& page, Gdiplus::PixelFormat format, double resolution) {
     return OutputPage(page.destination, page.header, page.region, format, resolution, page.byteSize,
-                      page.adjustment.form);
+                      page.adjustment.form, page.refusal);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/adjustment.h"
+#include "engine/page_refusal.h"
 #include "engine/source_view.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
@@ -16,4 +17,5 @@ struct PageJob {
     SourceView view;                 // where the source's parts lie
     RECT region{};                   // what to produce, in pixels of the source (ComputeRegion)
     ULONG64* byteSize = nullptr;     // told as TellFileSize (engine/destination_writer.h) says
+    RefusalNote* refusal = nullptr;  // where a check that refuses the page notes it; may be null
 };

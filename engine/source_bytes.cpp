@@ -2,7 +2,8 @@
 
 #include "platform/stream_size.h"
 
-HRESULT ReadSourceAt(IStream* source, ULONG64 offset, void* bytes, ULONG count) {
+HRESULT ReadSourceAt(IStream* source, ULONG64 offset, void* bytes, ULONG count,
+                     RefusalNote* refusal) {
     HRESULT hr = SeekTo(source, offset);
     if (FAILED(hr))
         return hr;
@@ -10,5 +11,7 @@ HRESULT ReadSourceAt(IStream* source, ULONG64 offset, void* bytes, ULONG count) 
     hr = source->Read(bytes, count, &read);
     if (FAILED(hr))
         return hr;
-    return read == count ? S_OK : HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    if (read == count)
+        return S_OK;
+    return Refuse(refusal, refusal_check::kHeaderCutShort, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
 }

@@ -2,6 +2,7 @@
 // must have arrived, checked before either path decodes, allocates or writes anything.
 #pragma once
 
+#include "engine/page_refusal.h"
 #include "engine/source_view.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
@@ -18,4 +19,6 @@ ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived);
 // own HRESULT; S_OK otherwise. `header` is the info header as ReadSourceView read it for
 // `view`, whose pixelsAt is the pixels' offset. The stream's position is left wherever the
 // last call left it.
-HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header);
+// Each refusal is noted in `refusal`, when given.
+HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header,
+                          RefusalNote* refusal = nullptr);

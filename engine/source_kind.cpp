@@ -10,12 +10,8 @@ namespace {
 // header, or in the mask fields of a longer one.
 constexpr ULONG64 kMasksAfterInfo = sizeof(BITMAPINFOHEADER);
 
-HRESULT InvalidData() {
-    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-}
-
-HRESULT NotAdjustable() {
-    return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
+HRESULT NotAdjustable(RefusalNote* refusal, const char* check) {
+    return Refuse(refusal, check, HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
 }
 
 struct Masks {
@@ -29,25 +25,26 @@ bool operator==(const Masks& a, const Masks& b) {
 // S_OK for BI_RGB, and for BI_BITFIELDS whose masks at `masksAt` are one of `accepted`;
 // NotAdjustable for any other compression or masks. The masks are read only for bit fields.
 HRESULT CheckBitFields(IStream* source, ULONG64 masksAt, DWORD compression,
-                       std::initializer_list<Masks> accepted) {
+                       std::initializer_list<Masks> accepted, RefusalNote* refusal) {
     if (compression == BI_RGB)
         return S_OK;
     if (compression != BI_BITFIELDS)
-        return NotAdjustable();
+        return NotAdjustable(refusal, refusal_check::kKindNotAdjusted);
     DWORD fields[3] = {};
-    const HRESULT hr = ReadSourceAt(source, masksAt, fields, sizeof(fields));
+    const HRESULT hr = ReadSourceAt(source, masksAt, fields, sizeof(fields), refusal);
     if (FAILED(hr))
         return hr;
     const Masks masks{fields[0], fields[1], fields[2]};
     for (const Masks& each : accepted)
         if (masks == each)
             return S_OK;
-    return NotAdjustable();
+    return NotAdjustable(refusal, refusal_check::kMasksNotAdjusted);
 }
 
 }  // namespace
 
-HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header) {
+HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header,
+                        RefusalNote* refusal) {
     if (!source)
         return E_INVALIDARG;
     // The platform's decoder chooses its codec from the bytes' own signature: without this, a
@@ -56,11 +53,12 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
     // only behind a file header of the engine's own (dib_file_stream.h).
     if (view.form == SourceForm::kBitmapFile) {
         WORD signature = 0;
-        const HRESULT hr = ReadSourceAt(source, 0, &signature, sizeof(signature));
+        const HRESULT hr = ReadSourceAt(source, 0, &signature, sizeof(signature), refusal);
         if (FAILED(hr))
             return hr;
         if (signature != kBitmapFileType)
-            return InvalidData();
+            return Refuse(refusal, refusal_check::kNoBitmapFile,
+                          HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     }
     const ULONG64 masksAt = view.infoAt + kMasksAfterInfo;
 
@@ -74,12 +72,13 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
             // in the output), and a few bytes of codes can declare a page of gigabytes.
             // BI_JPEG, BI_PNG and unknown compressions are nothing these paths adjust. 24-bit
             // bit fields are no layout a scanner delivers.
-            return compression == BI_RGB ? S_OK : NotAdjustable();
+            return compression == BI_RGB ? S_OK
+                                           : NotAdjustable(refusal, refusal_check::kKindNotAdjusted);
         case 16:
             // 5-5-5 as BI_RGB; other 16-bit masks: one decoder loads some of them as 32-bit
             // pixels whose colours are not decoded by the masks, another refuses them.
             return CheckBitFields(source, masksAt, compression,
-                                  {{0x7C00, 0x03E0, 0x001F}, {0xF800, 0x07E0, 0x001F}});
+                                  {{0x7C00, 0x03E0, 0x001F}, {0xF800, 0x07E0, 0x001F}}, refusal);
         case 32:
             // Only blue-green-red in whole bytes (what scanners deliver). Some decoders place
             // other orders right, others refuse them, and one reads outside a bottom-up
@@ -87,7 +86,7 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
             // decoder is handed a file it faults on. An alpha mask is not examined: decoders
             // ignore it.
             return CheckBitFields(source, masksAt, compression,
-                                  {{0x00FF0000, 0x0000FF00, 0x000000FF}});
+                                  {{0x00FF0000, 0x0000FF00, 0x000000FF}}, refusal);
         default:
             // 2 bits: one decoder refuses them (as out of memory), another turns them into
             // 32 bits; the engine refuses them with a code that names the cause.
@@ -95,6 +94,6 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
             // 4-bit destination on one platform (a quantised, wrong picture), black on another,
             // and written at 24 bits it would be an output six times its input.
             // Any other count is no bitmap depth.
-            return NotAdjustable();
+            return NotAdjustable(refusal, refusal_check::kKindNotAdjusted);
     }
 }

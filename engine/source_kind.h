@@ -2,6 +2,7 @@
 // path decodes, allocates or writes anything.
 #pragma once
 
+#include "engine/page_refusal.h"
 #include "engine/source_view.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
@@ -18,4 +19,6 @@
 // of the stream; HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT) for every other pair; a failing
 // seek or read's own HRESULT. `header` is the info header as ReadSourceView read it for `view`.
 // The stream's position is left wherever the last read left it (every later step seeks first).
-HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header);
+// Each refusal is noted in `refusal`, when given.
+HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header,
+                        RefusalNote* refusal = nullptr);

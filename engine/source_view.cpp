@@ -8,17 +8,17 @@ namespace {
 
 constexpr uint64_t kMasksBytes = 3 * sizeof(DWORD);
 
-HRESULT InvalidData() {
-    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+HRESULT InvalidData(RefusalNote* refusal, const char* check) {
+    return Refuse(refusal, check, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
 }
 
-// Exactly `count` bytes from where the stream stands, or InvalidData when it ends first.
-HRESULT ReadWhole(IStream* source, void* bytes, ULONG count) {
+// Exactly `count` bytes from where the stream stands, or a header cut short when it ends first.
+HRESULT ReadWhole(IStream* source, void* bytes, ULONG count, RefusalNote* refusal) {
     ULONG read = 0;
     const HRESULT hr = source->Read(bytes, count, &read);
     if (FAILED(hr))
         return hr;
-    return read < count ? InvalidData() : S_OK;
+    return read < count ? InvalidData(refusal, refusal_check::kHeaderCutShort) : S_OK;
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ uint64_t DibPixelOffset(const BITMAPINFOHEADER& header) {
 }
 
 HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* header,
-                       SourceView* view) {
+                       SourceView* view, RefusalNote* refusal) {
     if (!source || !header || !view)
         return E_INVALIDARG;
     std::memset(header, 0, sizeof(*header));
@@ -46,23 +46,23 @@ HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* heade
     if (form == SourceForm::kBitmapFile) {
         BITMAPFILEHEADER file;
         std::memset(&file, 0, sizeof(file));
-        hr = ReadWhole(source, &file, sizeof(file));
+        hr = ReadWhole(source, &file, sizeof(file), refusal);
         if (FAILED(hr))
             return hr;
         view->infoAt = sizeof(BITMAPFILEHEADER);
         view->pixelsAt = file.bfOffBits;
-        return ReadWhole(source, header, sizeof(*header));
+        return ReadWhole(source, header, sizeof(*header), refusal);
     }
 
-    hr = ReadWhole(source, header, sizeof(*header));
+    hr = ReadWhole(source, header, sizeof(*header), refusal);
     if (FAILED(hr))
         return hr;
     if (header->biSize < kLeastInfoHeaderBytes || header->biSize > kMostInfoHeaderBytes)
-        return InvalidData();
+        return InvalidData(refusal, refusal_check::kNoDibHeader);
     const uint64_t pixelsAt = DibPixelOffset(*header);
     // The file holding the DIB states the offset in 32 bits, after its own header.
     if (pixelsAt + sizeof(BITMAPFILEHEADER) > UINT32_MAX)
-        return InvalidData();
+        return InvalidData(refusal, refusal_check::kFileTooLarge);
     view->infoAt = 0;
     view->pixelsAt = static_cast<DWORD>(pixelsAt);
     return S_OK;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/adjustment.h"
+#include "engine/page_refusal.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
@@ -33,5 +34,7 @@ uint64_t DibPixelOffset(const BITMAPINFOHEADER& header);
 // a DIB whose biSize is outside [kLeastInfoHeaderBytes, kMostInfoHeaderBytes] or whose pixels
 // would start where the file holding it could not state (4 GiB - 14 or beyond); a failing seek or
 // read's own HRESULT. Fields that a short stream does not supply stay 0.
+// Each refusal is noted in `refusal`, when given.
 HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* header,
-                       SourceView* view);
+                       SourceView* view,
+                       RefusalNote* refusal = nullptr);

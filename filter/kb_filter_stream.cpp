@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "filter/memory_bitmap_form.h"
+#include "filter/page_adjustment.h"
 #include "filter/page_buffer_rule.h"
 #include "filter/whole_stream_copy.h"
 #include "platform/memory_stream.h"
@@ -85,20 +85,21 @@ void KBFilterStream::TrimBuffer() {
         inner_->SetSize(size);
 }
 
-HRESULT KBFilterStream::ApplyAdjustments() {
+PageAnswer KBFilterStream::ApplyAdjustments() {
     if (!HasAdjustments())
-        return S_OK;
+        return PageAnswer::Adjusted(0);
     const HRESULT ready = RequireBuffer();
     if (FAILED(ready))
-        return ready;
+        return PageAnswer::Failed(ready, 0);
     TrimBuffer();
     // The size the application is told is the engine's (TellFileSize,
     // engine/destination_writer.h): a failure before the writing leaves the 0. Never the
     // destination's Stat size, which counts whatever the stream held before this file.
-    adjustedSize_ = 0;
-    Adjustment adjustment{brightness_, contrast_};
-    adjustment.form = memoryBitmap_ ? MemoryBitmapForm(inner_.get()) : SourceForm::kBitmapFile;
-    return AdjustBitmapStream(inner_.get(), destination_.get(), adjustment, &adjustedSize_);
+    const PageAnswer answer = AdjustBitmapStream(
+        inner_.get(), destination_.get(),
+        PageAdjustment(brightness_, contrast_, Crop::WholePage(), memoryBitmap_, inner_.get()));
+    adjustedSize_ = answer.IsRefused() ? 0 : answer.sizeTold;
+    return answer;
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {

@@ -8,6 +8,7 @@
 // g_moduleRefCount.
 #pragma once
 
+#include "engine/page_answer.h"
 #include "filter/module_count.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
@@ -35,11 +36,12 @@ class KBFilterStream final : public ForwardingStream {
                               bool memoryBitmap = false);
     bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
     // Adjusts the buffered bitmap file (a MEMORYBMP page's DIB: in the DIB form, into a DIB)
-    // into the destination, where it stands, and stores the size written, as TellFileSize
-    // (engine/destination_writer.h) tells it; 0 if the writing never began (so for every
-    // refusal, engine/page_refusal.h).
-    // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
-    HRESULT ApplyAdjustments();
+    // into the destination, where it stands, and answers as the engine did
+    // (AdjustBitmapStream), storing as the adjusted size the answer's: the file's size, or the
+    // bytes of a failed one that reached the destination; 0 for a refusal (nothing was
+    // written). Adjusted with size 0 at once in pass-through mode; failed with E_UNEXPECTED in
+    // adjusting mode without a buffer.
+    PageAnswer ApplyAdjustments();
     // Copies the buffered file into the destination as the driver wrote it (CopyWholeStream,
     // filter/whole_stream_copy.h: where the destination stands, in one run), storing its size
     // as the adjusted size: the image still reaches the application when it is not adjusted.

@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "engine/page_refusal.h"
 #include "filter/image_filter.h"
 #include "filter/item_category.h"
 #include "filter/item_properties.h"
-#include "filter/memory_bitmap_form.h"
+#include "filter/page_adjustment.h"
+#include "filter/page_delivery.h"
 #include "filter/whole_stream_copy.h"
 #include "platform/bstr.h"
 #include "platform/com_ptr.h"
@@ -59,6 +59,20 @@ bool WithinLimits(const RECT& extents, const PreviewLimits& limits) {
 bool FitsLong(int64_t value) {
     return value >= std::numeric_limits<LONG>::min() && value <= std::numeric_limits<LONG>::max();
 }
+
+// The preview as it was given, for one the engine refused.
+class PreviewInputCopy final : public AsWrittenCopy {
+  public:
+    PreviewInputCopy(IStream* input, IStream* destination)
+        : input_(input), destination_(destination) {}
+    HRESULT Copy(ULONG64* delivered) override {
+        return CopyWholeStream(input_, destination_, delivered);
+    }
+
+  private:
+    IStream* input_;
+    IStream* destination_;
+};
 
 }  // namespace
 
@@ -126,24 +140,15 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     if (!destination)
         return TraceFailure(TraceStep::ApplicationStream, E_UNEXPECTED);
 
-    ULONG64 byteSize = 0;  // the preview's size is reported to no caller, only traced
-    Adjustment adjustment{area.brightness, area.contrast};
-    adjustment.crop = {static_cast<LONG>(cropLeft), static_cast<LONG>(cropTop), area.xExtent,
-                       area.yExtent};
-    if (IsEqualGUID(format, WiaImgFmt_MEMORYBMP))
-        adjustment.form = MemoryBitmapForm(input);
-    hr = AdjustBitmapStream(input, destination.get(), adjustment, &byteSize);
-    // A preview the engine will not adjust reaches the application as it was given (every
-    // refusal comes before the writing: the application's stream is untouched).
-    if (IsPageRefusal(hr) && byteSize == 0) {
-        const HRESULT verdict = hr;
-        hr = TraceFailure(TraceStep::CopyToApplication,
-                          CopyWholeStream(input, destination.get(), &byteSize));
-        if (SUCCEEDED(hr))
-            TraceUnadjusted(L"the engine refuses the preview", verdict, byteSize);
-        return hr;
-    }
-    if (SUCCEEDED(hr))
-        TraceImage(L"preview adjusted", byteSize);
-    return TraceFailure(TraceStep::Adjustment, hr);
+    const Crop crop{static_cast<LONG>(cropLeft), static_cast<LONG>(cropTop), area.xExtent,
+                    area.yExtent};
+    const Adjustment adjustment =
+        PageAdjustment(area.brightness, area.contrast, crop,
+                       IsEqualGUID(format, WiaImgFmt_MEMORYBMP) != FALSE, input);
+    // A preview a check of the engine refuses reaches the application as it was given.
+    PreviewInputCopy copy(input, destination.get());
+    ULONG64 delivered = 0;  // the preview's size is reported to no caller, only traced
+    return DeliverAnswer(AdjustBitmapStream(input, destination.get(), adjustment),
+                         {L"preview adjusted", L"the engine refuses the preview"}, copy,
+                         &delivered);
 }

@@ -8,9 +8,9 @@
 // current filter stream for the whole call (filter_stream_slot.h).
 #include <new>
 
-#include "engine/page_refusal.h"
 #include "filter/image_filter.h"
 #include "filter/item_properties.h"
+#include "filter/page_delivery.h"
 #include "filter/transfer_formats.h"
 #include "platform/com_ptr.h"
 #include "platform/trace.h"
@@ -58,10 +58,24 @@ HRESULT DeliverAsWritten(KBFilterStream* stream, const wchar_t* reason, HRESULT 
     return hr;
 }
 
+// The driver's bytes of a buffered image, for a page the engine refused.
+class BufferedImageCopy final : public AsWrittenCopy {
+  public:
+    explicit BufferedImageCopy(KBFilterStream* stream) : stream_(stream) {}
+    HRESULT Copy(ULONG64* delivered) override {
+        const HRESULT hr = stream_->CopyBufferedImage();
+        *delivered = stream_->AdjustedSize();
+        return hr;
+    }
+
+  private:
+    KBFilterStream* stream_;
+};
+
 // The end of a buffered image's stream: the image reaches the application adjusted, or as the
 // driver wrote it when adjusting has stopped, when the driver's end of stream reports a failure
-// (a jam: the page may be anything) or when the engine refuses the page. What is left a
-// failure is the filter's own: its buffer, its memory, the application's stream.
+// (a jam: the page may be anything) or when a check of the engine refuses the page. What is
+// left a failure is the filter's own: its buffer, its memory, the application's stream.
 HRESULT DeliverBufferedImage(KBFilterStream* stream, bool stopped, HRESULT driverStatus) {
     // A buffer that refused a Write holds less than the driver wrote: neither is handed on.
     if (FAILED(stream->BufferResult()))
@@ -71,13 +85,10 @@ HRESULT DeliverBufferedImage(KBFilterStream* stream, bool stopped, HRESULT drive
     if (FAILED(driverStatus))
         return DeliverAsWritten(stream, L"the driver's end of stream reports a failure",
                                 driverStatus);
-    const HRESULT verdict = stream->ApplyAdjustments();
-    // Every refusal comes before the writing: the application's stream is untouched.
-    if (IsPageRefusal(verdict) && stream->AdjustedSize() == 0)
-        return DeliverAsWritten(stream, L"the engine refuses the page", verdict);
-    if (SUCCEEDED(TraceFailure(TraceStep::Adjustment, verdict)))
-        TraceImage(L"adjusted", stream->AdjustedSize());
-    return verdict;
+    BufferedImageCopy copy(stream);
+    ULONG64 delivered = 0;  // the stream keeps it as its adjusted size
+    return DeliverAnswer(stream->ApplyAdjustments(), {L"adjusted", L"the engine refuses the page"},
+                         copy, &delivered);
 }
 
 }  // namespace
@@ -156,20 +167,23 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
 
     HRESULT adjustment = S_OK;
     const bool endOfStream = params->lMessage == WIA_TRANSFER_MSG_END_OF_STREAM;
+    // The driver's record is its own (it may keep its running count there): the application is
+    // handed a copy, whose count alone may differ.
+    WiaTransferParams forwarded = *params;
     if (filterStream) {
         // A pass-through image reaches the application as the driver wrote it, so the
         // driver's byte counts are true and go on unchanged. A buffered image has reached
         // the application only once the end of stream has written it.
         const bool buffered = filterStream->HasAdjustments();
         if (buffered)
-            params->ulTransferredBytes = filterStream->AdjustedSize();
+            forwarded.ulTransferredBytes = filterStream->AdjustedSize();
         if (endOfStream) {
             // No image is lost: once stopped, or when it is not adjusted, a buffered image is
             // handed to the application as the driver wrote it.
             if (buffered) {
                 adjustment = DeliverBufferedImage(filterStream.get(), stopFiltering_ != 0,
                                                   params->hrErrorStatus);
-                params->ulTransferredBytes = filterStream->AdjustedSize();
+                forwarded.ulTransferredBytes = filterStream->AdjustedSize();
             } else {
                 TraceImage(L"passed through", params->ulTransferredBytes);
             }
@@ -177,7 +191,7 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
         }
     }
 
-    const HRESULT appResult = appCallback_->TransferCallback(flags, params);
+    const HRESULT appResult = appCallback_->TransferCallback(flags, &forwarded);
     const HRESULT hr = FAILED(adjustment) ? adjustment : appResult;
 
     if (endOfStream)

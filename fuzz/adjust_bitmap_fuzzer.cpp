@@ -27,11 +27,10 @@
 
 namespace {
 
-constexpr ULONG64 kUntouched = 0xDEADBEEFCAFEF00Dull;
 
 struct Outcome {
     HRESULT hr = E_FAIL;
-    ULONG64 byteSize = kUntouched;
+    ULONG64 byteSize = 0;
     std::vector<uint8_t> bytes;
 };
 
@@ -56,20 +55,24 @@ Outcome Adjust(const std::vector<uint8_t>& file, const Adjustment& adjustment, b
     ComPtr<IStream> destination = FuzzStreamWith({});
     if (!source || !destination)
         return outcome;
-    outcome.hr = AdjustBitmapStream(source.get(), destination.get(), adjustment, &outcome.byteSize);
-    FUZZ_CHECK(outcome.hr == S_OK || FAILED(outcome.hr));  // no other success code is defined
-    if (outcome.hr == S_OK)
-        FUZZ_CHECK(outcome.byteSize != kUntouched);
+    const PageAnswer answer = AdjustBitmapStream(source.get(), destination.get(), adjustment);
+    outcome.hr = answer.code;
+    outcome.byteSize = answer.sizeTold;
+    // Adjusted is S_OK and nothing else; a refusal or a failure carries a failing code.
+    FUZZ_CHECK(answer.IsAdjusted() == (outcome.hr == S_OK));
+    FUZZ_CHECK(answer.IsAdjusted() || FAILED(outcome.hr));
     const ULONG64 written = FuzzStreamSize(destination.get());
     FUZZ_CHECK(written <= 3 * static_cast<ULONG64>(file.size()) + 4096);
-    if (outcome.hr == S_OK && adjustment.form == SourceForm::kDib)
+    if (answer.IsAdjusted() && adjustment.form == SourceForm::kDib) {
         FuzzCheckWrittenDib(destination.get(), outcome.byteSize);
-    else if (outcome.hr == S_OK)
+    } else if (answer.IsAdjusted()) {
         FuzzCheckWrittenBitmap(destination.get(), outcome.byteSize);
-    else if (outcome.byteSize == kUntouched)
-        FUZZ_CHECK(written == 0);  // no writer ran: nothing written
-    else
-        FUZZ_CHECK(outcome.byteSize == written);  // a writer ran: the bytes it delivered
+    } else if (answer.IsRefused()) {
+        // A check refused before the destination was touched, and names itself.
+        FUZZ_CHECK(written == 0 && outcome.byteSize == 0 && answer.check != nullptr);
+    } else {
+        FUZZ_CHECK(outcome.byteSize == written);  // the bytes that reached the destination
+    }
     outcome.bytes = FuzzStreamBytes(destination.get());
     return outcome;
 }

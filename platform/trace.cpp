@@ -150,6 +150,22 @@ void TraceUnadjusted(const wchar_t* reason, HRESULT cause, ULONG64 bytes) {
     Emit(line);
 }
 
+void TraceRefused(const wchar_t* reason, const char* check, HRESULT cause, ULONG64 bytes) {
+    // The check's words are ASCII: widened character by character, cut to the room there is.
+    wchar_t why[160];
+    size_t n = 0;
+    for (const wchar_t* r = reason; *r && n + 1 < sizeof why / sizeof why[0]; ++r)
+        why[n++] = *r;
+    if (check && n + 3 < sizeof why / sizeof why[0]) {
+        why[n++] = L':';
+        why[n++] = L' ';
+        for (const char* c = check; *c && n + 1 < sizeof why / sizeof why[0]; ++c)
+            why[n++] = static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    }
+    why[n] = L'\0';
+    TraceUnadjusted(why, cause, bytes);
+}
+
 void SetTraceSinkForTests(TraceSink sink) {
     g_testSink.store(sink);
 }

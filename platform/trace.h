@@ -48,6 +48,11 @@ void TraceImage(const wchar_t* mode, ULONG64 bytes);
 // driver's status) and the bytes the application received.
 void TraceUnadjusted(const wchar_t* reason, HRESULT cause, ULONG64 bytes);
 
+// The same line for a page a named check of the engine refused: why (`reason`, e.g. L"the
+// engine refuses the page"), followed by the check's name (`check`: ASCII, static text; none
+// when null), the check's code and the bytes the application received.
+void TraceRefused(const wchar_t* reason, const char* check, HRESULT cause, ULONG64 bytes);
+
 // Tests only: every line goes to `sink` instead of the platform's output while one is set;
 // null restores the platform's output.
 using TraceSink = void (*)(const wchar_t* line);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "engine/colour_matrix_path.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
@@ -227,7 +228,7 @@ TEST_F(ColourPathHost, RefusedKindsNeverReachTheDecoder) {
         out_ = EmptyStream();
         size_ = 0xABCD;
         host_gdiplus::StartCallLog();
-        EXPECT_HR_EQ(AdjustBitmapStream(in.get(), out_.get(), {100, 200}, &size_),
+        EXPECT_HR_EQ(AdjustBitmapStreamCode(in.get(), out_.get(), {100, 200}, &size_),
                      HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
         EXPECT_TRUE(host_gdiplus::TakeCallLog().empty());
         EXPECT_EQ(size_, 0xABCDu);

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/support/test_printers.h"
 
@@ -31,7 +32,7 @@ void AdjustColourPage(const std::vector<uint8_t>& source, LONG brightness, LONG 
     ComPtr<IStream> in = StreamWithBytes(source);
     ComPtr<IStream> out = EmptyStream();
     run->hr =
-        AdjustBitmapStream(in.get(), out.get(),
+        AdjustBitmapStreamCode(in.get(), out.get(),
                            {brightness,
                             contrast,
                             {crop.left, crop.top, crop.right - crop.left, crop.bottom - crop.top}},
@@ -217,7 +218,7 @@ TEST(ColourPath, AnUndecodableSourceWritesNothing) {
     ComPtr<IStream> in = StreamWithBytes(source);
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 4242;
-    EXPECT_HR_FAILED(AdjustBitmapStream(in.get(), out.get(), {0, 0}, &size));
+    EXPECT_HR_FAILED(AdjustBitmapStreamCode(in.get(), out.get(), {0, 0}, &size));
     EXPECT_EQ(size, 4242u);
     EXPECT_EQ(StreamSize(out.get()), 0u);
 }

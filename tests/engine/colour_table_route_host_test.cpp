@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "platform/memory_stream.h"
@@ -42,7 +43,7 @@ class ColourTableRouteHost : public ColourHostFixture {
         size_ = kUntold;
         const Adjustment adjustment{
             150, 300, {crop.left, crop.top, crop.right - crop.left, crop.bottom - crop.top}};
-        return AdjustBitmapStream(in.get(), out_.get(), adjustment, &size_);
+        return AdjustBitmapStreamCode(in.get(), out_.get(), adjustment, &size_);
     }
 
     // After a failure: nothing, with the size untold, or the start of `whole`, told as such.
@@ -169,7 +170,7 @@ TEST_F(ColourTableRouteHost, HoldsTheDestinationAndABlockAtItsPeak) {
         ULONG64 size = 0;
         Adjustment adjustment{150, 300};
         adjustment.route = route;
-        ASSERT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), adjustment, &size), S_OK);
+        ASSERT_HR_EQ(AdjustBitmapStreamCode(in.get(), out.get(), adjustment, &size), S_OK);
         const double extra = static_cast<double>(host_faults::PeakBytes() - before) /
                              static_cast<double>(file.size());
         if (route == ColourRoute::kAutomatic)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "engine/colour_matrix_path.h"
 #include "engine/plain_colour_page.h"
 #include "platform/memory_stream.h"
@@ -138,7 +139,7 @@ RouteOutcome AdjustPlainPage(const std::vector<uint8_t>& file, const Crop& crop,
         return outcome;
     Adjustment adjustment{setting.brightness, setting.contrast, crop};
     adjustment.route = route;
-    outcome.hr = AdjustBitmapStream(in.get(), out.get(), adjustment, &outcome.size);
+    outcome.hr = AdjustBitmapStreamCode(in.get(), out.get(), adjustment, &outcome.size);
     outcome.bytes = StreamBytes(out.get());
     return outcome;
 }

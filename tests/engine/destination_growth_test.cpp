@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "engine/destination_growth.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
@@ -138,7 +139,7 @@ std::vector<GrowthPage> Pages() {
 
 HRESULT AdjustInto(const std::vector<uint8_t>& file, IStream* destination, ULONG64* size) {
     ComPtr<IStream> source = StreamWithBytes(file);
-    return AdjustBitmapStream(source.get(), destination, {120, 250}, size);
+    return AdjustBitmapStreamCode(source.get(), destination, {120, 250}, size);
 }
 
 TEST(DestinationGrowthWriters, OneSetSizeToTheFileAndTheSameBytes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/support/malformed_bitmaps.h"
 #include "tests/support/stream_helpers.h"
@@ -25,7 +26,7 @@ std::vector<std::string> CallsOfAdjusting(const std::vector<uint8_t>& dib, Colou
     adjustment.route = route;
     ULONG64 size = 0;
     host_gdiplus::StartCallLog();
-    *hr = AdjustBitmapStream(source.get(), destination.get(), adjustment, &size);
+    *hr = AdjustBitmapStreamCode(source.get(), destination.get(), adjustment, &size);
     return host_gdiplus::TakeCallLog();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "engine/dib_file_stream.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/plain_colour_page.h"
@@ -64,7 +65,7 @@ DibOutcome AdjustInForm(const Bytes& bytes, SourceForm form, const Crop& crop = 
     adjustment.form = form;
     adjustment.route = route;
     IStream* source = opaque ? static_cast<IStream*>(wrapped.get()) : buffer.get();
-    o.hr = AdjustBitmapStream(source, destination.get(), adjustment, &o.size);
+    o.hr = AdjustBitmapStreamCode(source, destination.get(), adjustment, &o.size);
     o.destinationCalls = destination->Calls(StreamOp::Any);
     o.written = StreamBytes(destination->inner());
     return o;

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Aborted", 9, E_ABORT},
         StatusCase{"FileNotFound", 10, static_cast<HRESULT>(0x80070002)},
         StatusCase{"ValueOverflow", 11, E_FAIL}, StatusCase{"AccessDenied", 12, E_ACCESSDENIED},
-        StatusCase{"UnknownImageFormat", 13, static_cast<HRESULT>(0x800707D0)},
+        StatusCase{"UnknownImageFormat", 13, E_FAIL},
         StatusCase{"FontFamilyNotFound", 14, E_FAIL}, StatusCase{"FontStyleNotFound", 15, E_FAIL},
         StatusCase{"NotTrueTypeFont", 16, E_FAIL},
         StatusCase{"UnsupportedGdiplusVersion", 17, E_FAIL},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "engine/grey_pixel_buffer.h"
 #include "engine/grey_tone_path.h"
 #include "platform/host/fault_injection.h"
@@ -36,9 +37,9 @@ TEST_F(GreyMemoryHost, RefusedHeapBlocksGiveOutOfMemoryWithoutLeaks) {
         const size_t live = host_faults::LiveBytes();
         host_faults::FailNth(Kind::HeapAlloc, k);
         ULONG64 size = kSentinelSize;
-        EXPECT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {10, 10}, &size), E_OUTOFMEMORY);
+        EXPECT_HR_EQ(AdjustBitmapStreamCode(in.get(), out.get(), {10, 10}, &size), E_OUTOFMEMORY);
         EXPECT_EQ(host_faults::LiveBytes(), live);
-        EXPECT_EQ(size, kSentinelSize);
+        EXPECT_EQ(size, 0u);  // failed, with nothing written
         EXPECT_EQ(StreamSize(out.get()), 0u);
     }
 }
@@ -49,16 +50,16 @@ TEST_F(GreyMemoryHost, CleanAndFailedRunsLeaveNoBlockBehind) {
     ULONG64 size = 0;
     // The first run grows the destination; later runs, from its start again, overwrite it in
     // place.
-    ASSERT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), S_OK);
+    ASSERT_HR_EQ(AdjustBitmapStreamCode(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), S_OK);
     const size_t live = host_faults::LiveBytes();
     ASSERT_HR_EQ(SeekTo(out.get(), 0), S_OK);
-    ASSERT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), S_OK);
+    ASSERT_HR_EQ(AdjustBitmapStreamCode(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), S_OK);
     EXPECT_EQ(host_faults::LiveBytes(), live);
     EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 4);  // two blocks a run
 
     ASSERT_HR_EQ(SeekTo(out.get(), 0), S_OK);
     host_faults::FailNth(Kind::StreamWrite, 1, E_FAIL);  // the file's one Write
-    EXPECT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), E_FAIL);
+    EXPECT_HR_EQ(AdjustBitmapStreamCode(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), E_FAIL);
     EXPECT_EQ(host_faults::LiveBytes(), live);
 }
 
@@ -71,7 +72,7 @@ TEST_F(GreyMemoryHost, MalformedHeadersAllocateNothing) {
     ComPtr<IStream> out = EmptyStream();
     host_faults::Reset();
     ULONG64 size = kSentinelSize;
-    EXPECT_HR_EQ(AdjustBitmapStream(in.get(), out.get(), {0, 0}, &size),
+    EXPECT_HR_EQ(AdjustBitmapStreamCode(in.get(), out.get(), {0, 0}, &size),
                  HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 0);
     EXPECT_EQ(AdjustGreyPixels(in.get(), 0, 0, RECT{0, 0, 2, 2}), nullptr);

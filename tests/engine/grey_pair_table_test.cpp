@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "engine/grey_tone_table.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
@@ -79,7 +80,7 @@ TEST(GreyPairTable, LargePagesMatchThePixelByPixelResult) {
         ComPtr<IStream> destination = EmptyStream();
         ULONG64 size = 0;
         ASSERT_HR_EQ(
-            AdjustBitmapStream(source.get(), destination.get(),
+            AdjustBitmapStreamCode(source.get(), destination.get(),
                                {150, 300, {crop.left, crop.top, crop.width, crop.height}}, &size),
             S_OK);
         test_bitmaps::ParsedBitmap parsed;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/sentinels.h"
@@ -57,7 +58,7 @@ Streams MakeStreams(const FaultPage& page) {
 }
 
 HRESULT AdjustGrey(const Streams& s, ULONG64* size) {
-    return AdjustBitmapStream(s.source.get(), s.destination.get(), {0, 300}, size);
+    return AdjustBitmapStreamCode(s.source.get(), s.destination.get(), {0, 300}, size);
 }
 
 std::vector<uint8_t> WholeFile(const FaultPage& page) {
@@ -136,11 +137,11 @@ TEST_P(GreyStreamFault, EachPositionGivesThatCallsResult) {
         EXPECT_EQ((c.onSource ? s.source : s.destination)->Failures(), 1);
         // Once the writing began (the destination touched), the size told is what the
         // destination took of this file, whatever fails after; a source failing before that
-        // tells nothing and writes nothing.
+        // fails the page with 0 bytes told and nothing written.
         const std::vector<uint8_t> held = StreamBytes(s.destination->inner());
         const bool begun = s.destination->Calls(StreamOp::Any) > 0;
         EXPECT_TRUE(begun || c.onSource);
-        EXPECT_EQ(size, begun ? static_cast<ULONG64>(held.size()) : kSentinelSize);
+        EXPECT_EQ(size, begun ? static_cast<ULONG64>(held.size()) : 0u);
         // Only the start of the file, and nothing of the growth beyond it.
         EXPECT_LT(held.size(), whole.size());
         EXPECT_TRUE(held.size() <= whole.size() &&

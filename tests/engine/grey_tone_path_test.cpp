@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "engine/grey_pixel_buffer.h"
 #include "engine/grey_tone_path.h"
 #include "tests/support/bitmap_builder.h"
@@ -35,7 +36,7 @@ Result AdjustGreyPage(const std::vector<uint8_t>& source, LONG brightness, LONG 
     ComPtr<IStream> out = EmptyStream();
     if (!in || !out)
         return result;
-    result.hr = AdjustBitmapStream(in.get(), out.get(), {brightness, contrast, crop}, &result.size);
+    result.hr = AdjustBitmapStreamCode(in.get(), out.get(), {brightness, contrast, crop}, &result.size);
     result.file = StreamBytes(out.get());
     return result;
 }
@@ -346,7 +347,7 @@ TEST(GreyTonePath, BadCropsAreInvalidArguments) {
                       Crop{0, INT32_MAX - 1, 2, 2}}) {
         const Result r = AdjustGreyPage(source, 0, 0, crop);
         EXPECT_HR_EQ(r.hr, E_INVALIDARG) << crop.left << "," << crop.top;
-        EXPECT_EQ(r.size, kSentinelSize);
+        EXPECT_EQ(r.size, 0u);  // failed with nothing written
         EXPECT_TRUE(r.file.empty());
     }
 }

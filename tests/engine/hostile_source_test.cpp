@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/hostile_bitmaps.h"
@@ -40,7 +41,7 @@ HostileOutcome AdjustHostile(const std::vector<uint8_t>& file, LONG cropLeft = 0
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     if (!source || !destination)
         return o;
-    o.hr = AdjustBitmapStream(source.get(), destination.get(),
+    o.hr = AdjustBitmapStreamCode(source.get(), destination.get(),
                               {150, 300, {cropLeft, cropTop, cropWidth, cropHeight}}, &o.size);
     o.destinationCalls = destination->Calls(StreamOp::Any);
     o.written = StreamBytes(destination->inner());
@@ -222,7 +223,7 @@ TEST_P(ShortAndFailingWrites, TellTheBytesDelivered) {
     if (c.shortWrite)
         destination->ShortWriteNth(c.shortWrite, c.keep);
     ULONG64 size = kSentinelSize;
-    const HRESULT hr = AdjustBitmapStream(source.get(), destination.get(), {150, 300}, &size);
+    const HRESULT hr = AdjustBitmapStreamCode(source.get(), destination.get(), {150, 300}, &size);
     EXPECT_HR_EQ(hr, c.expected);
 
     // Whole 64 KiB blocks before the short or failing Write, and what that one stored.

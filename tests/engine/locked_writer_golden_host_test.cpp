@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
@@ -132,7 +133,7 @@ TEST_P(LockedWriterGolden, OutputIsByteForByteAsBefore) {
     // The locked writer's output: plain pages in a buffer read in place would take the table
     // route, whose golden files are in colour_table_route_test.cpp.
     adjustment.route = ColourRoute::kDecoderWholePage;
-    const HRESULT hr = AdjustBitmapStream(in.get(), out.get(), adjustment, &size);
+    const HRESULT hr = AdjustBitmapStreamCode(in.get(), out.get(), adjustment, &size);
     host_gdiplus::KeepSixteenBitFormatsForTests(false);
     ASSERT_HR_EQ(hr, S_OK) << c.name;
     const std::vector<uint8_t> file = StreamBytes(out.get());

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/support/test_printers.h"
@@ -333,7 +334,7 @@ TEST_P(Variants, EngineOutputIsTheImageOrAClearRefusal) {
     ComPtr<IStream> in = StreamWithBytes(Sent());
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0xABCD;
-    const HRESULT hr = AdjustBitmapStream(in.get(), out.get(), {brightness, contrast}, &size);
+    const HRESULT hr = AdjustBitmapStreamCode(in.get(), out.get(), {brightness, contrast}, &size);
     if (c.verdict == Verdict::RefusedKind || c.verdict == Verdict::RefusedMasks) {
         EXPECT_HR_EQ(hr, HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)) << c.name;
         EXPECT_EQ(StreamSize(out.get()), 0u) << c.name;

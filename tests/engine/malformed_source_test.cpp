@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
@@ -15,7 +16,7 @@ HRESULT AdjustMalformed(const std::vector<uint8_t>& file, std::vector<uint8_t>* 
     ComPtr<IStream> source = StreamWithBytes(file);
     ComPtr<IStream> destination = EmptyStream();
     ULONG64 size = 0;
-    const HRESULT hr = AdjustBitmapStream(source.get(), destination.get(), {100, 0}, &size);
+    const HRESULT hr = AdjustBitmapStreamCode(source.get(), destination.get(), {100, 0}, &size);
     if (out)
         *out = StreamBytes(destination.get());
     return hr;

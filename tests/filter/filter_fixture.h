@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "filter/image_filter.h"
 #include "filter/module_count.h"
 #include "platform/com_ptr.h"
@@ -34,7 +35,7 @@ inline std::vector<uint8_t> EngineResult(const std::vector<uint8_t>& file, LONG 
     ComPtr<IStream> destination = EmptyStream();
     ULONG64 written = 0;
     EXPECT_HR_EQ(
-        AdjustBitmapStream(source.get(), destination.get(), {brightness, contrast}, &written),
+        AdjustBitmapStreamCode(source.get(), destination.get(), {brightness, contrast}, &written),
         S_OK);
     if (size)
         *size = written;

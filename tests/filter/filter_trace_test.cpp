@@ -199,7 +199,8 @@ TEST_F(FilterTraceTest, PreviewNotAdjustedHasOneLineSayingWhy) {
     ComPtr<IStream> input = StreamWithBytes(notABitmap);
     ASSERT_HR_EQ(filter->FilterPreviewImage(0, child.get(), RECT{0, 0, 8, 6}, input.get()), S_OK);
     ExpectOneLine(
-        {"image delivered as written, not adjusted: the engine refuses the preview, "
+        {"image delivered as written, not adjusted: the engine refuses the preview: no bitmap "
+         "file signature, "
          "0x8007000D (ERROR_INVALID_DATA): 300 bytes"});
     input.reset();
     filter.reset();

@@ -16,6 +16,7 @@
 #include "tests/support/malformed_outcome.h"
 #include "tests/support/memory_marker.h"
 #include "tests/support/test_printers.h"
+#include "tests/support/adjust_call.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void ExpectEngineRefuses(const Named& row) {
     ComPtr<IStream> source = StreamWithBytes(row.bytes);
     ComPtr<IStream> destination = EmptyStream();
     ULONG64 size = 0;
-    EXPECT_HR_EQ(AdjustBitmapStream(source.get(), destination.get(), {100, 0}, &size),
+    EXPECT_HR_EQ(AdjustBitmapStreamCode(source.get(), destination.get(), {100, 0}, &size),
                  static_cast<HRESULT>(row.refusal))
         << row.name;
     EXPECT_EQ(StreamSize(destination.get()), 0u) << row.name;

@@ -10,6 +10,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/test_printers.h"
+#include "tests/support/adjust_call.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(FilterStreamTest, PassThroughApplyTouchesNothing) {
     ComPtr<KBFilterStream> stream = NewFilterStream();
     ASSERT_HR_EQ(stream->AttachDestination(0, 0, destination.get()), S_OK);
     destination->ResetCounts();
-    EXPECT_HR_EQ(stream->ApplyAdjustments(), S_OK);
+    EXPECT_HR_EQ(stream->ApplyAdjustments().code, S_OK);
     EXPECT_HR_EQ(stream->CopyBufferedImage(), S_OK);
     EXPECT_EQ(stream->AdjustedSize(), 0u);
     EXPECT_EQ(destination->Calls(StreamOp::Any), 0);
@@ -78,7 +79,7 @@ TEST_F(FilterStreamTest, AdjustingWritesTheEnginesFileAndItsSize) {
                  S_OK);
     ASSERT_HR_EQ(WriteAll(stream.get(), std::vector<uint8_t>(file.begin() + 30, file.end())), S_OK);
     EXPECT_EQ(StreamSize(stream.get()), file.size());
-    EXPECT_HR_EQ(stream->ApplyAdjustments(), S_OK);
+    EXPECT_HR_EQ(stream->ApplyAdjustments().code, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(destination->inner()), expected);
     EXPECT_EQ(stream->AdjustedSize(), expectedSize);
     EXPECT_EQ(stream->AdjustedSize(), expected.size());
@@ -121,8 +122,8 @@ TEST_F(FilterStreamTest, MalformedBufferedFileFailsTheAdjustmentCleanly) {
         ComPtr<IStream> source = StreamWithBytes(c.bytes);
         ComPtr<IStream> direct = EmptyStream();
         ULONG64 size = 0;
-        const HRESULT engine = AdjustBitmapStream(source.get(), direct.get(), {100, 0}, &size);
-        const HRESULT applied = stream->ApplyAdjustments();
+        const HRESULT engine = AdjustBitmapStreamCode(source.get(), direct.get(), {100, 0}, &size);
+        const HRESULT applied = stream->ApplyAdjustments().code;
         EXPECT_HR_EQ(applied, engine);
         if (c.mustFail) {
             EXPECT_HR_FAILED(applied);
@@ -136,7 +137,7 @@ TEST_F(FilterStreamTest, AttachRefusesANullDestination) {
     ComPtr<KBFilterStream> stream = NewFilterStream();
     EXPECT_HR_EQ(stream->AttachDestination(100, 0, nullptr), E_INVALIDARG);
     EXPECT_FALSE(stream->HasAdjustments());  // nothing stored
-    EXPECT_HR_EQ(stream->ApplyAdjustments(), S_OK);
+    EXPECT_HR_EQ(stream->ApplyAdjustments().code, S_OK);
     EXPECT_HR_EQ(WriteAll(stream.get(), {1, 2, 3}), E_POINTER);
 }
 
@@ -241,7 +242,7 @@ TEST_F(FilterStreamTest, WithoutAStreamEveryCallIsEPointer) {
         EXPECT_HR_EQ(c.call(neverAttached.get()), E_POINTER);
         EXPECT_HR_EQ(c.call(released.get()), E_POINTER);
     }
-    EXPECT_HR_EQ(released->ApplyAdjustments(), E_UNEXPECTED);
+    EXPECT_HR_EQ(released->ApplyAdjustments().code, E_UNEXPECTED);
     EXPECT_HR_EQ(released->CopyBufferedImage(), E_UNEXPECTED);
     EXPECT_EQ(ReferencesOf(destination.get()), 1u);
 }

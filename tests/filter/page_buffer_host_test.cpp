@@ -89,7 +89,7 @@ TEST_F(PageBufferHostTest, HeaderThatLiesSmallStillTakesEveryByte) {
     EXPECT_EQ(host_faults::CallCount(Kind::VirtualReserve), 2);  // one move, past 10 rows
     EXPECT_BYTES_EQ(StreamBytes(stream_.get()), file);
     // The engine sees the file the driver wrote, as from a plain stream.
-    ASSERT_HR_EQ(stream_->ApplyAdjustments(), S_OK);
+    ASSERT_HR_EQ(stream_->ApplyAdjustments().code, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(destination_.get()), EngineResult(file, 100, 0));
 }
 
@@ -98,7 +98,7 @@ TEST_F(PageBufferHostTest, TruePageIsReservedOnceAndAdjustedAsFromAPlainStream) 
     ASSERT_HR_EQ(WriteInChunks(stream_.get(), file), S_OK);
     EXPECT_EQ(host_faults::CallCount(Kind::VirtualReserve), 1);
     EXPECT_EQ(Reserved(), (file.size() + 4095) / 4096 * 4096);
-    ASSERT_HR_EQ(stream_->ApplyAdjustments(), S_OK);
+    ASSERT_HR_EQ(stream_->ApplyAdjustments().code, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(destination_.get()), EngineResult(file, 100, 0));
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/test_printers.h"
+#include "tests/support/adjust_call.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_F(PreviewTest, ScanAreaIsTheCrop) {
         ComPtr<IStream> source = StreamWithBytes(preview);
         ComPtr<IStream> direct = EmptyStream();
         ULONG64 size = 0;
-        ASSERT_HR_EQ(AdjustBitmapStream(source.get(), direct.get(),
+        ASSERT_HR_EQ(AdjustBitmapStreamCode(source.get(), direct.get(),
                                         {150, -100, {c.cropLeft, c.cropTop, 80, 60}}, &size),
                      S_OK);
         EXPECT_HR_EQ(Preview(c.extents), S_OK);

@@ -10,6 +10,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/test_printers.h"
+#include "tests/support/adjust_call.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(TransferTest, ColourImageGoesTheEnginesWay) {
     ComPtr<IStream> source = BufferStreamWithBytes(image);
     ComPtr<IStream> direct = EmptyStream();
     ULONG64 directSize = 0;
-    ASSERT_HR_EQ(AdjustBitmapStream(source.get(), direct.get(), {0, 250}, &directSize), S_OK);
+    ASSERT_HR_EQ(AdjustBitmapStreamCode(source.get(), direct.get(), {0, 250}, &directSize), S_OK);
     ASSERT_GT(directSize, 0u);
 
     DriverResult run = RunDriverTransfer(Filter(), image, SmallChunks());

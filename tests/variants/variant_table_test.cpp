@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "tests/support/adjust_call.h"
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
 #include "tests/support/stream_helpers.h"
@@ -43,7 +44,7 @@ TEST_P(VariantTable, IsAdjustedRewrittenOrRefusedAndReadsBackAsTheImageItHolds) 
     ASSERT_TRUE(source && destination);
     ULONG64 size = 0;
     const HRESULT hr =
-        AdjustBitmapStream(source.get(), destination.get(), {kBrightness, kContrast}, &size);
+        AdjustBitmapStreamCode(source.get(), destination.get(), {kBrightness, kContrast}, &size);
     const std::vector<uint8_t> written = StreamBytes(destination.get());
 
     if (kind.verdict == Verdict::kRefused) {

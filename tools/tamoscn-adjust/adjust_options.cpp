@@ -132,20 +132,11 @@ std::string DescribeFailure(HRESULT hr) {
         case 0x80070070u:
             what = "the disk is full";
             break;
-        case 0x8007000Du:
-            what = "the bitmap file is malformed or truncated";
-            break;
         case 0x8007000Eu:
             what = "out of memory";
             break;
         case 0x80070057u:
             what = "invalid argument: the crop or a header value is out of range";
-            break;
-        case 0x800707D0u:
-            what = "the bitmap's pixel format cannot be decoded";
-            break;
-        case 0x8007065Eu:
-            what = "the platform's decoder does not read this bitmap";
             break;
         case 0x80004001u:
             what = "this bitmap depth is not supported";

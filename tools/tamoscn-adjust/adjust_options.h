@@ -36,7 +36,8 @@ bool ParseCrop(const std::string& text, Options* options);
 // "--name value". `error` tells what is wrong when the result is Usage.
 Parsed ParseArguments(int argc, const char* const* argv, Options* options, std::string* error);
 
-// A readable name for the failures the engine reports.
+// A readable name for a failure of a file, a stream or the work (what the engine refused is
+// named by its check, not by its code).
 std::string DescribeFailure(HRESULT hr);
 
 // The whole file into `bytes`; false when it cannot be opened or read.

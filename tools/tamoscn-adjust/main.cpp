@@ -75,25 +75,29 @@ int main(int argc, char** argv) {
                         tools_common::Hex(HRESULT_FROM_WIN32(ERROR_INVALID_DATA)) + ")");
         // How much of its declared data a file must hold is the engine's rule alone.
 
-        bool adjusted = false;
+        bool ran = false;  // the engine answered
+        PageAnswer answer;
         hr = WriteStreamFileWhole(
             options.output,
             [&](IStream* destination) {
-                ULONG64 size = 0;
-                HRESULT result =
-                    AdjustBitmapStream(source.get(), destination, options.adjustment, &size);
-                if (FAILED(result))
-                    return result;
-                adjusted = true;
+                answer = AdjustBitmapStream(source.get(), destination, options.adjustment);
+                ran = true;
+                if (!answer.IsAdjusted())
+                    return FAILED(answer.code) ? answer.code : E_FAIL;
                 source.reset();  // the page is no longer needed while the result is saved
                 // The file is what the engine wrote, however far the stream was grown.
                 ULARGE_INTEGER end;
-                end.QuadPart = size;
+                end.QuadPart = answer.sizeTold;
                 return destination->SetSize(end);
             },
             &error);
-        if (FAILED(hr) && !adjusted && error.empty())
-            return Fail("cannot adjust " + options.input + ": " + DescribeFailure(hr));
+        // The engine's answer says which it was: a check that refused the input, or a
+        // failure of the work, the output's stream among it.
+        if (FAILED(hr) && ran && answer.IsRefused())
+            return Fail(std::string("refused: ") + answer.check + " (" +
+                        tools_common::Hex(answer.code) + ")");
+        if (FAILED(hr) && ran && answer.IsFailed() && error.empty())
+            return Fail("failed writing " + options.output + ": " + DescribeFailure(hr));
         if (FAILED(hr))
             return Fail((error.empty() ? "cannot write " + options.output : error) + ": " +
                         DescribeFailure(hr));

@@ -170,12 +170,12 @@ if(WINDOWS)
   set(saved_winedebug "$ENV{WINEDEBUG}")
   set(ENV{WINEDEBUG} "-all,warn+seh")
   scan("trace of a page not adjusted" 0
-       "OutputDebugStringA \"TAMOSCN_ImageFilter: image delivered as written, not adjusted: the engine refuses the page, 0x800707D0"
+       "OutputDebugStringA \"TAMOSCN_ImageFilter: image delivered as written, not adjusted: the engine refuses the page: a bit count or compression not adjusted, 0x800707D0"
        ${USB} --brightness 100 depth7-8x4.bmp out.bmp)
   set(ENV{WINEDEBUG} "${saved_winedebug}")
 else()
   scan("trace of a page not adjusted" 0
-       "TAMOSCN_ImageFilter: image delivered as written, not adjusted: the engine refuses the page, 0x800707D0 \\(ERROR_INVALID_PIXEL_FORMAT\\): [0-9]+ bytes\n"
+       "TAMOSCN_ImageFilter: image delivered as written, not adjusted: the engine refuses the page: a bit count or compression not adjusted, 0x800707D0 \\(ERROR_INVALID_PIXEL_FORMAT\\): [0-9]+ bytes\n"
        ${USB} --brightness 100 depth7-8x4.bmp out.bmp)
 endif()
 expect_same("trace of a page not adjusted" depth7-8x4.bmp out.bmp)
