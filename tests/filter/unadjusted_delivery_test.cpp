@@ -5,10 +5,12 @@
 // page, and into a stream that refuses Seek. Both builds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/filter/filter_fixture.h"
+#include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/page_batch.h"
 #include "tests/support/unadjusted_pages.h"
@@ -43,6 +45,22 @@ class UnadjustedDelivery : public AcquisitionTest {
     }
 };
 
+
+// An adjustable page of each path: the grey tone table and the colour matrix.
+std::vector<uint8_t> DeliveryAdjustablePage(bool colour) {
+    if (!colour)
+        return NormalPage(0);
+    return test_bitmaps::BitmapBuilder(30, 12, 24)
+        .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x0A0503 + y * 0x030907); })
+        .Build();
+}
+
+std::string DeliveryCodeName(const ::testing::TestParamInfo<HRESULT>& info) {
+    char name[16];
+    std::snprintf(name, sizeof name, "x%08X", static_cast<unsigned>(info.param));
+    return name;
+}
+
 class UnadjustedPage : public UnadjustedDelivery, public ::testing::WithParamInterface<Page> {};
 
 TEST_P(UnadjustedPage, ArrivesAsWrittenAndTheNextPageIsAdjusted) {
@@ -71,6 +89,43 @@ TEST_P(UnadjustedPage, PreviewArrivesAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, UnadjustedPage, ::testing::ValuesIn(unadjusted_pages::Pages()),
                          unadjusted_pages::PageName);
+
+// An application stream whose first Write fails with one of the engine's own refusal codes
+// and then recovers: a failure all the same (the driver is told it, the application 0 bytes,
+// nothing is copied after it), for both paths; the next page follows the stop rule. A preview
+// likewise returns the failure.
+class FailingApplicationWrite : public UnadjustedDelivery,
+                                public ::testing::WithParamInterface<HRESULT> {};
+
+TEST_P(FailingApplicationWrite, StaysAFailureForEitherPath) {
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "24-bit page" : "8-bit page");
+        Initialise(kBrightness, kContrast);
+        ExpectFailedFirstWriteStaysAFailure(Batch(), DeliveryAdjustablePage(colour), NormalPage(1),
+                                            GetParam());
+        EXPECT_TRUE(filter->IsStopped());
+    }
+}
+
+TEST_P(FailingApplicationWrite, PreviewReturnsTheFailure) {
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "24-bit preview" : "8-bit preview");
+        ComPtr<FakeItem> child = MakePreviewChild(kBrightness, kContrast, 100, {1, 1, 5, 4});
+        ExpectPreviewWriteFailureReturned(filter.get(), *app.get(), child.get(),
+                                          DeliveryAdjustablePage(colour), GetParam());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RefusalCodes, FailingApplicationWrite, ::testing::ValuesIn(RefusalCodes()),
+                         DeliveryCodeName);
+
+// A driver that keeps its running count in its own record finishes the page, its record left
+// as it passed it, and the application still sees the adjusted counts.
+TEST_F(UnadjustedDelivery, DriverCountingInItsRecordFinishes) {
+    const std::vector<uint8_t> page = NormalPage(2);
+    ExpectDriverCountingInItsRecordFinishes(AsCallback(filter.get()), item.get(), *app.get(), page,
+                                            EngineResult(page, kBrightness, kContrast));
+}
 
 // A feeder batch: one download, one stream per page, a refused, an empty, a jammed and a
 // decoder-refused page among normal ones. Every page arrives; every normal page is adjusted.

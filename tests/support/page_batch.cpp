@@ -13,7 +13,9 @@ DriverResult SendPage(IWiaTransferCallback* callback, FakeItem* item,
     DriverOptions options;
     options.chunkBytes = 100;
     options.endStatus = endStatus;
-    return RunDriverTransfer(callback, bytes, options);
+    const DriverResult result = RunDriverTransfer(callback, bytes, options);
+    EXPECT_EQ(result.recordsRewritten, 0) << "calls that changed the driver's own record";
+    return result;
 }
 
 DriverResult SendPage(IWiaTransferCallback* callback, FakeItem* item,
@@ -74,6 +76,65 @@ void ExpectRefusingSeek(const PageBatch& batch, const std::vector<uint8_t>& page
     EXPECT_EQ(batch.app->Messages().back().params.ulTransferredBytes, expected.size());
     EXPECT_LE(stream->Calls(StreamOp::Seek), 1);
     batch.app->HandOut(nullptr);
+}
+
+std::vector<HRESULT> RefusalCodes() {
+    return {HRESULT_FROM_WIN32(ERROR_INVALID_DATA), HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT),
+            HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), HRESULT_FROM_WIN32(ERROR_UNSUPPORTED_TYPE)};
+}
+
+void ExpectFailedFirstWriteStaysAFailure(const PageBatch& batch, const std::vector<uint8_t>& page,
+                                         const std::vector<uint8_t>& next, HRESULT fault) {
+    SCOPED_TRACE(test_printers::HResultText(fault));
+    ComPtr<FaultyStream> stream = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(stream);
+    stream->FailNth(StreamOp::Write, 1, fault);  // the first only: later writes succeed
+    batch.app->HandOut(stream.get());
+    EXPECT_HR_EQ(batch.send(page), fault);
+    batch.app->HandOut(nullptr);
+    EXPECT_EQ(stream->Calls(StreamOp::Write), 1) << "writes after the failed one";
+    EXPECT_EQ(StreamSize(stream->inner()), 0u);
+    ASSERT_FALSE(batch.app->Messages().empty());
+    const ReceivedMessage& end = batch.app->Messages().back();
+    EXPECT_EQ(end.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+    EXPECT_EQ(end.params.ulTransferredBytes, 0u);
+    EXPECT_HR_EQ(batch.send(next), S_OK);
+    ExpectReceived(*batch.app, next, "the next page, after the failure");
+}
+
+void ExpectDriverCountingInItsRecordFinishes(IWiaTransferCallback* callback, FakeItem* item,
+                                             const FakeAppCallback& app,
+                                             const std::vector<uint8_t>& page,
+                                             const std::vector<uint8_t>& adjusted) {
+    item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_BMP);
+    DriverOptions options;
+    options.chunkBytes = 1000;
+    options.countInRecord = true;
+    const size_t before = app.Messages().size();
+    const DriverResult result = RunDriverTransfer(callback, page, options);
+    EXPECT_FALSE(result.countNeverReached);
+    EXPECT_EQ(result.recordsRewritten, 0);
+    EXPECT_EQ(result.statusAnswers.size(), (page.size() + 999) / 1000);
+    EXPECT_HR_EQ(result.endOfStreamAnswer, S_OK);
+    ASSERT_EQ(app.Messages().size(), before + result.statusAnswers.size() + 1);
+    for (size_t i = before; i + 1 < app.Messages().size(); ++i)
+        EXPECT_EQ(app.Messages()[i].params.ulTransferredBytes, 0u) << "status message " << i;
+    ExpectReceived(app, adjusted, "the page of a driver that counts in its record");
+}
+
+void ExpectPreviewWriteFailureReturned(IWiaImageFilter* filter, FakeAppCallback& app,
+                                       FakeItem* child, const std::vector<uint8_t>& bytes,
+                                       HRESULT fault) {
+    SCOPED_TRACE(test_printers::HResultText(fault));
+    ComPtr<IStream> input = StreamWithBytes(bytes);
+    ComPtr<FaultyStream> stream = FaultyStream::Create(EmptyStream().get());
+    ASSERT_TRUE(input && stream);
+    stream->FailNth(StreamOp::Write, 1, fault);
+    app.HandOut(stream.get());
+    EXPECT_HR_EQ(filter->FilterPreviewImage(0, child, {0, 0, 7, 5}, input.get()), fault);
+    app.HandOut(nullptr);
+    EXPECT_EQ(stream->Calls(StreamOp::Write), 1) << "writes after the failed one";
+    EXPECT_EQ(StreamSize(stream->inner()), 0u);
 }
 
 void ExpectPreviewArrivesAsGiven(IWiaImageFilter* filter, const FakeAppCallback& app,

@@ -15,7 +15,8 @@
 #include "tests/support/unadjusted_pages.h"
 
 // One page through `callback` (the filter's driver side) in writes of 100 bytes, `item`
-// announcing `format` for it; what the driver was told.
+// announcing `format` for it; what the driver was told. The driver's record must come back
+// from every call byte for byte as the driver passed it.
 DriverResult SendPage(IWiaTransferCallback* callback, FakeItem* item,
                       const std::vector<uint8_t>& bytes, const GUID& format = WiaImgFmt_BMP,
                       HRESULT endStatus = S_OK);
@@ -56,6 +57,34 @@ void ExpectSharedByTwoPages(const PageBatch& batch, const std::vector<uint8_t>& 
 // after the one that asked where the stream stands.
 void ExpectRefusingSeek(const PageBatch& batch, const std::vector<uint8_t>& page,
                         const std::vector<uint8_t>& expected);
+
+// The codes of the engine's own refusals (ERROR_INVALID_DATA, ERROR_INVALID_PIXEL_FORMAT,
+// ERROR_FILE_TOO_LARGE, ERROR_UNSUPPORTED_TYPE, as HRESULTs), which an application's stream
+// may answer as well: a file-backed one answers ERROR_FILE_TOO_LARGE at a file system's limit.
+std::vector<HRESULT> RefusalCodes();
+
+// An adjustable `page` into an application stream whose first Write fails with `fault`,
+// storing nothing, and whose later writes succeed: a failure, whatever the code. The driver is
+// told `fault`, the application 0 bytes, and nothing reaches the stream after the failed
+// write; the next page (`next`) stops nothing more and arrives as the driver wrote it, since a
+// failure stops the adjusting for the rest of the transfer.
+void ExpectFailedFirstWriteStaysAFailure(const PageBatch& batch, const std::vector<uint8_t>& page,
+                                         const std::vector<uint8_t>& next, HRESULT fault);
+
+// A driver that keeps its running count in its own status record and writes until the count
+// reaches the page's size finishes in as many writes as the page takes, with its record left as
+// it passed it; the application's status messages say 0 and its end of stream the size of
+// `adjusted`, which its stream holds.
+void ExpectDriverCountingInItsRecordFinishes(IWiaTransferCallback* callback, FakeItem* item,
+                                             const FakeAppCallback& app,
+                                             const std::vector<uint8_t>& page,
+                                             const std::vector<uint8_t>& adjusted);
+
+// An adjustable preview into an application stream whose first Write fails with `fault`:
+// FilterPreviewImage returns `fault` and nothing is copied after it.
+void ExpectPreviewWriteFailureReturned(IWiaImageFilter* filter, FakeAppCallback& app,
+                                       FakeItem* child, const std::vector<uint8_t>& bytes,
+                                       HRESULT fault);
 
 // A preview of `bytes` that the engine will not adjust reaches the application as given.
 void ExpectPreviewArrivesAsGiven(IWiaImageFilter* filter, const FakeAppCallback& app,

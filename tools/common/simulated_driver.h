@@ -35,6 +35,10 @@ struct DriverOptions {
     // A name the allocator refuses: true, no transfer at all (the record tells it); false, the
     // name goes as null, which the filter must take.
     bool stopWithoutNames = false;
+    // Keep the running count in one status record, as some drivers do, and write until that
+    // count reaches the file's size (bounded: a callback that rewrote the count would keep it
+    // writing, and the record then tells it).
+    bool countInRecord = false;
 };
 
 struct TransferRecord {
@@ -45,6 +49,11 @@ struct TransferRecord {
     std::vector<HRESULT> statusAnswers;
     bool endOfStreamSent = false;
     HRESULT endOfStreamAnswer = E_FAIL;
+    // Calls of TransferCallback after which the driver's record was not byte for byte as the
+    // driver passed it (the callback's record is the driver's [in] argument).
+    int recordsRewritten = 0;
+    // With countInRecord: the writes ended at the bound, the count never reaching the size.
+    bool countNeverReached = false;
 };
 
 // Writes only when GetNextStream answered S_OK with a stream (anything else is a skip or a
