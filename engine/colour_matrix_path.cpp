@@ -9,6 +9,7 @@
 #include "engine/locked_bitmap_writer.h"
 #include "engine/page_refusal.h"
 #include "engine/plain_colour_map.h"
+#include "engine/watched_stream.h"
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
 
@@ -35,6 +36,11 @@ Gdiplus::ColorMatrix ColourMatrixFor(const ColourMatrixTerms& terms) {
     matrix.m[4][2] = terms.offset;
     return matrix;
 }
+
+// The decoder's page, drawn through the matrix (1-bit pages as decoded) and written. The
+// bitmaps go at the end of this call, before the decoder's input and the session.
+HRESULT DecodeDrawAndWrite(const PageJob& page, WatchedStream* decoderInput,
+                           const ColourMatrixTerms& terms);
 
 }  // namespace
 
@@ -121,22 +127,42 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
         if (FAILED(hr))
             return hr;
     }
-    IStream* const decoderInput = dibFile ? dibFile.get() : source;
+    // The decoder's input is watched: a failing source is a failure with its own HRESULT,
+    // whenever the decoder reads it and whatever Status the decoder then gives.
+    ComPtr<WatchedStream> watched = WatchedStream::Create(dibFile ? dibFile.get() : source);
+    if (!watched)
+        return E_OUTOFMEMORY;
+    hr = DecodeDrawAndWrite(page, watched.get(), terms);
+    if (FAILED(hr) && FAILED(watched->FirstFailure()))
+        return watched->FirstFailure();
+    return hr;
+}
 
-    // Declared so that they go in this order at the end: the source bitmap, the destination
-    // bitmap, then the session (GdiplusShutdown); the DIB's file stream before the session.
+namespace {
+
+HRESULT DecodeDrawAndWrite(const PageJob& page, WatchedStream* decoderInput,
+                           const ColourMatrixTerms& terms) {
+    const RECT region = page.region;
+    const BITMAPINFOHEADER& header = page.header;
+    using namespace Gdiplus::DllExports;
+
+    // Declared so that they go in this order at the end: the source bitmap, then the
+    // destination bitmap.
     BitmapHolder drawn;
     BitmapHolder decoded;
 
-    hr = decoded.Create(decoderInput, TRUE);
+    HRESULT hr = decoded.Create(decoderInput, TRUE);
     if (!decoded)
         return hr;  // no wrapper memory: the engine's own allocation
     const Gdiplus::PixelFormat format = decoded->GetPixelFormat();
     const double resolution = decoded->GetHorizontalResolution();
     // Whatever Status the decoder gives a file it will not read (Windows says OutOfMemory),
-    // it is a verdict on the file, not memory the engine lacks.
+    // it is a verdict on the file, not memory the engine lacks; unless its input failed, which
+    // the caller answers with the stream's HRESULT.
     if (FAILED(hr))
-        return Refuse(page.refusal, refusal_check::kDecoderRefuses, DecoderRefusal());
+        return FAILED(decoderInput->FirstFailure())
+                   ? decoderInput->FirstFailure()
+                   : Refuse(page.refusal, refusal_check::kDecoderRefuses, DecoderRefusal());
     UINT sourceWidth = 0;
     UINT sourceHeight = 0;
     hr = CheckDecodedSize(decoded.get(), header, &sourceWidth, &sourceHeight, page.refusal);
@@ -171,3 +197,5 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
 
     return WriteLockedBitmap(drawn.get(), OutputOf(page, format, resolution));
 }
+
+}  // namespace

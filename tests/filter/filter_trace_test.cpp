@@ -185,7 +185,7 @@ TEST_F(FilterTraceTest, PageNotAdjustedHasOneLineSayingWhy) {
         std::snprintf(cause, sizeof cause, "0x%08X", page.cause);
         ExpectOneLine({"TAMOSCN_ImageFilter: image delivered as written, not adjusted: ",
                        page.endStatus ? "the driver's end of stream reports a failure"
-                                      : "the engine refuses the page",
+                                      : std::string("the engine refuses the page: ") + page.check,
                        cause, ": " + std::to_string(page.bytes.size()) + " bytes"});
         filter.reset();
     }

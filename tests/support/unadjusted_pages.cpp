@@ -44,16 +44,22 @@ Bytes Grey(LONG width, LONG height, int seed) {
     });
 }
 
-Page Listed(const char* name, Bytes bytes, uint32_t cause) {
+// The check of the bytes that are no bitmap file, as the trace line names it.
+constexpr const char* kNoSignature = "no bitmap file signature";
+// The check of a file shorter than a bitmap file's headers.
+constexpr const char* kCutShort = "a header cut short";
+
+Page Listed(const char* name, Bytes bytes, uint32_t cause, const char* check) {
     Page page;
     page.name = name;
     page.bytes = std::move(bytes);
     page.cause = cause;
+    page.check = check;
     return page;
 }
 
-Page Unlisted(const char* name, Bytes bytes, const GUID& format) {
-    Page page = Listed(name, std::move(bytes), kInvalidData);
+Page Unlisted(const char* name, Bytes bytes, const GUID& format, const char* check) {
+    Page page = Listed(name, std::move(bytes), kInvalidData, check);
     page.format = format;
     page.bitmapFormat = false;
     return page;
@@ -63,26 +69,26 @@ Page Unlisted(const char* name, Bytes bytes, const GUID& format) {
 
 std::vector<Page> Pages() {
     std::vector<Page> pages;
-    pages.push_back(Listed("empty", {}, kInvalidData));
-    pages.push_back(Listed("not_a_bitmap", Bytes(300, 0xEE), kInvalidData));
+    pages.push_back(Listed("empty", {}, kInvalidData, kCutShort));
+    pages.push_back(Listed("not_a_bitmap", Bytes(300, 0xEE), kInvalidData, kNoSignature));
     pages.push_back(
         Listed("four_bit",
                test_bitmaps::BitmapBuilder(9, 5, 4)
                    .Fill([](LONG x, LONG y) { return static_cast<uint32_t>((x + y) % 16); })
                    .Build(),
-               kInvalidPixelFormat));
+               kInvalidPixelFormat, "a bit count or compression not adjusted"));
     {
         // Half of the pixel rows never arrived.
         Bytes cut = Colour(20, 12);
         cut.resize(54 + 12 * 60 / 2);
-        pages.push_back(Listed("incomplete", cut, kInvalidData));
+        pages.push_back(Listed("incomplete", cut, kInvalidData, "pixel data that has not arrived"));
     }
     {
         // The driver wrote zeros for the headers, meaning to rewrite them at the end, and did
         // not.
         Bytes placeholder = Grey(16, 8, 1);
         std::fill(placeholder.begin(), placeholder.begin() + 54, 0);
-        pages.push_back(Listed("placeholder_header", placeholder, kInvalidData));
+        pages.push_back(Listed("placeholder_header", placeholder, kInvalidData, kNoSignature));
     }
     // A 52-byte info header, which every platform's decoder refuses.
     pages.push_back(Listed(
@@ -91,27 +97,28 @@ std::vector<Page> Pages() {
             .InfoHeaderSize(52)
             .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x102030 + y * 0x0A0B0C); })
             .Build(),
-        kDecoderRefusal));
+        kDecoderRefusal, "the platform's decoder refuses the file"));
     {
         // A whole page, but the end of stream reports a jam.
-        Page jam = Listed("paper_jam", Grey(24, 10, 2), kPaperJam);
+        Page jam = Listed("paper_jam", Grey(24, 10, 2), kPaperJam, nullptr);
         jam.endStatus = kPaperJam;
         pages.push_back(jam);
     }
     pages.push_back(Unlisted("pdf_a",
                              Text("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\n"
                                   "endobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n"),
-                             kVendorDocument));
+                             kVendorDocument, kNoSignature));
     {
         Bytes xps = {'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0};
         const Bytes name = Text("FixedDocumentSequence.fdseq");
         xps.insert(xps.end(), name.begin(), name.end());
-        pages.push_back(Unlisted("xps", xps, kVendorDocument));
+        pages.push_back(Unlisted("xps", xps, kVendorDocument, kCutShort));
     }
     pages.push_back(Unlisted(
         "jbig2", {0x97, 'J', 'B', '2', '\r', '\n', 0x1A, '\n', 0x01, 0, 0, 0, 1, 0, 0, 0, 0x30},
-        kVendorDocument));
-    pages.push_back(Unlisted("vendor_jpeg", hostile_bitmaps::SmallJpeg(), kVendorImage));
+        kVendorDocument, kCutShort));
+    pages.push_back(
+        Unlisted("vendor_jpeg", hostile_bitmaps::SmallJpeg(), kVendorImage, kCutShort));
     return pages;
 }
 

@@ -26,6 +26,8 @@ struct Page {
     std::vector<uint8_t> bytes;
     // The code the filter's trace line names: the engine's verdict, or the driver's status.
     uint32_t cause;
+    // The engine's check that refuses the page, as the trace line names it (none for the jam).
+    const char* check = nullptr;
     // The end of stream's status (S_OK but for the jam).
     uint32_t endStatus = 0;
     // The item's transfer format (the bitmap file's, or an id the filter does not list).
