@@ -62,8 +62,7 @@ HRESULT ComputeRegion(const BITMAPINFOHEADER& header, const Crop& crop, RECT* re
     return S_OK;
 }
 
-PageAnswer AdjustBitmapStream(IStream* source, IStream* destination,
-                              const Adjustment& adjustment) {
+PageAnswer AdjustBitmapStream(IStream* source, IStream* destination, const Adjustment& adjustment) {
     RefusalNote refusal;
     ULONG64 told = 0;  // only the writers set it, once the writing has begun
     const HRESULT hr = AdjustPage(source, destination, adjustment, &refusal, &told);

@@ -25,8 +25,7 @@
 // `adjustment` holds the settings, the crop (the whole page by default) and the route options
 // (adjustment.h). 8-bit images take the grey tone path, every other depth the colour-matrix
 // path.
-PageAnswer AdjustBitmapStream(IStream* source, IStream* destination,
-                              const Adjustment& adjustment);
+PageAnswer AdjustBitmapStream(IStream* source, IStream* destination, const Adjustment& adjustment);
 
 // The region to produce from an info header and a crop: with both crop extents non-zero, the
 // crop's left and top with its width and height limited to the image's (offsets not counted,

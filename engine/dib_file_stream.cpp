@@ -135,7 +135,8 @@ HRESULT CreateDibFileStream(IStream* dib, const SourceView& view, IStream** file
         return hr;
     if (dibBytes + kFileHeaderBytes > UINT32_MAX ||
         ULONG64{view.pixelsAt} + kFileHeaderBytes > UINT32_MAX)
-        return Refuse(refusal, refusal_check::kFileTooLarge, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+        return Refuse(refusal, refusal_check::kFileTooLarge,
+                      HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
     BYTE header[kFileHeaderBytes];
     bitmap_format::StoreFileHeader(
         bitmap_format::FileHeaderFor(static_cast<DWORD>(dibBytes + kFileHeaderBytes),

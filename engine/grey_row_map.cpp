@@ -374,8 +374,7 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
 }
 
 HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
-                      GreyRows& rows, ULONG64* byteSize, SourceForm form,
-                      RefusalNote* refusal) {
+                      GreyRows& rows, ULONG64* byteSize, SourceForm form, RefusalNote* refusal) {
     GreyFileHeaders headers;
     HRESULT hr = MakeGreyHeaders(width, height, source, &headers);
     if (FAILED(hr))

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/page_refusal.h"
 #include "engine/adjustment.h"
 #include "engine/destination_writer.h"
 #include "engine/grey_source_check.h"
 #include "engine/heap_buffer.h"
 #include "engine/page_job.h"
+#include "engine/page_refusal.h"
 
 // Bytes of one output row: the region's width rounded up to a multiple of 4.
 inline LONG GreyOutputStride(LONG width) {
@@ -78,8 +78,8 @@ class GreyRows {
 // first; resolution and biClrImportant are `source`'s), the identity grey palette and the
 // rows, through the destination writer's blocks; in `form` (a DIB: the file without its file
 // header). HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) for a file of 4 GiB or more, nothing
-// written (noted in `refusal`, when given); else the first failure's HRESULT. `byteSize` is told as TellFileSize
-// (engine/destination_writer.h) says.
+// written (noted in `refusal`, when given); else the first failure's HRESULT. `byteSize` is told as
+// TellFileSize (engine/destination_writer.h) says.
 HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
                       GreyRows& rows, ULONG64* byteSize, SourceForm form,
                       RefusalNote* refusal = nullptr);

@@ -73,7 +73,7 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
             // BI_JPEG, BI_PNG and unknown compressions are nothing these paths adjust. 24-bit
             // bit fields are no layout a scanner delivers.
             return compression == BI_RGB ? S_OK
-                                           : NotAdjustable(refusal, refusal_check::kKindNotAdjusted);
+                                         : NotAdjustable(refusal, refusal_check::kKindNotAdjusted);
         case 16:
             // 5-5-5 as BI_RGB; other 16-bit masks: one decoder loads some of them as 32-bit
             // pixels whose colours are not decoded by the masks, another refuses them.

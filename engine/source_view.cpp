@@ -34,8 +34,8 @@ uint64_t DibPixelOffset(const BITMAPINFOHEADER& header) {
     return uint64_t{header.biSize} + masks + entries * sizeof(RGBQUAD);
 }
 
-HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* header,
-                       SourceView* view, RefusalNote* refusal) {
+HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* header, SourceView* view,
+                       RefusalNote* refusal) {
     if (!source || !header || !view)
         return E_INVALIDARG;
     std::memset(header, 0, sizeof(*header));

@@ -35,6 +35,5 @@ uint64_t DibPixelOffset(const BITMAPINFOHEADER& header);
 // would start where the file holding it could not state (4 GiB - 14 or beyond); a failing seek or
 // read's own HRESULT. Fields that a short stream does not supply stay 0.
 // Each refusal is noted in `refusal`, when given.
-HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* header,
-                       SourceView* view,
+HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* header, SourceView* view,
                        RefusalNote* refusal = nullptr);

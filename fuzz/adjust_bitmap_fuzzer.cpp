@@ -27,7 +27,6 @@
 
 namespace {
 
-
 struct Outcome {
     HRESULT hr = E_FAIL;
     ULONG64 byteSize = 0;

@@ -9,8 +9,8 @@
 #include <ostream>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/test_printers.h"
 
 using namespace colour_tests;
@@ -31,12 +31,12 @@ void AdjustColourPage(const std::vector<uint8_t>& source, LONG brightness, LONG 
                       AdjustRun* run) {
     ComPtr<IStream> in = StreamWithBytes(source);
     ComPtr<IStream> out = EmptyStream();
-    run->hr =
-        AdjustBitmapStreamCode(in.get(), out.get(),
-                           {brightness,
-                            contrast,
-                            {crop.left, crop.top, crop.right - crop.left, crop.bottom - crop.top}},
-                           &run->size);
+    run->hr = AdjustBitmapStreamCode(
+        in.get(), out.get(),
+        {brightness,
+         contrast,
+         {crop.left, crop.top, crop.right - crop.left, crop.bottom - crop.top}},
+        &run->size);
     if (FAILED(run->hr))
         return;
     run->file = StreamBytes(out.get());

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "platform/memory_stream.h"
 #include "tests/engine/colour_host_fixture.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
 

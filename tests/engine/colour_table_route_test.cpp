@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "engine/colour_matrix_path.h"
 #include "engine/plain_colour_page.h"
 #include "platform/memory_stream.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/malformed_bitmaps.h"
 #include "tests/support/test_printers.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "platform/host/gdiplus_host.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/malformed_bitmaps.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "engine/dib_file_stream.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/plain_colour_page.h"
 #include "engine/source_view.h"
 #include "platform/memory_stream.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/hostile_bitmaps.h"

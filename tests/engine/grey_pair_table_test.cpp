@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "engine/grey_tone_table.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
@@ -79,10 +79,10 @@ TEST(GreyPairTable, LargePagesMatchThePixelByPixelResult) {
         ComPtr<IStream> source = StreamWithBytes(file);
         ComPtr<IStream> destination = EmptyStream();
         ULONG64 size = 0;
-        ASSERT_HR_EQ(
-            AdjustBitmapStreamCode(source.get(), destination.get(),
-                               {150, 300, {crop.left, crop.top, crop.width, crop.height}}, &size),
-            S_OK);
+        ASSERT_HR_EQ(AdjustBitmapStreamCode(
+                         source.get(), destination.get(),
+                         {150, 300, {crop.left, crop.top, crop.width, crop.height}}, &size),
+                     S_OK);
         test_bitmaps::ParsedBitmap parsed;
         std::string error;
         ASSERT_TRUE(test_bitmaps::ReadBitmap(StreamBytes(destination.get()), &parsed, &error))

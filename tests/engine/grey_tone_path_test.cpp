@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "engine/grey_pixel_buffer.h"
 #include "engine/grey_tone_path.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/sentinels.h"
 #include "tests/support/stream_helpers.h"
@@ -36,7 +36,8 @@ Result AdjustGreyPage(const std::vector<uint8_t>& source, LONG brightness, LONG 
     ComPtr<IStream> out = EmptyStream();
     if (!in || !out)
         return result;
-    result.hr = AdjustBitmapStreamCode(in.get(), out.get(), {brightness, contrast, crop}, &result.size);
+    result.hr =
+        AdjustBitmapStreamCode(in.get(), out.get(), {brightness, contrast, crop}, &result.size);
     result.file = StreamBytes(out.get());
     return result;
 }

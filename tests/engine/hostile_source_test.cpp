@@ -42,7 +42,7 @@ HostileOutcome AdjustHostile(const std::vector<uint8_t>& file, LONG cropLeft = 0
     if (!source || !destination)
         return o;
     o.hr = AdjustBitmapStreamCode(source.get(), destination.get(),
-                              {150, 300, {cropLeft, cropTop, cropWidth, cropHeight}}, &o.size);
+                                  {150, 300, {cropLeft, cropTop, cropWidth, cropHeight}}, &o.size);
     o.destinationCalls = destination->Calls(StreamOp::Any);
     o.written = StreamBytes(destination->inner());
     return o;

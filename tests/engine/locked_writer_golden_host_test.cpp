@@ -13,8 +13,8 @@
 #include <ostream>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "platform/host/gdiplus_host.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"

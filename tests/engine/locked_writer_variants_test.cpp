@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/test_printers.h"
 
 using namespace colour_tests;

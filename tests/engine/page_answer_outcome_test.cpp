@@ -86,8 +86,8 @@ TEST_P(RefusedAnswer, NamesTheCheckAndTouchesNothing) {
     ComPtr<FaultyStream> destination = FaultyStream::Create(EmptyStream().get());
     ASSERT_TRUE(source && destination);
     const PageAnswer answer = AdjustBitmapStream(source.get(), destination.get(), {120, 250});
-    ASSERT_TRUE(answer.IsRefused()) << OutcomeName(answer) << " "
-                                    << test_printers::HResultText(answer.code);
+    ASSERT_TRUE(answer.IsRefused())
+        << OutcomeName(answer) << " " << test_printers::HResultText(answer.code);
     EXPECT_HR_EQ(answer.code, c.code);
     ASSERT_NE(answer.check, nullptr);
     EXPECT_EQ(std::string(answer.check), c.check);

@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "filter/image_filter.h"
 #include "filter/module_count.h"
 #include "platform/com_ptr.h"
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_item.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 

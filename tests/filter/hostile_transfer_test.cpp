@@ -10,13 +10,13 @@
 
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/hostile_bitmaps.h"
 #include "tests/support/malformed_outcome.h"
 #include "tests/support/memory_marker.h"
 #include "tests/support/test_printers.h"
-#include "tests/support/adjust_call.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "filter/kb_filter_stream.h"
 #include "tests/filter/filter_fixture.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/test_printers.h"
-#include "tests/support/adjust_call.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "platform/bstr.h"
 #include "tests/filter/filter_fixture.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/test_printers.h"
-#include "tests/support/adjust_call.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ TEST_F(PreviewTest, ScanAreaIsTheCrop) {
         ComPtr<IStream> direct = EmptyStream();
         ULONG64 size = 0;
         ASSERT_HR_EQ(AdjustBitmapStreamCode(source.get(), direct.get(),
-                                        {150, -100, {c.cropLeft, c.cropTop, 80, 60}}, &size),
+                                            {150, -100, {c.cropLeft, c.cropTop, 80, 60}}, &size),
                      S_OK);
         EXPECT_HR_EQ(Preview(c.extents), S_OK);
         EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));

@@ -5,12 +5,10 @@
 // page, and into a stream that refuses Seek. Both builds.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/filter/filter_fixture.h"
-#include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/page_batch.h"
 #include "tests/support/unadjusted_pages.h"
@@ -44,22 +42,6 @@ class UnadjustedDelivery : public AcquisitionTest {
                 [this](const Page& page) { return Send(page).endOfStreamAnswer; }};
     }
 };
-
-
-// An adjustable page of each path: the grey tone table and the colour matrix.
-std::vector<uint8_t> DeliveryAdjustablePage(bool colour) {
-    if (!colour)
-        return NormalPage(0);
-    return test_bitmaps::BitmapBuilder(30, 12, 24)
-        .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x0A0503 + y * 0x030907); })
-        .Build();
-}
-
-std::string DeliveryCodeName(const ::testing::TestParamInfo<HRESULT>& info) {
-    char name[16];
-    std::snprintf(name, sizeof name, "x%08X", static_cast<unsigned>(info.param));
-    return name;
-}
 
 class UnadjustedPage : public UnadjustedDelivery, public ::testing::WithParamInterface<Page> {};
 
@@ -101,7 +83,7 @@ TEST_P(FailingApplicationWrite, StaysAFailureForEitherPath) {
     for (const bool colour : {false, true}) {
         SCOPED_TRACE(colour ? "24-bit page" : "8-bit page");
         Initialise(kBrightness, kContrast);
-        ExpectFailedFirstWriteStaysAFailure(Batch(), DeliveryAdjustablePage(colour), NormalPage(1),
+        ExpectFailedFirstWriteStaysAFailure(Batch(), AdjustablePage(colour), NormalPage(1),
                                             GetParam());
         EXPECT_TRUE(filter->IsStopped());
     }
@@ -112,12 +94,12 @@ TEST_P(FailingApplicationWrite, PreviewReturnsTheFailure) {
         SCOPED_TRACE(colour ? "24-bit preview" : "8-bit preview");
         ComPtr<FakeItem> child = MakePreviewChild(kBrightness, kContrast, 100, {1, 1, 5, 4});
         ExpectPreviewWriteFailureReturned(filter.get(), *app.get(), child.get(),
-                                          DeliveryAdjustablePage(colour), GetParam());
+                                          AdjustablePage(colour), GetParam());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(RefusalCodes, FailingApplicationWrite, ::testing::ValuesIn(RefusalCodes()),
-                         DeliveryCodeName);
+                         RefusalCodeName);
 
 // A driver that keeps its running count in its own record finishes the page, its record left
 // as it passed it, and the application still sees the adjusted counts.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
@@ -81,6 +84,20 @@ void ExpectRefusingSeek(const PageBatch& batch, const std::vector<uint8_t>& page
 std::vector<HRESULT> RefusalCodes() {
     return {HRESULT_FROM_WIN32(ERROR_INVALID_DATA), HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT),
             HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), HRESULT_FROM_WIN32(ERROR_UNSUPPORTED_TYPE)};
+}
+
+std::string RefusalCodeName(const ::testing::TestParamInfo<HRESULT>& info) {
+    char name[16];
+    std::snprintf(name, sizeof name, "x%08X", static_cast<unsigned>(info.param));
+    return name;
+}
+
+std::vector<uint8_t> AdjustablePage(bool colour) {
+    if (!colour)
+        return unadjusted_pages::NormalPage(0);
+    return test_bitmaps::BitmapBuilder(30, 12, 24)
+        .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x0A0503 + y * 0x030907); })
+        .Build();
 }
 
 void ExpectFailedFirstWriteStaysAFailure(const PageBatch& batch, const std::vector<uint8_t>& page,

@@ -3,6 +3,8 @@
 // application must hold after each. For the doubles' tests and the real module's alike.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,6 +64,11 @@ void ExpectRefusingSeek(const PageBatch& batch, const std::vector<uint8_t>& page
 // ERROR_FILE_TOO_LARGE, ERROR_UNSUPPORTED_TYPE, as HRESULTs), which an application's stream
 // may answer as well: a file-backed one answers ERROR_FILE_TOO_LARGE at a file system's limit.
 std::vector<HRESULT> RefusalCodes();
+// A parameterised test's name for one of them ("x8007000D").
+std::string RefusalCodeName(const ::testing::TestParamInfo<HRESULT>& info);
+
+// An adjustable page of each path: 8-bit (the grey tone table) or 24-bit (the colour matrix).
+std::vector<uint8_t> AdjustablePage(bool colour);
 
 // An adjustable `page` into an application stream whose first Write fails with `fault`,
 // storing nothing, and whose later writes succeed: a failure, whatever the code. The driver is

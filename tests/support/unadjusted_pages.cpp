@@ -117,8 +117,7 @@ std::vector<Page> Pages() {
     pages.push_back(Unlisted(
         "jbig2", {0x97, 'J', 'B', '2', '\r', '\n', 0x1A, '\n', 0x01, 0, 0, 0, 1, 0, 0, 0, 0x30},
         kVendorDocument, kCutShort));
-    pages.push_back(
-        Unlisted("vendor_jpeg", hostile_bitmaps::SmallJpeg(), kVendorImage, kCutShort));
+    pages.push_back(Unlisted("vendor_jpeg", hostile_bitmaps::SmallJpeg(), kVendorImage, kCutShort));
     return pages;
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/support/adjust_call.h"
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 #include "tests/variants/read_back.h"

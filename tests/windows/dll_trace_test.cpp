@@ -114,9 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "application stream request failed: 0x80070005 (E_ACCESSDENIED)"},
         TraceCase{"transferred_item_not_found", 100, Arrange::ItemNotFound, 8,
                   "property read failed: 0x80070005 (E_ACCESSDENIED)"},
-        TraceCase{"malformed_bitmap", 100, Arrange::Nothing, 7,
-                  "image delivered as written, not adjusted: the engine refuses the page: a "
-                  "bit count or compression not adjusted, 0x800707D0 (ERROR_INVALID_PIXEL_FORMAT): "},
+        TraceCase{
+            "malformed_bitmap", 100, Arrange::Nothing, 7,
+            "image delivered as written, not adjusted: the engine refuses the page: a "
+            "bit count or compression not adjusted, 0x800707D0 (ERROR_INVALID_PIXEL_FORMAT): "},
         TraceCase{"adjusted_image", 100, Arrange::Nothing, 8, "image adjusted: "},
         TraceCase{"passed_through", 0, Arrange::Nothing, 24, "image passed through: "}),
     test_printers::CaseName());

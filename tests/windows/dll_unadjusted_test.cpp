@@ -6,11 +6,9 @@
 // refuse Seek end up holding their bytes followed by every page.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/page_batch.h"
 #include "tests/support/stream_helpers.h"
@@ -83,22 +81,6 @@ class DllUnadjustedTest : public DllAcquisitionTest {
     ComPtr<IWiaTransferCallback> driverSide_;
 };
 
-
-// An adjustable page of each path: the grey tone table and the colour matrix.
-std::vector<uint8_t> DllAdjustablePage(bool colour) {
-    if (!colour)
-        return NormalPage(0);
-    return test_bitmaps::BitmapBuilder(30, 12, 24)
-        .Fill([](LONG x, LONG y) { return static_cast<uint32_t>(x * 0x0A0503 + y * 0x030907); })
-        .Build();
-}
-
-std::string DllCodeName(const ::testing::TestParamInfo<HRESULT>& info) {
-    char name[16];
-    std::snprintf(name, sizeof name, "x%08X", static_cast<unsigned>(info.param));
-    return name;
-}
-
 class DllUnadjustedPage : public DllUnadjustedTest, public ::testing::WithParamInterface<Page> {};
 
 TEST_P(DllUnadjustedPage, ArrivesAsWrittenAndTheNextPageIsAdjusted) {
@@ -137,7 +119,7 @@ TEST_P(DllFailingApplicationWrite, StaysAFailureForEitherPath) {
     for (const bool colour : {false, true}) {
         SCOPED_TRACE(colour ? "24-bit page" : "8-bit page");
         driverSide_.reset();  // a new batch: the failure stops the adjusting of the one before
-        ExpectFailedFirstWriteStaysAFailure(Batch(), DllAdjustablePage(colour), NormalPage(1),
+        ExpectFailedFirstWriteStaysAFailure(Batch(), AdjustablePage(colour), NormalPage(1),
                                             GetParam());
     }
 }
@@ -149,12 +131,12 @@ TEST_P(DllFailingApplicationWrite, PreviewReturnsTheFailure) {
         SCOPED_TRACE(colour ? "24-bit preview" : "8-bit preview");
         ComPtr<FakeItem> child = PreviewItem(kBrightness, kContrast, {1, 1, 5, 4});
         ExpectPreviewWriteFailureReturned(filter_.get(), *app_.get(), child.get(),
-                                          DllAdjustablePage(colour), GetParam());
+                                          AdjustablePage(colour), GetParam());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(RefusalCodes, DllFailingApplicationWrite,
-                         ::testing::ValuesIn(RefusalCodes()), DllCodeName);
+                         ::testing::ValuesIn(RefusalCodes()), RefusalCodeName);
 
 TEST_F(DllUnadjustedTest, DriverCountingInItsRecordFinishes) {
     const std::vector<uint8_t> page = NormalPage(2);

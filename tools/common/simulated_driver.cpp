@@ -46,8 +46,8 @@ TransferRecord RunDriverTransfer(IWiaTransferCallback* callback, const uint8_t* 
     std::memset(&progress, 0, sizeof(progress));
     progress.lMessage = WIA_TRANSFER_MSG_STATUS;
     const size_t bound = 4 * (fileBytes / chunk + 1);
-    for (size_t sent = 0; steps.countInRecord ? progress.ulTransferredBytes < fileBytes
-                                               : written < fileBytes;
+    for (size_t sent = 0;
+         steps.countInRecord ? progress.ulTransferredBytes < fileBytes : written < fileBytes;
          ++sent) {
         if (sent == bound) {
             record.countNeverReached = true;
@@ -55,7 +55,8 @@ TransferRecord RunDriverTransfer(IWiaTransferCallback* callback, const uint8_t* 
         }
         // Such a driver writes from where its record's count says it stands.
         if (steps.countInRecord)
-            written = static_cast<size_t>(std::min<ULONG64>(progress.ulTransferredBytes, fileBytes));
+            written =
+                static_cast<size_t>(std::min<ULONG64>(progress.ulTransferredBytes, fileBytes));
         const size_t piece = std::min(chunk, fileBytes - written);
         ULONG count = 0;
         const HRESULT hr = stream->Write(file + written, static_cast<ULONG>(piece), &count);
