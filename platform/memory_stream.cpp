@@ -20,13 +20,10 @@
 #include <new>
 
 #include "platform/in_place_stream_calls.h"
+#include "platform/memory_stream_faults.h"
 #include "platform/ref_counted.h"
 #include "platform/reserved_memory.h"
 #include "platform/stream_seek.h"
-
-#ifndef _WIN32
-#include "platform/host/fault_injection.h"
-#endif
 
 namespace {
 
@@ -38,45 +35,10 @@ constexpr size_t kMinCapacity = 4096;
 // whose Write can move the shared block while we read from it.
 constexpr size_t kCopyChunk = 64 * 1024;
 
-// The operations that the host build's fault seam can fail.
-enum class Seam { Read, Write, Seek, Other };
-
-// Host build: asks the fault-injection seam whether this call must fail and with what code
-// (E_FAIL when armed with 0). Windows build: never.
-bool InjectedFailure(Seam seam, HRESULT* hr) {
-#ifndef _WIN32
-    using host_faults::Kind;
-    const Kind kind = seam == Seam::Read    ? Kind::StreamRead
-                      : seam == Seam::Write ? Kind::StreamWrite
-                      : seam == Seam::Seek  ? Kind::StreamSeek
-                                            : Kind::StreamOther;
-    int32_t code = 0;
-    if (!host_faults::ShouldFail(kind, &code))
-        return false;
-    *hr = code != 0 ? code : E_FAIL;
-    return true;
-#else
-    (void)seam;
-    (void)hr;
-    return false;
-#endif
-}
-
-// Host build: the seam may refuse any allocation or growth, and live memory is counted.
-bool AllocationRefused() {
-#ifndef _WIN32
-    return host_faults::ShouldFail(host_faults::Kind::MemoryAlloc);
-#else
-    return false;
-#endif
-}
-void Account(std::ptrdiff_t bytes) {
-#ifndef _WIN32
-    host_faults::AccountAllocation(bytes);
-#else
-    (void)bytes;
-#endif
-}
+using memory_stream_faults::Account;
+using memory_stream_faults::AllocationRefused;
+using memory_stream_faults::Call;
+using memory_stream_faults::InjectedFailure;
 
 // The shared bytes: [0, size) is the stream's content, [size, capacity) is spare. They live on
 // the heap, or, for a file buffer whose header has arrived, in a reservation.
@@ -276,7 +238,7 @@ class MemoryStream final : public InPlaceStreamCalls<RefCounted<IStream, IStream
         if (pcbRead)
             *pcbRead = 0;
         HRESULT hr = S_OK;
-        if (InjectedFailure(Seam::Read, &hr))
+        if (InjectedFailure(Call::Read, &hr))
             return hr;
         if (!pv && cb != 0)
             return STG_E_INVALIDPOINTER;
@@ -297,7 +259,7 @@ class MemoryStream final : public InPlaceStreamCalls<RefCounted<IStream, IStream
         if (pcbWritten)
             *pcbWritten = 0;
         HRESULT hr = S_OK;
-        if (InjectedFailure(Seam::Write, &hr))
+        if (InjectedFailure(Call::Write, &hr))
             return hr;
         if (!pv && cb != 0)
             return STG_E_INVALIDPOINTER;
@@ -321,7 +283,7 @@ class MemoryStream final : public InPlaceStreamCalls<RefCounted<IStream, IStream
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
                                    ULARGE_INTEGER* newPosition) override {
         HRESULT hr = S_OK;
-        if (InjectedFailure(Seam::Seek, &hr))
+        if (InjectedFailure(Call::Seek, &hr))
             return hr;
         hr = SeekTarget(origin, move.QuadPart, position_, block_->size(), block_->limit(),
                         STG_E_MEDIUMFULL, &position_);
@@ -334,7 +296,7 @@ class MemoryStream final : public InPlaceStreamCalls<RefCounted<IStream, IStream
 
     HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER newSize) override {
         HRESULT hr = S_OK;
-        if (InjectedFailure(Seam::Other, &hr))
+        if (InjectedFailure(Call::Other, &hr))
             return hr;
         if (newSize.QuadPart > block_->limit())
             return STG_E_MEDIUMFULL;
@@ -349,7 +311,7 @@ class MemoryStream final : public InPlaceStreamCalls<RefCounted<IStream, IStream
         if (pcbWritten)
             pcbWritten->QuadPart = 0;
         HRESULT hr = S_OK;
-        if (InjectedFailure(Seam::Other, &hr))
+        if (InjectedFailure(Call::Other, &hr))
             return hr;
         if (!target)
             return STG_E_INVALIDPOINTER;
@@ -397,7 +359,7 @@ class MemoryStream final : public InPlaceStreamCalls<RefCounted<IStream, IStream
 
     HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
         HRESULT hr = S_OK;
-        if (InjectedFailure(Seam::Other, &hr))
+        if (InjectedFailure(Call::Other, &hr))
             return hr;
         if (!stat)
             return STG_E_INVALIDPOINTER;
@@ -414,7 +376,7 @@ class MemoryStream final : public InPlaceStreamCalls<RefCounted<IStream, IStream
             return E_POINTER;
         *clone = nullptr;
         HRESULT hr = S_OK;
-        if (InjectedFailure(Seam::Other, &hr))
+        if (InjectedFailure(Call::Other, &hr))
             return hr;
         block_->AddRef();
         MemoryStream* copy = new (std::nothrow) MemoryStream(block_, position_);
