@@ -1,12 +1,17 @@
 // The memory stream's fault seam: the questions memory_stream.cpp asks before a stream call or
-// an allocation, and the live memory it reports. The host build answers them from its fault
-// seam (platform/host/memory_stream_faults.cpp, armed by the sweeps); the Windows build has no
-// seam: the answers below are constant and compile away.
+// an allocation, and the live memory it reports. The host build asks its fault seam
+// (platform/host/fault_injection.h, armed by the sweeps); the Windows build has no seam: its
+// answers are constant and compile away.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/com_api.h"
+#ifndef _WIN32
+#include <cstdint>
+
+#include "platform/host/fault_injection.h"
+#endif
 
 namespace memory_stream_faults {
 
@@ -22,12 +27,25 @@ inline bool AllocationRefused() {
 }
 inline void Account(std::ptrdiff_t) {}
 #else
-// True when this call must fail, with the armed code in `hr` (E_FAIL when armed with 0).
-bool InjectedFailure(Call call, HRESULT* hr);
-// True when this allocation or growth must be refused.
-bool AllocationRefused();
-// Memory taken (positive) or given back (negative), for the seam's live-memory count.
-void Account(std::ptrdiff_t bytes);
+// Host build: the host's fault seam (tamoscn_host_faults) answers.
+inline bool InjectedFailure(Call call, HRESULT* hr) {
+    using host_faults::Kind;
+    const Kind kind = call == Call::Read    ? Kind::StreamRead
+                      : call == Call::Write ? Kind::StreamWrite
+                      : call == Call::Seek  ? Kind::StreamSeek
+                                            : Kind::StreamOther;
+    int32_t code = 0;
+    if (!host_faults::ShouldFail(kind, &code))
+        return false;
+    *hr = code != 0 ? code : E_FAIL;  // armed with 0: E_FAIL
+    return true;
+}
+inline bool AllocationRefused() {
+    return host_faults::ShouldFail(host_faults::Kind::MemoryAlloc);
+}
+inline void Account(std::ptrdiff_t bytes) {
+    host_faults::AccountAllocation(bytes);
+}
 #endif
 
 }  // namespace memory_stream_faults
