@@ -1,0 +1,166 @@
+#include "engine/jpeg/jpeg_dct.h"
+
+namespace jpeg {
+
+namespace {
+
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+
+constexpr int64_t k0_298631336 = 2446;
+constexpr int64_t k0_390180644 = 3196;
+constexpr int64_t k0_541196100 = 4433;
+constexpr int64_t k0_765366865 = 6270;
+constexpr int64_t k0_899976223 = 7373;
+constexpr int64_t k1_175875602 = 9633;
+constexpr int64_t k1_501321110 = 12299;
+constexpr int64_t k1_847759065 = 15137;
+constexpr int64_t k1_961570560 = 16069;
+constexpr int64_t k2_053119869 = 16819;
+constexpr int64_t k2_562915447 = 20995;
+constexpr int64_t k3_072711026 = 25172;
+
+inline int64_t Descale(int64_t x, int n) {
+    return (x + (int64_t{1} << (n - 1))) >> n;
+}
+
+inline BYTE Clamp(int64_t v) {
+    v += 128;
+    return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// The inverse butterfly of eight values in[0..7] (spaced `step`), results out[0..7] descaled
+// by `shift`.
+template <class In, class Out>
+inline void Inverse8(const In* in, size_t step, Out* out, size_t outStep, int shift, int64_t bias) {
+    int64_t z2 = in[2 * step], z3 = in[6 * step];
+    int64_t z1 = (z2 + z3) * k0_541196100;
+    const int64_t tmp2 = z1 - z3 * k1_847759065;
+    const int64_t tmp3 = z1 + z2 * k0_765366865;
+    z2 = in[0] + bias;
+    z3 = in[4 * step];
+    const int64_t tmp0e = (z2 + z3) * (int64_t{1} << kConstBits);
+    const int64_t tmp1e = (z2 - z3) * (int64_t{1} << kConstBits);
+    const int64_t tmp10 = tmp0e + tmp3, tmp13 = tmp0e - tmp3;
+    const int64_t tmp11 = tmp1e + tmp2, tmp12 = tmp1e - tmp2;
+
+    int64_t t0 = in[7 * step], t1 = in[5 * step], t2 = in[3 * step], t3 = in[1 * step];
+    z1 = t0 + t3;
+    z2 = t1 + t2;
+    z3 = t0 + t2;
+    int64_t z4 = t1 + t3;
+    const int64_t z5 = (z3 + z4) * k1_175875602;
+    t0 *= k0_298631336;
+    t1 *= k2_053119869;
+    t2 *= k3_072711026;
+    t3 *= k1_501321110;
+    z1 *= -k0_899976223;
+    z2 *= -k2_562915447;
+    z3 = z3 * -k1_961570560 + z5;
+    z4 = z4 * -k0_390180644 + z5;
+    t0 += z1 + z3;
+    t1 += z2 + z4;
+    t2 += z2 + z3;
+    t3 += z1 + z4;
+
+    out[0 * outStep] = static_cast<Out>(Descale(tmp10 + t3, shift));
+    out[7 * outStep] = static_cast<Out>(Descale(tmp10 - t3, shift));
+    out[1 * outStep] = static_cast<Out>(Descale(tmp11 + t2, shift));
+    out[6 * outStep] = static_cast<Out>(Descale(tmp11 - t2, shift));
+    out[2 * outStep] = static_cast<Out>(Descale(tmp12 + t1, shift));
+    out[5 * outStep] = static_cast<Out>(Descale(tmp12 - t1, shift));
+    out[3 * outStep] = static_cast<Out>(Descale(tmp13 + t0, shift));
+    out[4 * outStep] = static_cast<Out>(Descale(tmp13 - t0, shift));
+}
+
+}  // namespace
+
+void InverseDct(const int16_t coefficients[64], const uint16_t quant[64], BYTE* out,
+                size_t stride) {
+    int64_t dequantised[64];
+    for (int i = 0; i < 64; ++i)
+        dequantised[i] = int64_t{coefficients[i]} * quant[i];
+    int64_t work[64];
+    // Columns, scaled up by 2^kPass1Bits.
+    for (int col = 0; col < 8; ++col) {
+        const int64_t* in = dequantised + col;
+        if (!in[8] && !in[16] && !in[24] && !in[32] && !in[40] && !in[48] && !in[56]) {
+            const int64_t dc = in[0] * (int64_t{1} << kPass1Bits);
+            for (int r = 0; r < 8; ++r)
+                work[r * 8 + col] = dc;
+            continue;
+        }
+        Inverse8(in, 8, work + col, 8, kConstBits - kPass1Bits, 0);
+    }
+    // Rows, descaled by 8 and the first pass's scaling.
+    for (int row = 0; row < 8; ++row) {
+        const int64_t* in = work + row * 8;
+        int64_t values[8];
+        Inverse8(in, 1, values, 1, kConstBits + kPass1Bits + 3, 0);
+        BYTE* to = out + row * stride;
+        for (int i = 0; i < 8; ++i)
+            to[i] = Clamp(values[i]);
+    }
+}
+
+void ForwardDct(const BYTE* samples, size_t stride, int32_t out[64]) {
+    int64_t work[64];
+    // Rows, scaled up by 2^kPass1Bits.
+    for (int row = 0; row < 8; ++row) {
+        const BYTE* s = samples + row * stride;
+        int64_t* d = work + row * 8;
+        const int64_t tmp0 = s[0] + s[7] - 256, tmp7 = s[0] - s[7];
+        const int64_t tmp1 = s[1] + s[6] - 256, tmp6 = s[1] - s[6];
+        const int64_t tmp2 = s[2] + s[5] - 256, tmp5 = s[2] - s[5];
+        const int64_t tmp3 = s[3] + s[4] - 256, tmp4 = s[3] - s[4];
+        const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+        const int64_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        d[0] = (tmp10 + tmp11) * (1 << kPass1Bits);
+        d[4] = (tmp10 - tmp11) * (1 << kPass1Bits);
+        const int64_t z1 = (tmp12 + tmp13) * k0_541196100;
+        d[2] = Descale(z1 + tmp13 * k0_765366865, kConstBits - kPass1Bits);
+        d[6] = Descale(z1 - tmp12 * k1_847759065, kConstBits - kPass1Bits);
+        int64_t o1 = tmp4 + tmp7, o2 = tmp5 + tmp6, o3 = tmp4 + tmp6, o4 = tmp5 + tmp7;
+        const int64_t z5 = (o3 + o4) * k1_175875602;
+        const int64_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
+        const int64_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
+        o1 *= -k0_899976223;
+        o2 *= -k2_562915447;
+        o3 = o3 * -k1_961570560 + z5;
+        o4 = o4 * -k0_390180644 + z5;
+        d[7] = Descale(t4 + o1 + o3, kConstBits - kPass1Bits);
+        d[5] = Descale(t5 + o2 + o4, kConstBits - kPass1Bits);
+        d[3] = Descale(t6 + o2 + o3, kConstBits - kPass1Bits);
+        d[1] = Descale(t7 + o1 + o4, kConstBits - kPass1Bits);
+    }
+    // Columns: the first pass's scaling removed, an overall factor of 8 left.
+    for (int col = 0; col < 8; ++col) {
+        const int64_t* s = work + col;
+        int32_t* d = out + col;
+        const int64_t tmp0 = s[0] + s[56], tmp7 = s[0] - s[56];
+        const int64_t tmp1 = s[8] + s[48], tmp6 = s[8] - s[48];
+        const int64_t tmp2 = s[16] + s[40], tmp5 = s[16] - s[40];
+        const int64_t tmp3 = s[24] + s[32], tmp4 = s[24] - s[32];
+        const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+        const int64_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        d[0] = static_cast<int32_t>(Descale(tmp10 + tmp11, kPass1Bits));
+        d[32] = static_cast<int32_t>(Descale(tmp10 - tmp11, kPass1Bits));
+        const int64_t z1 = (tmp12 + tmp13) * k0_541196100;
+        d[16] = static_cast<int32_t>(Descale(z1 + tmp13 * k0_765366865, kConstBits + kPass1Bits));
+        d[48] = static_cast<int32_t>(Descale(z1 - tmp12 * k1_847759065, kConstBits + kPass1Bits));
+        int64_t o1 = tmp4 + tmp7, o2 = tmp5 + tmp6, o3 = tmp4 + tmp6, o4 = tmp5 + tmp7;
+        const int64_t z5 = (o3 + o4) * k1_175875602;
+        const int64_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
+        const int64_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
+        o1 *= -k0_899976223;
+        o2 *= -k2_562915447;
+        o3 = o3 * -k1_961570560 + z5;
+        o4 = o4 * -k0_390180644 + z5;
+        d[56] = static_cast<int32_t>(Descale(t4 + o1 + o3, kConstBits + kPass1Bits));
+        d[40] = static_cast<int32_t>(Descale(t5 + o2 + o4, kConstBits + kPass1Bits));
+        d[24] = static_cast<int32_t>(Descale(t6 + o2 + o3, kConstBits + kPass1Bits));
+        d[8] = static_cast<int32_t>(Descale(t7 + o1 + o4, kConstBits + kPass1Bits));
+    }
+}
+
+}  // namespace jpeg

@@ -1,0 +1,408 @@
+#include "engine/jpeg/jpeg_encoder.h"
+
+#include <cstring>
+
+#include "engine/jpeg/jpeg_dct.h"
+#include "engine/jpeg/jpeg_huffman_code.h"
+
+namespace jpeg {
+
+namespace {
+
+// Size category of a coefficient or a difference: the bits of its magnitude.
+inline int Category(int32_t value) {
+    uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+    int bits = 0;
+    while (magnitude) {
+        ++bits;
+        magnitude >>= 1;
+    }
+    return bits;
+}
+
+// Bits into the file, 0xFF followed by a stuffed 0x00.
+class BitWriter {
+  public:
+    explicit BitWriter(ByteBuilder* out) : out_(out) {}
+
+    void Put(uint32_t value, int count) {
+        if (!count)
+            return;
+        acc_ = (acc_ << count) | (value & ((uint32_t{1} << count) - 1));
+        bits_ += count;
+        while (bits_ >= 8) {
+            bits_ -= 8;
+            Byte(static_cast<BYTE>(acc_ >> bits_));
+        }
+    }
+    // Pads the last byte with ones.
+    void Align() {
+        if (bits_)
+            Put((1u << (8 - bits_)) - 1, 8 - bits_);
+    }
+    void Marker(BYTE code) { ok_ = ok_ && out_->AppendByte(0xFF) && out_->AppendByte(code); }
+    bool Ok() const { return ok_; }
+
+  private:
+    void Byte(BYTE b) { ok_ = ok_ && out_->AppendByte(b) && (b != 0xFF || out_->AppendByte(0x00)); }
+    ByteBuilder* out_;
+    uint64_t acc_ = 0;
+    int bits_ = 0;
+    bool ok_ = true;
+};
+
+struct Counts {
+    uint64_t dc[2][256] = {};
+    uint64_t ac[2][256] = {};
+};
+
+struct Codes {
+    HuffmanEncoder dc[2], ac[2];
+};
+
+inline int Slot(int component) {
+    return component == 0 ? 0 : 1;  // luma, and the chroma sharing one pair
+}
+
+// Division by a quantiser's divisor (8 x the table's value, the transform's scale) as a
+// multiply and shift: ((m + correction) * reciprocal) >> shift, with the reciprocal rounded
+// and the correction chosen as libjpeg-turbo chooses them, so that a page coded here and
+// there gets the same coefficients. Divisors of more than 16 bits (16-bit tables) divide,
+// rounding halves up.
+struct Divisor {
+    uint64_t reciprocal = 1, correction = 0;
+    int shift = 0;
+    uint32_t divisor = 1;
+    bool exact = true;  // plain division
+
+    explicit Divisor(uint32_t d = 8) : divisor(d) {
+        if (d <= 1 || d > 0xFFFF)
+            return;
+        exact = false;
+        int b = 0;
+        while ((d >> (b + 1)) != 0)
+            ++b;  // floor(log2 d)
+        shift = 16 + b;
+        reciprocal = (uint64_t{1} << shift) / d;
+        const uint64_t remainder = (uint64_t{1} << shift) % d;
+        correction = d / 2;
+        if (remainder == 0) {  // a power of two
+            reciprocal >>= 1;
+            --shift;
+        } else if (remainder <= d / 2) {
+            ++correction;
+        } else {
+            ++reciprocal;
+        }
+    }
+    uint32_t Quotient(uint32_t magnitude) const {
+        if (exact)
+            return (magnitude + divisor / 2) / divisor;
+        return static_cast<uint32_t>(((magnitude + correction) * reciprocal) >> shift);
+    }
+};
+
+class BlockSource {
+  public:
+    BlockSource(const Frame& frame, const Planes& planes) : frame_(frame), planes_(planes) {
+        for (int c = 0; c < frame.count; ++c)
+            for (int z = 0; z < 64; ++z)
+                divisors_[c][kNaturalOrder[z]] = Divisor(uint32_t{frame.quant[c].values[z]} * 8);
+    }
+
+    // The quantised coefficients of block (bx, by) of component c, in zigzag order. Blocks
+    // of the MCU grid past the component's extent carry only the DC of the nearest block
+    // inside it.
+    void Quantised(int c, uint32_t bx, uint32_t by, int32_t zigzag[64]) const {
+        const Component& k = frame_.components[c];
+        if (bx >= k.blocksWide || by >= k.blocksHigh) {
+            int32_t inside[64];
+            Quantised(c, bx < k.blocksWide ? bx : k.blocksWide - 1,
+                      by < k.blocksHigh ? by : k.blocksHigh - 1, inside);
+            std::memset(zigzag, 0, 64 * sizeof(int32_t));
+            zigzag[0] = inside[0];
+            return;
+        }
+        const Plane& p = planes_.plane[c];
+        const size_t x0 = size_t{bx} * 8, y0 = size_t{by} * 8;
+        const size_t columns = p.columns ? p.columns : k.width;
+        int32_t dct[64];
+        if (x0 + 8 <= columns && y0 + 8 <= k.height) {
+            ForwardDct(p.Row(y0) + x0, p.stride, dct);
+        } else {
+            BYTE edge[64];
+            for (size_t y = 0; y < 8; ++y) {
+                const BYTE* row = p.Row(y0 + y < k.height ? y0 + y : k.height - 1);
+                for (size_t x = 0; x < 8; ++x)
+                    edge[y * 8 + x] = row[x0 + x < columns ? x0 + x : columns - 1];
+            }
+            ForwardDct(edge, 8, dct);
+        }
+        for (int z = 0; z < 64; ++z) {
+            const int n = kNaturalOrder[z];
+            const int32_t v = dct[n];
+            const int32_t magnitude = static_cast<int32_t>(
+                divisors_[c][n].Quotient(static_cast<uint32_t>(v < 0 ? -v : v)));
+            // 8-bit samples: at most 10 bits for an AC coefficient, and DC values whose
+            // differences take at most 11.
+            const int32_t limit = 1023;
+            const int32_t clamped = magnitude > limit ? limit : magnitude;
+            zigzag[z] = v < 0 ? -clamped : clamped;
+        }
+    }
+
+  private:
+    const Frame& frame_;
+    const Planes& planes_;
+    Divisor divisors_[3][64];
+};
+
+// The scans the file is written in: all components interleaved where an MCU may hold them
+// (at most 10 blocks), else one scan each.
+struct ScanPlan {
+    int scans = 0;
+    int count[3] = {};
+    int component[3][3] = {};
+};
+
+ScanPlan PlanScans(const Frame& frame) {
+    ScanPlan plan;
+    int blocks = 0;
+    for (int c = 0; c < frame.count; ++c)
+        blocks += frame.components[c].h * frame.components[c].v;
+    if (frame.count == 1 || blocks <= 10) {
+        plan.scans = 1;
+        plan.count[0] = frame.count;
+        for (int c = 0; c < frame.count; ++c)
+            plan.component[0][c] = c;
+    } else {
+        plan.scans = frame.count;
+        for (int c = 0; c < frame.count; ++c) {
+            plan.count[c] = 1;
+            plan.component[c][0] = c;
+        }
+    }
+    return plan;
+}
+
+// Codes one block: `symbol(table kind, slot, symbol)` for each Huffman symbol, `bits(value,
+// count)` for the extra bits after it.
+template <class Symbol, class Bits>
+void CodeBlock(const int32_t zigzag[64], int slot, int32_t* predictor, Symbol&& symbol,
+               Bits&& bits) {
+    const int32_t diff = zigzag[0] - *predictor;
+    *predictor = zigzag[0];
+    int size = Category(diff);
+    symbol(false, slot, size);
+    bits(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), size);
+    int run = 0;
+    for (int z = 1; z < 64; ++z) {
+        const int32_t v = zigzag[z];
+        if (v == 0) {
+            ++run;
+            continue;
+        }
+        while (run > 15) {
+            symbol(true, slot, 0xF0);
+            run -= 16;
+        }
+        size = Category(v);
+        symbol(true, slot, run << 4 | size);
+        bits(static_cast<uint32_t>(v < 0 ? v - 1 : v), size);
+        run = 0;
+    }
+    if (run)
+        symbol(true, slot, 0x00);
+}
+
+// Every block of scan `s` in coding order; `restart()` at each restart interval's end.
+template <class Block, class Restart>
+void ForEachBlock(const Frame& frame, const ScanPlan& plan, int s, Block&& block,
+                  Restart&& restart) {
+    const bool single = plan.count[s] == 1;
+    const Component& first = frame.components[plan.component[s][0]];
+    const uint32_t mcusWide = single ? first.blocksWide : frame.mcusWide;
+    const uint64_t mcus = single ? uint64_t{first.blocksWide} * first.blocksHigh
+                                 : uint64_t{frame.mcusWide} * frame.mcusHigh;
+    const uint32_t interval = frame.restartInterval;
+    for (uint64_t m = 0; m < mcus; ++m) {
+        if (interval && m && m % interval == 0)
+            restart(static_cast<int>((m / interval - 1) & 7));
+        const uint32_t mx = static_cast<uint32_t>(m % mcusWide);
+        const uint32_t my = static_cast<uint32_t>(m / mcusWide);
+        for (int i = 0; i < plan.count[s]; ++i) {
+            const int c = plan.component[s][i];
+            const Component& k = frame.components[c];
+            const int h = single ? 1 : k.h, v = single ? 1 : k.v;
+            for (int y = 0; y < v; ++y)
+                for (int x = 0; x < h; ++x)
+                    block(i, c, mx * h + x, my * v + y);
+        }
+    }
+}
+
+void CountSymbols(const Frame& frame, const ScanPlan& plan, const BlockSource& source,
+                  Counts* counts) {
+    for (int s = 0; s < plan.scans; ++s) {
+        int32_t predictor[3] = {};
+        ForEachBlock(
+            frame, plan, s,
+            [&](int i, int c, uint32_t bx, uint32_t by) {
+                int32_t zigzag[64];
+                source.Quantised(c, bx, by, zigzag);
+                CodeBlock(
+                    zigzag, Slot(c), &predictor[i],
+                    [&](bool ac, int slot, int symbol) {
+                        ++(ac ? counts->ac : counts->dc)[slot][symbol];
+                    },
+                    [](uint32_t, int) {});
+            },
+            [&](int) { predictor[0] = predictor[1] = predictor[2] = 0; });
+    }
+}
+
+bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource& source,
+               const Codes& codes, ByteBuilder* out) {
+    const int count = plan.count[s];
+    BYTE header[4 + 2 * 3 + 3];
+    size_t n = 0;
+    header[n++] = 0xFF;
+    header[n++] = kSos;
+    header[n++] = 0;
+    header[n++] = static_cast<BYTE>(6 + 2 * count);
+    header[n++] = static_cast<BYTE>(count);
+    for (int i = 0; i < count; ++i) {
+        const int c = plan.component[s][i];
+        header[n++] = frame.components[c].id;
+        header[n++] = static_cast<BYTE>(Slot(c) << 4 | Slot(c));
+    }
+    header[n++] = 0;
+    header[n++] = 63;
+    header[n++] = 0;
+    if (!out->Append(header, n))
+        return false;
+    BitWriter bits(out);
+    int32_t predictor[3] = {};
+    ForEachBlock(
+        frame, plan, s,
+        [&](int i, int c, uint32_t bx, uint32_t by) {
+            int32_t zigzag[64];
+            source.Quantised(c, bx, by, zigzag);
+            CodeBlock(
+                zigzag, Slot(c), &predictor[i],
+                [&](bool ac, int slot, int symbol) {
+                    const HuffmanEncoder& e = ac ? codes.ac[slot] : codes.dc[slot];
+                    bits.Put(e.code[symbol], e.length[symbol]);
+                },
+                [&](uint32_t value, int size) { bits.Put(value, size); });
+        },
+        [&](int n) {
+            bits.Align();
+            bits.Marker(static_cast<BYTE>(kRst0 + n));
+            predictor[0] = predictor[1] = predictor[2] = 0;
+        });
+    bits.Align();
+    return bits.Ok();
+}
+
+bool AppendSegment(ByteBuilder* out, BYTE marker, const BYTE* payload, size_t length) {
+    const BYTE head[4] = {0xFF, marker, static_cast<BYTE>((length + 2) >> 8),
+                          static_cast<BYTE>((length + 2) & 0xFF)};
+    return out->Append(head, 4) && out->Append(payload, length);
+}
+
+bool WriteTables(const Frame& frame, const Counts& counts, Codes* codes, ByteBuilder* out) {
+    // Quantisation tables: each slot the components use, once, as the source coded it.
+    bool written[4] = {};
+    bool sixteenBit = false;
+    for (int c = 0; c < frame.count; ++c) {
+        const int tq = frame.components[c].tq;
+        if (written[tq])
+            continue;
+        written[tq] = true;
+        const QuantTable& q = frame.quant[c];
+        sixteenBit = sixteenBit || q.sixteenBit;
+        BYTE payload[1 + 128];
+        size_t n = 0;
+        payload[n++] = static_cast<BYTE>((q.sixteenBit ? 0x10 : 0) | tq);
+        for (int z = 0; z < 64; ++z) {
+            if (q.sixteenBit)
+                payload[n++] = static_cast<BYTE>(q.values[z] >> 8);
+            payload[n++] = static_cast<BYTE>(q.values[z]);
+        }
+        if (!AppendSegment(out, kDqt, payload, n))
+            return false;
+    }
+    // The frame: baseline, or extended sequential for 16-bit quantisation values.
+    BYTE sof[6 + 9];
+    size_t n = 0;
+    sof[n++] = 8;
+    sof[n++] = static_cast<BYTE>(frame.height >> 8);
+    sof[n++] = static_cast<BYTE>(frame.height);
+    sof[n++] = static_cast<BYTE>(frame.width >> 8);
+    sof[n++] = static_cast<BYTE>(frame.width);
+    sof[n++] = static_cast<BYTE>(frame.count);
+    for (int c = 0; c < frame.count; ++c) {
+        const Component& k = frame.components[c];
+        sof[n++] = k.id;
+        sof[n++] = static_cast<BYTE>(k.h << 4 | k.v);
+        sof[n++] = static_cast<BYTE>(k.tq);
+    }
+    if (!AppendSegment(out, sixteenBit ? kSof1 : kSof0, sof, n))
+        return false;
+    // Huffman tables: for the luma slot and, with colour, the chroma slot.
+    const int slots = frame.count == 1 ? 1 : 2;
+    for (int slot = 0; slot < slots; ++slot) {
+        for (int ac = 0; ac < 2; ++ac) {
+            HuffmanSpec spec;
+            OptimalHuffmanTable(ac ? counts.ac[slot] : counts.dc[slot], &spec);
+            (ac ? codes->ac : codes->dc)[slot].Build(spec);
+            BYTE payload[17 + 256];
+            payload[0] = static_cast<BYTE>(ac << 4 | slot);
+            std::memcpy(payload + 1, spec.counts + 1, 16);
+            std::memcpy(payload + 17, spec.symbols, spec.total);
+            if (!AppendSegment(out, kDht, payload, 17 + spec.total))
+                return false;
+        }
+    }
+    if (frame.restartInterval) {
+        const BYTE dri[2] = {static_cast<BYTE>(frame.restartInterval >> 8),
+                             static_cast<BYTE>(frame.restartInterval)};
+        if (!AppendSegment(out, kDri, dri, 2))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+HRESULT EncodeJpeg(const BYTE* source, size_t size, const Frame& frame, const Planes& planes,
+                   ByteBuilder* out) {
+    // Room for about the source's size at once, so that the file seldom grows by doubling.
+    if (!out->Reserve(size + size / 8 + 4096))
+        return E_OUTOFMEMORY;
+    const BYTE soi[2] = {0xFF, kSoi};
+    if (!out->Append(soi, 2))
+        return E_OUTOFMEMORY;
+    SegmentReader reader(source, size);
+    Segment s;
+    Refusal refusal;
+    while (reader.Next(&s, &refusal) && s.marker != kEoi)
+        if (IsAppOrComment(s.marker) && !out->Append(source + s.at, s.bytes()))
+            return E_OUTOFMEMORY;
+
+    const ScanPlan plan = PlanScans(frame);
+    const BlockSource blocks(frame, planes);
+    Counts counts;
+    CountSymbols(frame, plan, blocks, &counts);
+    Codes codes;
+    if (!WriteTables(frame, counts, &codes, out))
+        return E_OUTOFMEMORY;
+    for (int scan = 0; scan < plan.scans; ++scan)
+        if (!WriteScan(frame, plan, scan, blocks, codes, out))
+            return E_OUTOFMEMORY;
+    const BYTE eoi[2] = {0xFF, kEoi};
+    return out->Append(eoi, 2) ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace jpeg
