@@ -87,7 +87,13 @@ std::vector<HostileJpeg> HostileJpegs() {
              return f;
          },
          "entropy-coded data runs to the end of the file", kInvalidData},
-        {"HugeFrame", [] { return With([](JpegSpec& s) { s.width = s.height = 65535; }); },
+        {"HugeFrame",
+         [] {
+             auto f = Grey();
+             for (size_t i = 5; i <= 8; ++i)
+                 f[FindJpegMarker(f, 0xC0) + i] = 0xFF;  // 65535 x 65535
+             return f;
+         },
          "page larger than the page cap", kInvalidData},
         {"FewBytesDeclaringManyBlocks",
          [] { return Poked(Poked(Poked(Grey(), 0xC0, 5, 0xFF), 0xC0, 6, 0x00), 0xC0, 8, 1); },
