@@ -48,51 +48,51 @@ inline BYTE Clamp(int v) {
     return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// One component row of `width` samples to the page's sampling: `near` is the row itself,
-// `far` the next nearest (above for the upper output row, below for the lower) when the
+// One component row of `width` samples to the page's sampling: `closest` is the row itself,
+// `further` the next nearest (above for the upper output row, below for the lower) when the
 // component is subsampled vertically. Triangle filter: 3/4 nearer, 1/4 further, with the
 // rounding that alternates as a careful decoder's does.
-void UpsampleRow(const BYTE* near, const BYTE* far, bool upper, int fh, int fv, size_t width,
+void UpsampleRow(const BYTE* closest, const BYTE* further, bool upper, int fh, int fv, size_t width,
                  BYTE* out) {
     if (fh == 1 && fv == 1) {
-        std::memcpy(out, near, width);
+        std::memcpy(out, closest, width);
         return;
     }
     if (fh == 1) {  // vertical only
         const int bias = upper ? 1 : 2;
         for (size_t x = 0; x < width; ++x)
-            out[x] = static_cast<BYTE>((near[x] * 3 + far[x] + bias) >> 2);
+            out[x] = static_cast<BYTE>((closest[x] * 3 + further[x] + bias) >> 2);
         return;
     }
     if (width <= 2) {  // too narrow for the filter: samples doubled
         for (size_t x = 0; x < width; ++x) {
-            const int sum = fv == 1 ? near[x] * 4 : near[x] * 3 + far[x];
-            out[2 * x] = out[2 * x + 1] = static_cast<BYTE>(fv == 1 ? near[x] : (sum + 2) >> 2);
+            const int sum = fv == 1 ? closest[x] * 4 : closest[x] * 3 + further[x];
+            out[2 * x] = out[2 * x + 1] = static_cast<BYTE>(fv == 1 ? closest[x] : (sum + 2) >> 2);
         }
         return;
     }
     if (fv == 1) {
-        out[0] = near[0];
-        out[1] = static_cast<BYTE>((near[0] * 3 + near[1] + 2) >> 2);
+        out[0] = closest[0];
+        out[1] = static_cast<BYTE>((closest[0] * 3 + closest[1] + 2) >> 2);
         for (size_t x = 1; x + 1 < width; ++x) {
-            const int v = near[x] * 3;
-            out[2 * x] = static_cast<BYTE>((v + near[x - 1] + 1) >> 2);
-            out[2 * x + 1] = static_cast<BYTE>((v + near[x + 1] + 2) >> 2);
+            const int v = closest[x] * 3;
+            out[2 * x] = static_cast<BYTE>((v + closest[x - 1] + 1) >> 2);
+            out[2 * x + 1] = static_cast<BYTE>((v + closest[x + 1] + 2) >> 2);
         }
         const size_t last = width - 1;
-        out[2 * last] = static_cast<BYTE>((near[last] * 3 + near[last - 1] + 1) >> 2);
-        out[2 * last + 1] = near[last];
+        out[2 * last] = static_cast<BYTE>((closest[last] * 3 + closest[last - 1] + 1) >> 2);
+        out[2 * last + 1] = closest[last];
         return;
     }
     int lastSum = 0;
-    int thisSum = near[0] * 3 + far[0];
-    int nextSum = near[1] * 3 + far[1];
+    int thisSum = closest[0] * 3 + further[0];
+    int nextSum = closest[1] * 3 + further[1];
     out[0] = static_cast<BYTE>((thisSum * 4 + 8) >> 4);
     out[1] = static_cast<BYTE>((thisSum * 3 + nextSum + 7) >> 4);
     for (size_t x = 1; x + 1 < width; ++x) {
         lastSum = thisSum;
         thisSum = nextSum;
-        nextSum = near[x + 1] * 3 + far[x + 1];
+        nextSum = closest[x + 1] * 3 + further[x + 1];
         out[2 * x] = static_cast<BYTE>((thisSum * 3 + lastSum + 8) >> 4);
         out[2 * x + 1] = static_cast<BYTE>((thisSum * 3 + nextSum + 7) >> 4);
     }
@@ -196,9 +196,9 @@ HRESULT AdjustPlanes(const Frame& frame, Planes* planes, const BYTE table[256]) 
                     continue;
                 }
                 // Component row g serves page rows 2g (with row g - 1) and 2g + 1 (row g + 1).
-                const BYTE* far = r == 0 ? (g == 0 ? p.Row(0) : previous[c].get())
-                                         : p.Row(g + 1 < k.height ? g + 1 : k.height - 1);
-                UpsampleRow(p.Row(g), far, r == 0, fh, 2, k.width, out);
+                const BYTE* further = r == 0 ? (g == 0 ? p.Row(0) : previous[c].get())
+                                             : p.Row(g + 1 < k.height ? g + 1 : k.height - 1);
+                UpsampleRow(p.Row(g), further, r == 0, fh, 2, k.width, out);
             }
         }
         for (int r = 0; r < rows; ++r) {
