@@ -264,7 +264,7 @@ void CountSymbols(const Frame& frame, const ScanPlan& plan, const BlockSource& s
 bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource& source,
                const Codes& codes, ByteBuilder* out) {
     const int count = plan.count[s];
-    BYTE header[4 + 2 * 3 + 3];
+    BYTE header[5 + 2 * 3 + 3];  // marker, length, count, components, band and bits
     size_t n = 0;
     header[n++] = 0xFF;
     header[n++] = kSos;
