@@ -7,21 +7,26 @@ namespace {
 constexpr int kConstBits = 13;
 constexpr int kPass1Bits = 2;
 
-constexpr int64_t k0_298631336 = 2446;
-constexpr int64_t k0_390180644 = 3196;
-constexpr int64_t k0_541196100 = 4433;
-constexpr int64_t k0_765366865 = 6270;
-constexpr int64_t k0_899976223 = 7373;
-constexpr int64_t k1_175875602 = 9633;
-constexpr int64_t k1_501321110 = 12299;
-constexpr int64_t k1_847759065 = 15137;
-constexpr int64_t k1_961570560 = 16069;
-constexpr int64_t k2_053119869 = 16819;
-constexpr int64_t k2_562915447 = 20995;
-constexpr int64_t k3_072711026 = 25172;
+constexpr int32_t k0_298631336 = 2446;
+constexpr int32_t k0_390180644 = 3196;
+constexpr int32_t k0_541196100 = 4433;
+constexpr int32_t k0_765366865 = 6270;
+constexpr int32_t k0_899976223 = 7373;
+constexpr int32_t k1_175875602 = 9633;
+constexpr int32_t k1_501321110 = 12299;
+constexpr int32_t k1_847759065 = 15137;
+constexpr int32_t k1_961570560 = 16069;
+constexpr int32_t k2_053119869 = 16819;
+constexpr int32_t k2_562915447 = 20995;
+constexpr int32_t k3_072711026 = 25172;
 
 inline int64_t Descale(int64_t x, int n) {
     return (x + (int64_t{1} << (n - 1))) >> n;
+}
+
+// Forward transforms of 8-bit samples stay far inside 32 bits (as in every careful encoder).
+inline int32_t Descale32(int32_t x, int n) {
+    return (x + (int32_t{1} << (n - 1))) >> n;
 }
 
 inline BYTE Clamp(int64_t v) {
@@ -104,62 +109,62 @@ void InverseDct(const int16_t coefficients[64], const uint16_t quant[64], BYTE* 
 }
 
 void ForwardDct(const BYTE* samples, size_t stride, int32_t out[64]) {
-    int64_t work[64];
+    int32_t work[64];
     // Rows, scaled up by 2^kPass1Bits.
     for (int row = 0; row < 8; ++row) {
         const BYTE* s = samples + row * stride;
-        int64_t* d = work + row * 8;
-        const int64_t tmp0 = s[0] + s[7] - 256, tmp7 = s[0] - s[7];
-        const int64_t tmp1 = s[1] + s[6] - 256, tmp6 = s[1] - s[6];
-        const int64_t tmp2 = s[2] + s[5] - 256, tmp5 = s[2] - s[5];
-        const int64_t tmp3 = s[3] + s[4] - 256, tmp4 = s[3] - s[4];
-        const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-        const int64_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        int32_t* d = work + row * 8;
+        const int32_t tmp0 = s[0] + s[7] - 256, tmp7 = s[0] - s[7];
+        const int32_t tmp1 = s[1] + s[6] - 256, tmp6 = s[1] - s[6];
+        const int32_t tmp2 = s[2] + s[5] - 256, tmp5 = s[2] - s[5];
+        const int32_t tmp3 = s[3] + s[4] - 256, tmp4 = s[3] - s[4];
+        const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+        const int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
         d[0] = (tmp10 + tmp11) * (1 << kPass1Bits);
         d[4] = (tmp10 - tmp11) * (1 << kPass1Bits);
-        const int64_t z1 = (tmp12 + tmp13) * k0_541196100;
-        d[2] = Descale(z1 + tmp13 * k0_765366865, kConstBits - kPass1Bits);
-        d[6] = Descale(z1 - tmp12 * k1_847759065, kConstBits - kPass1Bits);
-        int64_t o1 = tmp4 + tmp7, o2 = tmp5 + tmp6, o3 = tmp4 + tmp6, o4 = tmp5 + tmp7;
-        const int64_t z5 = (o3 + o4) * k1_175875602;
-        const int64_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
-        const int64_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
+        const int32_t z1 = (tmp12 + tmp13) * k0_541196100;
+        d[2] = Descale32(z1 + tmp13 * k0_765366865, kConstBits - kPass1Bits);
+        d[6] = Descale32(z1 - tmp12 * k1_847759065, kConstBits - kPass1Bits);
+        int32_t o1 = tmp4 + tmp7, o2 = tmp5 + tmp6, o3 = tmp4 + tmp6, o4 = tmp5 + tmp7;
+        const int32_t z5 = (o3 + o4) * k1_175875602;
+        const int32_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
+        const int32_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
         o1 *= -k0_899976223;
         o2 *= -k2_562915447;
         o3 = o3 * -k1_961570560 + z5;
         o4 = o4 * -k0_390180644 + z5;
-        d[7] = Descale(t4 + o1 + o3, kConstBits - kPass1Bits);
-        d[5] = Descale(t5 + o2 + o4, kConstBits - kPass1Bits);
-        d[3] = Descale(t6 + o2 + o3, kConstBits - kPass1Bits);
-        d[1] = Descale(t7 + o1 + o4, kConstBits - kPass1Bits);
+        d[7] = Descale32(t4 + o1 + o3, kConstBits - kPass1Bits);
+        d[5] = Descale32(t5 + o2 + o4, kConstBits - kPass1Bits);
+        d[3] = Descale32(t6 + o2 + o3, kConstBits - kPass1Bits);
+        d[1] = Descale32(t7 + o1 + o4, kConstBits - kPass1Bits);
     }
     // Columns: the first pass's scaling removed, an overall factor of 8 left.
     for (int col = 0; col < 8; ++col) {
-        const int64_t* s = work + col;
+        const int32_t* s = work + col;
         int32_t* d = out + col;
-        const int64_t tmp0 = s[0] + s[56], tmp7 = s[0] - s[56];
-        const int64_t tmp1 = s[8] + s[48], tmp6 = s[8] - s[48];
-        const int64_t tmp2 = s[16] + s[40], tmp5 = s[16] - s[40];
-        const int64_t tmp3 = s[24] + s[32], tmp4 = s[24] - s[32];
-        const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-        const int64_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-        d[0] = static_cast<int32_t>(Descale(tmp10 + tmp11, kPass1Bits));
-        d[32] = static_cast<int32_t>(Descale(tmp10 - tmp11, kPass1Bits));
-        const int64_t z1 = (tmp12 + tmp13) * k0_541196100;
-        d[16] = static_cast<int32_t>(Descale(z1 + tmp13 * k0_765366865, kConstBits + kPass1Bits));
-        d[48] = static_cast<int32_t>(Descale(z1 - tmp12 * k1_847759065, kConstBits + kPass1Bits));
-        int64_t o1 = tmp4 + tmp7, o2 = tmp5 + tmp6, o3 = tmp4 + tmp6, o4 = tmp5 + tmp7;
-        const int64_t z5 = (o3 + o4) * k1_175875602;
-        const int64_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
-        const int64_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
+        const int32_t tmp0 = s[0] + s[56], tmp7 = s[0] - s[56];
+        const int32_t tmp1 = s[8] + s[48], tmp6 = s[8] - s[48];
+        const int32_t tmp2 = s[16] + s[40], tmp5 = s[16] - s[40];
+        const int32_t tmp3 = s[24] + s[32], tmp4 = s[24] - s[32];
+        const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+        const int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        d[0] = (Descale32(tmp10 + tmp11, kPass1Bits));
+        d[32] = (Descale32(tmp10 - tmp11, kPass1Bits));
+        const int32_t z1 = (tmp12 + tmp13) * k0_541196100;
+        d[16] = (Descale32(z1 + tmp13 * k0_765366865, kConstBits + kPass1Bits));
+        d[48] = (Descale32(z1 - tmp12 * k1_847759065, kConstBits + kPass1Bits));
+        int32_t o1 = tmp4 + tmp7, o2 = tmp5 + tmp6, o3 = tmp4 + tmp6, o4 = tmp5 + tmp7;
+        const int32_t z5 = (o3 + o4) * k1_175875602;
+        const int32_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
+        const int32_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
         o1 *= -k0_899976223;
         o2 *= -k2_562915447;
         o3 = o3 * -k1_961570560 + z5;
         o4 = o4 * -k0_390180644 + z5;
-        d[56] = static_cast<int32_t>(Descale(t4 + o1 + o3, kConstBits + kPass1Bits));
-        d[40] = static_cast<int32_t>(Descale(t5 + o2 + o4, kConstBits + kPass1Bits));
-        d[24] = static_cast<int32_t>(Descale(t6 + o2 + o3, kConstBits + kPass1Bits));
-        d[8] = static_cast<int32_t>(Descale(t7 + o1 + o4, kConstBits + kPass1Bits));
+        d[56] = (Descale32(t4 + o1 + o3, kConstBits + kPass1Bits));
+        d[40] = (Descale32(t5 + o2 + o4, kConstBits + kPass1Bits));
+        d[24] = (Descale32(t6 + o2 + o3, kConstBits + kPass1Bits));
+        d[8] = (Descale32(t7 + o1 + o4, kConstBits + kPass1Bits));
     }
 }
 

@@ -9,21 +9,30 @@ namespace jpeg {
 
 namespace {
 
-// Size category of a coefficient or a difference: the bits of its magnitude.
-inline int Category(int32_t value) {
-    uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
-    int bits = 0;
-    while (magnitude) {
-        ++bits;
-        magnitude >>= 1;
+// Size category of a coefficient or a difference: the bits of its magnitude (at most 11).
+struct Categories {
+    BYTE bits[2048];
+    Categories() {
+        bits[0] = 0;
+        for (int m = 1; m < 2048; ++m)
+            bits[m] = static_cast<BYTE>(bits[m / 2] + 1);
     }
-    return bits;
+};
+const Categories kCategories;
+
+inline int Category(int32_t value) {
+    const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+    return kCategories.bits[magnitude & 2047];
 }
 
-// Bits into the file, 0xFF followed by a stuffed 0x00.
+// Bits into the file, 0xFF followed by a stuffed 0x00, gathered in a small block of its own
+// before they are appended.
 class BitWriter {
   public:
     explicit BitWriter(ByteBuilder* out) : out_(out) {}
+    ~BitWriter() { Flush(); }
+    BitWriter(const BitWriter&) = delete;
+    BitWriter& operator=(const BitWriter&) = delete;
 
     void Put(uint32_t value, int count) {
         if (!count)
@@ -32,22 +41,39 @@ class BitWriter {
         bits_ += count;
         while (bits_ >= 8) {
             bits_ -= 8;
-            Byte(static_cast<BYTE>(acc_ >> bits_));
+            const BYTE b = static_cast<BYTE>(acc_ >> bits_);
+            gathered_[filled_++] = b;
+            if (b == 0xFF)
+                gathered_[filled_++] = 0x00;
         }
+        if (filled_ > sizeof(gathered_) - 8)
+            Flush();
     }
     // Pads the last byte with ones.
     void Align() {
         if (bits_)
             Put((1u << (8 - bits_)) - 1, 8 - bits_);
     }
-    void Marker(BYTE code) { ok_ = ok_ && out_->AppendByte(0xFF) && out_->AppendByte(code); }
-    bool Ok() const { return ok_; }
+    void Marker(BYTE code) {
+        gathered_[filled_++] = 0xFF;
+        gathered_[filled_++] = code;
+        Flush();
+    }
+    bool Ok() {
+        Flush();
+        return ok_;
+    }
 
   private:
-    void Byte(BYTE b) { ok_ = ok_ && out_->AppendByte(b) && (b != 0xFF || out_->AppendByte(0x00)); }
+    void Flush() {
+        ok_ = ok_ && out_->Append(gathered_, filled_);
+        filled_ = 0;
+    }
     ByteBuilder* out_;
     uint64_t acc_ = 0;
     int bits_ = 0;
+    BYTE gathered_[4096];
+    size_t filled_ = 0;
     bool ok_ = true;
 };
 

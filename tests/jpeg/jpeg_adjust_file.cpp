@@ -1,9 +1,12 @@
-// tamoscn-jpeg-adjust IN OUT BRIGHTNESS CONTRAST: AdjustJpegPage on a file, for the quality
-// check (check_quality.py) until the command-line tool takes JPEG pages. Prints the table the
-// page went through ("table: v0 ... v255") and the answer; exit 0 adjusted, 1 refused, 2
+// tamoscn-jpeg-adjust [--no-table] IN OUT BRIGHTNESS CONTRAST: AdjustJpegPage on a file, for
+// the quality check (check_quality.py) and bench/jpeg_compare until the command-line tool
+// takes JPEG pages. Prints the table the page went through ("table: v0 ... v255", which takes
+// a decode of its own; not with --no-table) and the answer; exit 0 adjusted, 1 refused, 2
 // failed, 3 a usage or file error.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/jpeg/jpeg_page.h"
@@ -47,8 +50,14 @@ bool WriteStream(IStream* stream, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool table = !(argc > 1 && std::strcmp(argv[1], "--no-table") == 0);
+    if (!table) {
+        --argc;
+        ++argv;
+    }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s IN OUT BRIGHTNESS CONTRAST\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: tamoscn-jpeg-adjust [--no-table] IN OUT BRIGHTNESS CONTRAST\n");
         return 3;
     }
     std::vector<BYTE> file;
@@ -57,12 +66,12 @@ int main(int argc, char** argv) {
         return 3;
     }
     const Adjustment adjustment(std::atoi(argv[3]), std::atoi(argv[4]));
-    BYTE table[256];
+    BYTE levels[256];
     PageAnswer answer;
-    if (JpegPageTable(file.data(), file.size(), adjustment, table, &answer)) {
+    if (table && JpegPageTable(file.data(), file.size(), adjustment, levels, &answer)) {
         std::printf("table:");
         for (int i = 0; i < 256; ++i)
-            std::printf(" %d", table[i]);
+            std::printf(" %d", levels[i]);
         std::printf("\n");
     }
     ComPtr<IStream> out;
@@ -73,11 +82,12 @@ int main(int argc, char** argv) {
     answer = AdjustJpegPage(file.data(), file.size(), out.get(), adjustment);
     if (answer.IsRefused()) {
         std::printf("refused: %s (0x%08lX)\n", answer.check,
-                    static_cast<unsigned long>(answer.code));
+                    static_cast<unsigned long>(static_cast<uint32_t>(answer.code)));
         return 1;
     }
     if (answer.IsFailed()) {
-        std::printf("failed: 0x%08lX\n", static_cast<unsigned long>(answer.code));
+        std::printf("failed: 0x%08lX\n",
+                    static_cast<unsigned long>(static_cast<uint32_t>(answer.code)));
         return 2;
     }
     if (!WriteStream(out.get(), argv[2])) {
