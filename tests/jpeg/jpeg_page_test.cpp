@@ -172,6 +172,21 @@ TEST(JpegPage, KeepsTheFrameTheRestartIntervalAndEverySegment) {
     EXPECT_EQ(out[dri + 5], 3);
 }
 
+TEST(JpegPage, KeepsThousandsOfSegments) {
+    JpegSpec spec;
+    for (int i = 0; i < 3000; ++i)
+        spec.extraSegments.push_back(JpegSegment(
+            i % 2 ? 0xFE : 0xEB, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)}));
+    const std::vector<uint8_t> file = BuildJpeg(spec);
+    const std::vector<uint8_t> out = Adjusted(file, Adjustment(0, 300));
+    const size_t kept = FindJpegMarker(file, 0xDB) - 2;
+    ASSERT_GE(out.size(), kept + 2);
+    EXPECT_BYTES_EQ(
+        std::vector<uint8_t>(out.begin() + 2, out.begin() + 2 + static_cast<std::ptrdiff_t>(kept)),
+        std::vector<uint8_t>(file.begin() + 2,
+                             file.begin() + 2 + static_cast<std::ptrdiff_t>(kept)));
+}
+
 TEST(JpegPage, WritesAProgressiveSourceAsBaseline) {
     JpegSpec spec;
     spec.sof = 0xC2;
