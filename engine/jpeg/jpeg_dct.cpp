@@ -108,64 +108,47 @@ void InverseDct(const int16_t coefficients[64], const uint16_t quant[64], BYTE* 
     }
 }
 
+// The forward butterfly of eight values in[0..7] (spaced `step`) less `centre` each, into
+// out[0..7] (spaced `outStep`): the first pass (rows) scales up by 2^kPass1Bits, the second
+// (columns) takes that scaling off and leaves the overall factor of 8.
+template <class In>
+inline void Forward8(const In* in, size_t step, int32_t centre, int32_t* out, size_t outStep,
+                     bool firstPass) {
+    const int32_t tmp0 = in[0] + in[7 * step] - 2 * centre, tmp7 = in[0] - in[7 * step];
+    const int32_t tmp1 = in[step] + in[6 * step] - 2 * centre, tmp6 = in[step] - in[6 * step];
+    const int32_t tmp2 = in[2 * step] + in[5 * step] - 2 * centre,
+                  tmp5 = in[2 * step] - in[5 * step];
+    const int32_t tmp3 = in[3 * step] + in[4 * step] - 2 * centre,
+                  tmp4 = in[3 * step] - in[4 * step];
+    const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+    const int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    const int shift = firstPass ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+    out[0] = firstPass ? (tmp10 + tmp11) * (1 << kPass1Bits) : Descale32(tmp10 + tmp11, kPass1Bits);
+    out[4 * outStep] =
+        firstPass ? (tmp10 - tmp11) * (1 << kPass1Bits) : Descale32(tmp10 - tmp11, kPass1Bits);
+    const int32_t z1 = (tmp12 + tmp13) * k0_541196100;
+    out[2 * outStep] = Descale32(z1 + tmp13 * k0_765366865, shift);
+    out[6 * outStep] = Descale32(z1 - tmp12 * k1_847759065, shift);
+    int32_t o1 = tmp4 + tmp7, o2 = tmp5 + tmp6, o3 = tmp4 + tmp6, o4 = tmp5 + tmp7;
+    const int32_t z5 = (o3 + o4) * k1_175875602;
+    const int32_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
+    const int32_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
+    o1 *= -k0_899976223;
+    o2 *= -k2_562915447;
+    o3 = o3 * -k1_961570560 + z5;
+    o4 = o4 * -k0_390180644 + z5;
+    out[7 * outStep] = Descale32(t4 + o1 + o3, shift);
+    out[5 * outStep] = Descale32(t5 + o2 + o4, shift);
+    out[3 * outStep] = Descale32(t6 + o2 + o3, shift);
+    out[1 * outStep] = Descale32(t7 + o1 + o4, shift);
+}
+
 void ForwardDct(const BYTE* samples, size_t stride, int32_t out[64]) {
     int32_t work[64];
-    // Rows, scaled up by 2^kPass1Bits.
-    for (int row = 0; row < 8; ++row) {
-        const BYTE* s = samples + row * stride;
-        int32_t* d = work + row * 8;
-        const int32_t tmp0 = s[0] + s[7] - 256, tmp7 = s[0] - s[7];
-        const int32_t tmp1 = s[1] + s[6] - 256, tmp6 = s[1] - s[6];
-        const int32_t tmp2 = s[2] + s[5] - 256, tmp5 = s[2] - s[5];
-        const int32_t tmp3 = s[3] + s[4] - 256, tmp4 = s[3] - s[4];
-        const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-        const int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-        d[0] = (tmp10 + tmp11) * (1 << kPass1Bits);
-        d[4] = (tmp10 - tmp11) * (1 << kPass1Bits);
-        const int32_t z1 = (tmp12 + tmp13) * k0_541196100;
-        d[2] = Descale32(z1 + tmp13 * k0_765366865, kConstBits - kPass1Bits);
-        d[6] = Descale32(z1 - tmp12 * k1_847759065, kConstBits - kPass1Bits);
-        int32_t o1 = tmp4 + tmp7, o2 = tmp5 + tmp6, o3 = tmp4 + tmp6, o4 = tmp5 + tmp7;
-        const int32_t z5 = (o3 + o4) * k1_175875602;
-        const int32_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
-        const int32_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
-        o1 *= -k0_899976223;
-        o2 *= -k2_562915447;
-        o3 = o3 * -k1_961570560 + z5;
-        o4 = o4 * -k0_390180644 + z5;
-        d[7] = Descale32(t4 + o1 + o3, kConstBits - kPass1Bits);
-        d[5] = Descale32(t5 + o2 + o4, kConstBits - kPass1Bits);
-        d[3] = Descale32(t6 + o2 + o3, kConstBits - kPass1Bits);
-        d[1] = Descale32(t7 + o1 + o4, kConstBits - kPass1Bits);
-    }
-    // Columns: the first pass's scaling removed, an overall factor of 8 left.
-    for (int col = 0; col < 8; ++col) {
-        const int32_t* s = work + col;
-        int32_t* d = out + col;
-        const int32_t tmp0 = s[0] + s[56], tmp7 = s[0] - s[56];
-        const int32_t tmp1 = s[8] + s[48], tmp6 = s[8] - s[48];
-        const int32_t tmp2 = s[16] + s[40], tmp5 = s[16] - s[40];
-        const int32_t tmp3 = s[24] + s[32], tmp4 = s[24] - s[32];
-        const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-        const int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-        d[0] = (Descale32(tmp10 + tmp11, kPass1Bits));
-        d[32] = (Descale32(tmp10 - tmp11, kPass1Bits));
-        const int32_t z1 = (tmp12 + tmp13) * k0_541196100;
-        d[16] = (Descale32(z1 + tmp13 * k0_765366865, kConstBits + kPass1Bits));
-        d[48] = (Descale32(z1 - tmp12 * k1_847759065, kConstBits + kPass1Bits));
-        int32_t o1 = tmp4 + tmp7, o2 = tmp5 + tmp6, o3 = tmp4 + tmp6, o4 = tmp5 + tmp7;
-        const int32_t z5 = (o3 + o4) * k1_175875602;
-        const int32_t t4 = tmp4 * k0_298631336, t5 = tmp5 * k2_053119869;
-        const int32_t t6 = tmp6 * k3_072711026, t7 = tmp7 * k1_501321110;
-        o1 *= -k0_899976223;
-        o2 *= -k2_562915447;
-        o3 = o3 * -k1_961570560 + z5;
-        o4 = o4 * -k0_390180644 + z5;
-        d[56] = (Descale32(t4 + o1 + o3, kConstBits + kPass1Bits));
-        d[40] = (Descale32(t5 + o2 + o4, kConstBits + kPass1Bits));
-        d[24] = (Descale32(t6 + o2 + o3, kConstBits + kPass1Bits));
-        d[8] = (Descale32(t7 + o1 + o4, kConstBits + kPass1Bits));
-    }
+    for (int row = 0; row < 8; ++row)
+        Forward8(samples + row * stride, 1, 128, work + row * 8, 1, true);
+    for (int col = 0; col < 8; ++col)
+        Forward8(work + col, 8, 0, out + col, 8, false);
 }
 
 }  // namespace jpeg

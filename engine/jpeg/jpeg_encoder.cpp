@@ -267,24 +267,32 @@ void ForEachBlock(const Frame& frame, const ScanPlan& plan, int s, Block&& block
     }
 }
 
+// Codes every block of scan `s` in order: `symbol` and `bits` as CodeBlock gives them,
+// `restart(n)` where restart interval n ends (the DC predictors start again after it).
+template <class Symbol, class Bits, class Restart>
+void CodeScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource& source,
+              Symbol&& symbol, Bits&& bits, Restart&& restart) {
+    int32_t predictor[3] = {};
+    ForEachBlock(
+        frame, plan, s,
+        [&](int i, int c, uint32_t bx, uint32_t by) {
+            int32_t zigzag[64];
+            source.Quantised(c, bx, by, zigzag);
+            CodeBlock(zigzag, Slot(c), &predictor[i], symbol, bits);
+        },
+        [&](int n) {
+            restart(n);
+            predictor[0] = predictor[1] = predictor[2] = 0;
+        });
+}
+
 void CountSymbols(const Frame& frame, const ScanPlan& plan, const BlockSource& source,
                   Counts* counts) {
-    for (int s = 0; s < plan.scans; ++s) {
-        int32_t predictor[3] = {};
-        ForEachBlock(
-            frame, plan, s,
-            [&](int i, int c, uint32_t bx, uint32_t by) {
-                int32_t zigzag[64];
-                source.Quantised(c, bx, by, zigzag);
-                CodeBlock(
-                    zigzag, Slot(c), &predictor[i],
-                    [&](bool ac, int slot, int symbol) {
-                        ++(ac ? counts->ac : counts->dc)[slot][symbol];
-                    },
-                    [](uint32_t, int) {});
-            },
-            [&](int) { predictor[0] = predictor[1] = predictor[2] = 0; });
-    }
+    for (int s = 0; s < plan.scans; ++s)
+        CodeScan(
+            frame, plan, s, source,
+            [&](bool ac, int slot, int symbol) { ++(ac ? counts->ac : counts->dc)[slot][symbol]; },
+            [](uint32_t, int) {}, [](int) {});
 }
 
 bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource& source,
@@ -308,24 +316,16 @@ bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSourc
     if (!out->Append(header, n))
         return false;
     BitWriter bits(out);
-    int32_t predictor[3] = {};
-    ForEachBlock(
-        frame, plan, s,
-        [&](int i, int c, uint32_t bx, uint32_t by) {
-            int32_t zigzag[64];
-            source.Quantised(c, bx, by, zigzag);
-            CodeBlock(
-                zigzag, Slot(c), &predictor[i],
-                [&](bool ac, int slot, int symbol) {
-                    const HuffmanEncoder& e = ac ? codes.ac[slot] : codes.dc[slot];
-                    bits.Put(e.code[symbol], e.length[symbol]);
-                },
-                [&](uint32_t value, int size) { bits.Put(value, size); });
+    CodeScan(
+        frame, plan, s, source,
+        [&](bool ac, int slot, int symbol) {
+            const HuffmanEncoder& e = ac ? codes.ac[slot] : codes.dc[slot];
+            bits.Put(e.code[symbol], e.length[symbol]);
         },
+        [&](uint32_t value, int size) { bits.Put(value, size); },
         [&](int n) {
             bits.Align();
             bits.Marker(static_cast<BYTE>(kRst0 + n));
-            predictor[0] = predictor[1] = predictor[2] = 0;
         });
     bits.Align();
     return bits.Ok();
