@@ -9,6 +9,8 @@
 #include "engine/source_extent.h"
 #include "engine/source_kind.h"
 #include "engine/source_view.h"
+#include "platform/byte_view_stream.h"
+#include "platform/com_ptr.h"
 
 namespace {
 
@@ -67,6 +69,15 @@ PageAnswer AdjustBitmapStream(IStream* source, IStream* destination, const Adjus
     ULONG64 told = 0;  // only the writers set it, once the writing has begun
     const HRESULT hr = AdjustPage(source, destination, adjustment, &refusal, &told);
     return AnswerFor(hr, refusal, told);
+}
+
+PageAnswer AdjustBitmapBytes(const BYTE* page, size_t size, IStream* destination,
+                             const Adjustment& adjustment) {
+    ComPtr<IStream> source;
+    const HRESULT hr = CreateByteViewStream(page, size, source.put());
+    if (FAILED(hr))
+        return PageAnswer::Failed(hr, 0);
+    return AdjustBitmapStream(source.get(), destination, adjustment);
 }
 
 namespace {

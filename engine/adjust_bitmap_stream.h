@@ -4,6 +4,8 @@
 // as a file.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/adjustment.h"
 #include "engine/page_answer.h"
 #include "platform/bitmap_file.h"
@@ -26,6 +28,11 @@
 // (adjustment.h). 8-bit images take the grey tone path, every other depth the colour-matrix
 // path.
 PageAnswer AdjustBitmapStream(IStream* source, IStream* destination, const Adjustment& adjustment);
+
+// AdjustBitmapStream on the page at [page, page + size), read where it lies; failed with
+// E_OUTOFMEMORY when no stream over it can be had.
+PageAnswer AdjustBitmapBytes(const BYTE* page, size_t size, IStream* destination,
+                             const Adjustment& adjustment);
 
 // The region to produce from an info header and a crop: with both crop extents non-zero, the
 // crop's left and top with its width and height limited to the image's (offsets not counted,

@@ -9,3 +9,8 @@
 // page admitted, at every depth, stays below the 4 GiB that a bitmap file's 32-bit size
 // fields can state.
 constexpr uint64_t kMaxPagePixels = uint64_t{1} << 29;
+
+// The largest page file the filter buffers: a page of kMaxPagePixels at 4 bytes a pixel (32
+// bits, or the padding of a row of one pixel at any depth) after at most 64 KiB of headers,
+// palette and gap. No bitmap page the engine admits is larger.
+constexpr uint64_t kMaxPageFileBytes = 4 * kMaxPagePixels + 64 * 1024;

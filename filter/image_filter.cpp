@@ -8,8 +8,8 @@
 #include "filter/module_count.h"
 #include "platform/trace.h"
 
-ComPtr<ImageFilter> ImageFilter::Create() {
-    return ComPtr<ImageFilter>::attach(new (std::nothrow) ImageFilter());
+ComPtr<ImageFilter> ImageFilter::Create(const PageFormList& forms) {
+    return ComPtr<ImageFilter>::attach(new (std::nothrow) ImageFilter(forms));
 }
 
 HRESULT ImageFilter::QueryInterface(REFIID riid, void** ppv) {

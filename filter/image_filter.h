@@ -12,6 +12,8 @@
 // and one that meets the other at work answers HRESULT_FROM_WIN32(ERROR_BUSY).
 #pragma once
 
+#include "engine/page_form.h"
+#include "engine/page_forms.h"
 #include "filter/filter_stream_slot.h"
 #include "filter/kb_filter_stream.h"
 #include "filter/module_count.h"
@@ -22,8 +24,9 @@
 class ImageFilter final : public RefCounted<IWiaImageFilter, IWiaTransferCallback> {
   public:
     // A new object with its creator's reference (see ref_counted.h), or empty when memory
-    // runs out.
-    static ComPtr<ImageFilter> Create();
+    // runs out. It buffers and adjusts the page forms of `forms` (which must outlive it): the
+    // registered ones (engine/page_forms.h), or, in a test, a list with a form of its own.
+    static ComPtr<ImageFilter> Create(const PageFormList& forms = RegisteredPageForms());
 
     // IUnknown (both interfaces). A null ppv gives E_INVALIDARG.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
@@ -46,7 +49,7 @@ class ImageFilter final : public RefCounted<IWiaImageFilter, IWiaTransferCallbac
     bool IsStopped() const { return stopFiltering_ != 0; }
 
   private:
-    ImageFilter() = default;
+    explicit ImageFilter(const PageFormList& forms) : forms_(&forms) {}
     ~ImageFilter() override = default;
 
     // Members go in reverse order: the filter stream first, then the item, then the callback,
@@ -55,5 +58,6 @@ class ImageFilter final : public RefCounted<IWiaImageFilter, IWiaTransferCallbac
     ComPtr<IWiaTransferCallback> appCallback_;
     ComPtr<IWiaItem2> item_;
     FilterStreamSlot filterStream_;
+    const PageFormList* forms_;
     unsigned char stopFiltering_ = 0;
 };

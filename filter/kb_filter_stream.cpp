@@ -4,9 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "engine/adjust_bitmap_stream.h"
-#include "filter/page_adjustment.h"
-#include "filter/page_buffer_rule.h"
+#include "engine/adjust_page.h"
 #include "filter/whole_stream_copy.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_size.h"
@@ -47,12 +45,12 @@ HRESULT KBFilterStream::NoteBufferResult(HRESULT hr) {
 }
 
 HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStream* destination,
-                                          bool memoryBitmap) {
+                                          const PageForm& form) {
     if (!destination)
         return E_INVALIDARG;
     brightness_ = brightness;
     contrast_ = contrast;
-    memoryBitmap_ = memoryBitmap;
+    form_ = &form;
     ComPtr<IStream> held = ComPtr<IStream>::copy(destination);
     if (!HasAdjustments()) {
         inner_ = std::move(held);
@@ -63,8 +61,7 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
     // as the driver's data arrives: the page is never copied while it is buffered (the
     // platform's HGLOBAL stream copies its whole block on every growth).
     ComPtr<IStream> buffer;
-    const FileBufferRule* rule = memoryBitmap ? &kMemoryBitmapBufferRule : &kPageBufferRule;
-    if (FAILED(CreateFileBufferStream(rule, buffer.put())) || !buffer)
+    if (FAILED(CreateFileBufferStream(&form.buffer, buffer.put())) || !buffer)
         return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
     inner_ = std::move(buffer);
     return S_OK;
@@ -95,9 +92,8 @@ PageAnswer KBFilterStream::ApplyAdjustments() {
     // The size the application is told is the engine's (TellFileSize,
     // engine/destination_writer.h): a failure before the writing leaves the 0. Never the
     // destination's Stat size, which counts whatever the stream held before this file.
-    const PageAnswer answer = AdjustBitmapStream(
-        inner_.get(), destination_.get(),
-        PageAdjustment(brightness_, contrast_, Crop::WholePage(), memoryBitmap_, inner_.get()));
+    const PageAnswer answer =
+        AdjustPage(*form_, inner_.get(), destination_.get(), Adjustment(brightness_, contrast_));
     adjustedSize_ = answer.IsRefused() ? 0 : answer.sizeTold;
     return answer;
 }

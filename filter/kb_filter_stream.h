@@ -9,6 +9,8 @@
 #pragma once
 
 #include "engine/page_answer.h"
+#include "engine/page_form.h"
+#include "engine/page_forms.h"
 #include "filter/module_count.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
@@ -30,17 +32,16 @@ class KBFilterStream final : public ForwardingStream {
 
     // Called once, right after creation. E_INVALIDARG for a null destination (nothing stored);
     // E_OUTOFMEMORY when the memory buffer cannot be made (the destination stays held).
-    // `memoryBitmap`: the item's format is MEMORYBMP, whose page is a DIB (a bitmap without
-    // its file header), unless it begins with a file header (MemoryBitmapForm).
+    // `form`: the page's form (engine/page_form.h), whose rule the buffer follows and whose
+    // entry adjusts it; it must outlive the stream.
     HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination,
-                              bool memoryBitmap = false);
+                              const PageForm& form = *RegisteredPageForms().begin());
     bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
-    // Adjusts the buffered bitmap file (a MEMORYBMP page's DIB: in the DIB form, into a DIB)
-    // into the destination, where it stands, and answers as the engine did
-    // (AdjustBitmapStream), storing as the adjusted size the answer's: the file's size, or the
-    // bytes of a failed one that reached the destination; 0 for a refusal (nothing was
-    // written). Adjusted with size 0 at once in pass-through mode; failed with E_UNEXPECTED in
-    // adjusting mode without a buffer.
+    // Adjusts the buffered page in its form into the destination, where it stands, and answers
+    // as the engine did (AdjustPage, engine/adjust_page.h), storing as the adjusted size the
+    // answer's: the file's size, or the bytes of a failed one that reached the destination; 0 for a
+    // refusal (nothing was written). Adjusted with size 0 at once in pass-through mode; failed with
+    // E_UNEXPECTED in adjusting mode without a buffer.
     PageAnswer ApplyAdjustments();
     // Copies the buffered file into the destination as the driver wrote it (CopyWholeStream,
     // filter/whole_stream_copy.h: where the destination stands, in one run), storing its size
@@ -74,5 +75,5 @@ class KBFilterStream final : public ForwardingStream {
     HRESULT bufferResult_ = S_OK;
     LONG brightness_ = 0;
     LONG contrast_ = 0;
-    bool memoryBitmap_ = false;
+    const PageForm* form_ = nullptr;
 };

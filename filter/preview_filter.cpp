@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_page.h"
 #include "filter/image_filter.h"
 #include "filter/item_category.h"
 #include "filter/item_properties.h"
-#include "filter/page_adjustment.h"
 #include "filter/page_delivery.h"
 #include "filter/whole_stream_copy.h"
 #include "platform/bstr.h"
@@ -115,7 +114,9 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
     ReadPropertyLong(WIA_IPS_YEXTENT, storage.get(), &area.yExtent);
     ReadPropertyLong(WIA_IPS_BRIGHTNESS, storage.get(), &area.brightness);
     ReadPropertyLong(WIA_IPS_CONTRAST, storage.get(), &area.contrast);
-    // The preview of a MEMORYBMP item may be a DIB; one that cannot be read is a bitmap file.
+    // The preview comes in its item format's form when that form previews (a MEMORYBMP item's
+    // may be a DIB), in the first registered form otherwise, and in it when the format cannot
+    // be read.
     GUID format = {};
     ReadPropertyGuid(WIA_IPA_FORMAT, storage.get(), &format);
 
@@ -142,13 +143,11 @@ HRESULT ImageFilter::FilterPreviewImage(LONG flags, IWiaItem2* childItem, RECT e
 
     const Crop crop{static_cast<LONG>(cropLeft), static_cast<LONG>(cropTop), area.xExtent,
                     area.yExtent};
-    const Adjustment adjustment =
-        PageAdjustment(area.brightness, area.contrast, crop,
-                       IsEqualGUID(format, WiaImgFmt_MEMORYBMP) != FALSE, input);
+    const Adjustment adjustment(area.brightness, area.contrast, crop);
     // A preview a check of the engine refuses reaches the application as it was given.
     PreviewInputCopy copy(input, destination.get());
     ULONG64 delivered = 0;  // the preview's size is reported to no caller, only traced
-    return DeliverAnswer(AdjustBitmapStream(input, destination.get(), adjustment),
-                         {L"preview adjusted", L"the engine refuses the preview"}, copy,
-                         &delivered);
+    return DeliverAnswer(
+        AdjustPage(*forms_->ForPreview(format), input, destination.get(), adjustment),
+        {L"preview adjusted", L"the engine refuses the preview"}, copy, &delivered);
 }

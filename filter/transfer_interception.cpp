@@ -11,7 +11,6 @@
 #include "filter/image_filter.h"
 #include "filter/item_properties.h"
 #include "filter/page_delivery.h"
-#include "filter/transfer_formats.h"
 #include "platform/com_ptr.h"
 #include "platform/trace.h"
 
@@ -35,13 +34,14 @@ void ReadTransferSettings(IWiaPropertyStorage* storage, TransferSettings* settin
     ReadPropertyGuid(WIA_IPA_FORMAT, storage, &settings->format);
 }
 
-// Finished files, folders, raw data and files of a format that is not a bitmap file (a
-// JPEG, a TIFF, ...): the filter adjusts only bitmap files, and the others reach the
+// The form the filter buffers and adjusts the item's page in; none for finished files, folders
+// and data of a format no registered form serves (raw data, a GIF, ...), which reach the
 // application as the driver wrote them.
-bool GoesStraightToApplication(const TransferSettings& settings) {
-    return IsEqualGUID(settings.category, WIA_CATEGORY_FINISHED_FILE) ||
-           IsEqualGUID(settings.category, WIA_CATEGORY_FOLDER) ||
-           IsEqualGUID(settings.format, WiaImgFmt_RAW) || IsNonBitmapFormat(settings.format);
+const PageForm* FormToBuffer(const TransferSettings& settings, const PageFormList& forms) {
+    if (IsEqualGUID(settings.category, WIA_CATEGORY_FINISHED_FILE) ||
+        IsEqualGUID(settings.category, WIA_CATEGORY_FOLDER))
+        return nullptr;
+    return forms.ForItemFormat(settings.format);
 }
 
 // Hands a buffered image on as the driver wrote it, with its trace line: why it was not
@@ -139,7 +139,8 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
         ReadTransferSettings(storage.get(), &settings);
     }
 
-    if (GoesStraightToApplication(settings)) {
+    const PageForm* form = FormToBuffer(settings, *forms_);
+    if (!form) {
         *destination = appStream.detach();
         return hr;
     }
@@ -148,7 +149,7 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
     if (!filterStream)
         return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
     hr = filterStream->AttachDestination(settings.brightness, settings.contrast, appStream.get(),
-                                         IsEqualGUID(settings.format, WiaImgFmt_MEMORYBMP));
+                                         *form);
     if (FAILED(hr))
         return hr;  // the filter stream stays current until it is dropped
     return filterStream->QueryInterface(IID_IStream, reinterpret_cast<void**>(destination));

@@ -1,6 +1,8 @@
-// AdjustBitmapStream on arbitrary bytes. The input is a 25-byte prefix (flags, brightness,
-// contrast, crop left, top, width, height) followed by the source bitmap file; the depth in
-// the file's header picks the grey or the colour-matrix path, the host GDI+ stand-in decodes.
+// AdjustPage on arbitrary bytes, in a registered page form (engine/page_forms.h) the flags
+// pick: bit 3, 5 and 6 make the form's row (modulo the rows: 0 the bitmap file, 1 the DIB).
+// The input is a 25-byte prefix (flags, brightness, contrast, crop left, top, width, height)
+// followed by the source page; for the bitmap forms the depth in the header picks the grey or
+// the colour-matrix path, the host GDI+ stand-in decodes.
 //
 // Checked after every call: a success leaves a whole file of the reported size; a failure
 // leaves the caller's byte size alone unless a writer ran, and then tells what the destination
@@ -14,11 +16,14 @@
 // drawing writes its own. With flag bit 3 the bytes are a DIB (no file header): a success
 // leaves a DIB of the reported size, and the file holding that DIB (a file header put in
 // front) gives the same bytes after its own file header; the routes are compared on files.
+// A page of another form leaves what it reports, within the same bound.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_page.h"
+#include "engine/dib/dib_page.h"
+#include "engine/page_forms.h"
 #include "engine/source_view.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/bitmap_format.h"
@@ -48,13 +53,21 @@ ComPtr<IStream> SourceWith(const std::vector<uint8_t>& file, bool inPlace) {
     return stream;
 }
 
-Outcome Adjust(const std::vector<uint8_t>& file, const Adjustment& adjustment, bool inPlace) {
+const PageForm& FileForm() {
+    return *RegisteredPageForms().ForItemFormat(WiaImgFmt_BMP);
+}
+const PageForm& DibForm() {
+    return *RegisteredPageForms().ForItemFormat(WiaImgFmt_MEMORYBMP);
+}
+
+Outcome Adjust(const PageForm& form, const std::vector<uint8_t>& file, const Adjustment& adjustment,
+               bool inPlace) {
     Outcome outcome;
     ComPtr<IStream> source = SourceWith(file, inPlace);
     ComPtr<IStream> destination = FuzzStreamWith({});
     if (!source || !destination)
         return outcome;
-    const PageAnswer answer = AdjustBitmapStream(source.get(), destination.get(), adjustment);
+    const PageAnswer answer = AdjustPage(form, source.get(), destination.get(), adjustment);
     outcome.hr = answer.code;
     outcome.byteSize = answer.sizeTold;
     // Adjusted is S_OK and nothing else; a refusal or a failure carries a failing code.
@@ -62,10 +75,13 @@ Outcome Adjust(const std::vector<uint8_t>& file, const Adjustment& adjustment, b
     FUZZ_CHECK(answer.IsAdjusted() || FAILED(outcome.hr));
     const ULONG64 written = FuzzStreamSize(destination.get());
     FUZZ_CHECK(written <= 3 * static_cast<ULONG64>(file.size()) + 4096);
-    if (answer.IsAdjusted() && adjustment.form == SourceForm::kDib) {
+    const bool dib = &form == &DibForm() && !BeginsWithFileHeader(file.data(), file.size());
+    if (answer.IsAdjusted() && dib) {
         FuzzCheckWrittenDib(destination.get(), outcome.byteSize);
-    } else if (answer.IsAdjusted()) {
+    } else if (answer.IsAdjusted() && (&form == &FileForm() || &form == &DibForm())) {
         FuzzCheckWrittenBitmap(destination.get(), outcome.byteSize);
+    } else if (answer.IsAdjusted()) {
+        FUZZ_CHECK(outcome.byteSize == written);
     } else if (answer.IsRefused()) {
         // A check refused before the destination was touched, and names itself.
         FUZZ_CHECK(written == 0 && outcome.byteSize == 0 && answer.check != nullptr);
@@ -87,8 +103,7 @@ void CheckAsTheFile(const std::vector<uint8_t>& dib, Adjustment adjustment, cons
                                      static_cast<DWORD>(DibPixelOffset(header) + file.size())),
         file.data());
     file.insert(file.end(), dib.begin(), dib.end());
-    adjustment.form = SourceForm::kBitmapFile;
-    const Outcome asFile = Adjust(file, adjustment, inPlace);
+    const Outcome asFile = Adjust(FileForm(), file, adjustment, inPlace);
     FUZZ_CHECK(asFile.hr == S_OK);
     FUZZ_CHECK(asFile.byteSize == asDib.byteSize + sizeof(BITMAPFILEHEADER));
     FUZZ_CHECK(std::vector<uint8_t>(asFile.bytes.begin() + sizeof(BITMAPFILEHEADER),
@@ -119,18 +134,19 @@ void AdjustOnce(FuzzInput& input) {
     adjustment.contrast = contrast;
     if (crop)
         adjustment.crop = {cropLeft, cropTop, cropWidth, cropHeight};
-    if (flags & 8)
-        adjustment.form = SourceForm::kDib;
-    const Outcome taken = Adjust(file, adjustment, inPlace);
-    if (adjustment.form == SourceForm::kDib) {
+    const PageFormList& forms = RegisteredPageForms();
+    const size_t row = (((flags >> 3) & 1) | ((flags >> 4) & 6)) % forms.count;
+    const PageForm& form = forms.rows[row];
+    const Outcome taken = Adjust(form, file, adjustment, inPlace);
+    if (&form == &DibForm() && !BeginsWithFileHeader(file.data(), file.size())) {
         if (taken.hr == S_OK)
             CheckAsTheFile(file, adjustment, taken, inPlace);
         return;
     }
-    if (!(flags & 4))
+    if (!(flags & 4) || (&form != &FileForm() && &form != &DibForm()))
         return;
     adjustment.route = ColourRoute::kDecoderWholePage;
-    const Outcome decoded = Adjust(file, adjustment, inPlace);
+    const Outcome decoded = Adjust(form, file, adjustment, inPlace);
     FUZZ_CHECK(taken.hr == decoded.hr);
     FUZZ_CHECK(taken.byteSize == decoded.byteSize);
     FUZZ_CHECK(taken.bytes.size() == decoded.bytes.size());

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "filter/page_buffer_rule.h"
+#include "engine/dib/dib_page.h"
 #include "tests/support/test_printers.h"
 
 namespace {

@@ -1,12 +1,12 @@
-// What the filter does with an item by its transfer format: files of a format that is not a
-// bitmap file (JPEG, TIFF, PNG) reach the application as the driver wrote them, even with
-// brightness and contrast set; the bitmap formats, and a format that cannot be read or is
-// unknown, are filtered.
+// What the filter does with an item by its transfer format: files of a format published for
+// other data that no registered form serves (GIF, JPEG 2000, a metafile) reach the application
+// as the driver wrote them, even with brightness and contrast set; the bitmap formats, and a
+// format that cannot be read or is unknown, are filtered.
 #include <ostream>
 
 #include <gtest/gtest.h>
 
-#include "filter/transfer_formats.h"
+#include "engine/page_forms.h"
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
@@ -60,12 +60,13 @@ TEST_P(NonBitmapFormatTest, ReachesTheApplicationAsTheDriverWroteIt) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, NonBitmapFormatTest,
     ::testing::Values(
-        FormatCase{
-            "JPEG", &WiaImgFmt_JPEG, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'}},
-        FormatCase{"TIFF", &WiaImgFmt_TIFF, {'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00}},
-        FormatCase{"PNG", &WiaImgFmt_PNG, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}},
+        FormatCase{"GIF", &WiaImgFmt_GIF, {'G', 'I', 'F', '8', '9', 'a'}},
+        FormatCase{"JPEG_2000",
+                   &WiaImgFmt_JPEG2K,
+                   {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A}},
+        FormatCase{"EMF", &WiaImgFmt_EMF, {0x01, 0x00, 0x00, 0x00}},
         // A bitmap file's bytes, but the item says otherwise: the item's format decides.
-        FormatCase{"TIFF_holding_BM", &WiaImgFmt_TIFF, {'B', 'M'}}),
+        FormatCase{"GIF_holding_BM", &WiaImgFmt_GIF, {'B', 'M'}}),
     test_printers::CaseName());
 
 struct FilteredCase {
@@ -113,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [](FakeItem* i) { i->SetGuid(WIA_IPA_FORMAT, kUnpublishedFormat); }}),
     test_printers::CaseName());
 
-TEST(TransferFormatsTest, OnlyPublishedNonBitmapFormatsAreLeftAlone) {
+// A published format of other data is left alone until a registered form serves it; every
+// other format is the first form's, a bitmap file's.
+TEST(TransferFormatsTest, OnlyPublishedFormatsNoFormServesAreLeftAlone) {
     const struct {
         const GUID* format;
         bool leftAlone;
@@ -124,11 +127,24 @@ TEST(TransferFormatsTest, OnlyPublishedNonBitmapFormatsAreLeftAlone) {
         {&WiaImgFmt_JPEG2KX, true},  {&WiaImgFmt_EMF, true},        {&WiaImgFmt_WMF, true},
         {&WiaImgFmt_ICO, true},      {&WiaImgFmt_PICT, true},       {&WiaImgFmt_PHOTOCD, true},
         {&WiaImgFmt_FLASHPIX, true}, {&WiaImgFmt_CIFF, true},       {&WiaImgFmt_RAWRGB, true},
+        {&WiaImgFmt_RAW, true},
     };
-    EXPECT_FALSE(IsNonBitmapFormat(GUID{}));
+    const PageFormList& forms = RegisteredPageForms();
+    EXPECT_EQ(forms.ForItemFormat(GUID{}), forms.begin());
+    EXPECT_STREQ(forms.ForItemFormat(WiaImgFmt_BMP)->name, "bitmap file");
+    EXPECT_STREQ(forms.ForItemFormat(WiaImgFmt_MEMORYBMP)->name, "DIB");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(*c.format));
-        EXPECT_EQ(IsNonBitmapFormat(*c.format), c.leftAlone);
+        const PageForm* serving = nullptr;
+        for (size_t i = 0; i < forms.count && !serving; ++i)
+            if (forms.rows[i].Serves(*c.format))
+                serving = &forms.rows[i];
+        if (serving)
+            EXPECT_EQ(forms.ForItemFormat(*c.format), serving);
+        else if (c.leftAlone)
+            EXPECT_EQ(forms.ForItemFormat(*c.format), nullptr);
+        else
+            EXPECT_EQ(forms.ForItemFormat(*c.format), forms.begin());
     }
 }
 

@@ -1,13 +1,15 @@
 // tamoscn-adjust [--brightness N] [--contrast N] [--crop LEFT,TOP,WIDTH,HEIGHT] IN.bmp OUT.bmp
 //
-// Gives the engine the input through a read-only stream over the file mapped into memory and
-// lets it write straight into a temporary file beside the output, renamed into place once it
-// is whole: the tool copies neither the page nor the result itself. Exit 0 on success, 1 when
-// reading, the adjustment or saving fails, 2 for bad usage.
+// Gives the engine the input through a read-only stream over the file mapped into memory, in
+// the registered page form its content begins as (engine/page_forms.h; an extension that names
+// another form disagrees), and lets it write straight into a temporary file beside the output,
+// renamed into place once it is whole: the tool copies neither the page nor the result itself. Exit
+// 0 on success, 1 when reading, the adjustment or saving fails, 2 for bad usage.
 #include <cstdio>
 #include <string>
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_page.h"
+#include "engine/page_forms.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
 #include "platform/memory_stream.h"
@@ -24,14 +26,35 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// Why the mapped input is no bitmap file ("" when it starts as one): other image forms are
-// named, as the engine would only call them malformed.
-std::string NotABitmap(IStream* source) {
+// The registered form the mapped input begins as; null when none does.
+const PageForm* FormOfContent(IStream* source) {
     const BYTE* bytes = nullptr;
     uint64_t size = 0;
     if (FAILED(MemoryStreamBytes(source, &bytes, &size)))
-        return std::string();
-    return tools_common::NotABitmapReason(bytes, static_cast<size_t>(size));
+        return nullptr;
+    return RegisteredPageForms().ForContent(bytes, static_cast<size_t>(size));
+}
+
+// Why the mapped input is no page of a registered form: other image forms are named, as the
+// engine would only call them malformed.
+std::string NoFormReason(IStream* source) {
+    const BYTE* bytes = nullptr;
+    uint64_t size = 0;
+    if (FAILED(MemoryStreamBytes(source, &bytes, &size)))
+        return "it cannot be read in place";
+    const std::string why = tools_common::NotABitmapReason(bytes, static_cast<size_t>(size));
+    return why.empty() ? "it is no page the engine reads" : why;
+}
+
+// The registered form the file name's extension names, when it names one.
+const PageForm* FormOfExtension(const std::string& path) {
+    const size_t dot = path.find_last_of("./\\");
+    if (dot == std::string::npos || path[dot] != '.')
+        return nullptr;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return RegisteredPageForms().ForToolName(extension.c_str());
 }
 
 }  // namespace
@@ -70,8 +93,14 @@ int main(int argc, char** argv) {
             return Fail("cannot read " + options.input + ": " + DescribeFailure(hr));
         if (fileBytes > 0xFFFFFFFFull)
             return Fail(options.input + " is too large");
-        if (const std::string why = NotABitmap(source.get()); !why.empty())
-            return Fail(options.input + " is not a bitmap file: " + why + " (" +
+        const PageForm* form = FormOfContent(source.get());
+        if (!form)
+            return Fail(options.input + " is not a bitmap file: " + NoFormReason(source.get()) +
+                        " (" + tools_common::Hex(HRESULT_FROM_WIN32(ERROR_INVALID_DATA)) + ")");
+        const PageForm* named = FormOfExtension(options.input);
+        if (named && named != form)
+            return Fail(options.input + " is named a " + named->name + " but holds a " +
+                        form->name + " (" +
                         tools_common::Hex(HRESULT_FROM_WIN32(ERROR_INVALID_DATA)) + ")");
         // How much of its declared data a file must hold is the engine's rule alone.
 
@@ -80,7 +109,7 @@ int main(int argc, char** argv) {
         hr = WriteStreamFileWhole(
             options.output,
             [&](IStream* destination) {
-                answer = AdjustBitmapStream(source.get(), destination, options.adjustment);
+                answer = AdjustPage(*form, source.get(), destination, options.adjustment);
                 ran = true;
                 if (!answer.IsAdjusted())
                     return FAILED(answer.code) ? answer.code : E_FAIL;

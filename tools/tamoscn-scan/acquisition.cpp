@@ -26,7 +26,7 @@ void SetUpItem(const ScanOptions& options, simulated::Item* item) {
                                                               : kFlatbedCategory;
     item->SetCategory(category);
     item->SetGuid(WIA_IPA_ITEM_CATEGORY, category);
-    item->SetGuid(WIA_IPA_FORMAT, options.raw ? WiaImgFmt_RAW : WiaImgFmt_BMP);
+    item->SetGuid(WIA_IPA_FORMAT, ItemFormatNamed(options.format));
     item->SetLong(WIA_IPS_BRIGHTNESS, options.brightness);
     item->SetLong(WIA_IPS_CONTRAST, options.contrast);
     item->SetString(WIA_IPA_ITEM_NAME, L"Flatbed");

@@ -35,7 +35,7 @@ namespace {
 // --help and --version; true when one of them was the whole job.
 bool AnswerInformation(const ScanOptions& options, const char* argv0) {
     if (options.help) {
-        std::fputs(kScanUsage, stdout);
+        std::fputs(ScanUsage().c_str(), stdout);
         return true;
     }
     if (options.version) {
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     ScanOptions options;
     std::string usageError;
     if (!ParseScanOptions(argc, argv, &options, &usageError)) {
-        std::fprintf(stderr, "tamoscn-scan: %s\n\n%s", usageError.c_str(), kScanUsage);
+        std::fprintf(stderr, "tamoscn-scan: %s\n\n%s", usageError.c_str(), ScanUsage().c_str());
         return 2;
     }
     if (AnswerInformation(options, argv[0]))

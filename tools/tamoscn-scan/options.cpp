@@ -5,9 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/page_forms.h"
 #include "server/class_id_text.h"
 
-const char kScanUsage[] =
+namespace {
+
+const char kUsageBeforeFormat[] =
     "Usage: tamoscn-scan [options] INPUT.bmp OUTPUT\n"
     "Plays the acquisition service, the scanner's driver and the application around the\n"
     "filter module: loads it, creates a filter for the configured class id, sends INPUT.bmp\n"
@@ -20,8 +23,9 @@ const char kScanUsage[] =
     "                         reads its configuration there; Windows: where the tool writes\n"
     "                         and reads, the module always using the platform's folder)\n"
     "  --brightness N         item brightness, -1000..1000 (default 0)\n"
-    "  --contrast N           item contrast, -1000..1000 (default 0)\n"
-    "  --format raw|bmp       item transfer format (default bmp)\n"
+    "  --contrast N           item contrast, -1000..1000 (default 0)\n";
+
+const char kUsageAfterFormat[] =
     "  --category image|finished-file|folder   item category (default image)\n"
     "  --chunk-size BYTES     the driver's write size (default 65536)\n"
     "  --app-stream file|memory   the application's stream: one on OUTPUT itself, as an\n"
@@ -37,6 +41,29 @@ const char kScanUsage[] =
     "  --help                 this text\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 bad usage.\n";
+
+// raw|bmp|...: "raw" and the registered forms' tool names.
+std::string FormatNames() {
+    std::string names = "raw";
+    const PageFormList& forms = RegisteredPageForms();
+    for (size_t i = 0; i < forms.count; ++i)
+        if (forms.rows[i].toolName)
+            names += std::string("|") + forms.rows[i].toolName;
+    return names;
+}
+
+}  // namespace
+
+std::string ScanUsage() {
+    std::string line = "  --format " + FormatNames();
+    line.resize(line.size() < 25 ? 25 : line.size() + 1, ' ');
+    return kUsageBeforeFormat + line + "item transfer format (default bmp)\n" + kUsageAfterFormat;
+}
+
+GUID ItemFormatNamed(const std::string& format) {
+    const PageForm* form = RegisteredPageForms().ForToolName(format.c_str());
+    return form ? *form->itemFormats[0] : WiaImgFmt_RAW;
+}
 
 bool ParseClassIdStrictly(const std::string& text, GUID* id) {
     std::string bare = text;
@@ -96,11 +123,16 @@ bool TakeText(const std::string& arg, const char* v, ScanOptions* o, std::string
     } else if (arg == "--config-folder") {
         o->configFolder = v;
     } else if (arg == "--format") {
-        if (std::strcmp(v, "raw") && std::strcmp(v, "bmp")) {
-            *error = "--format takes raw or bmp";
+        if (std::strcmp(v, "raw") && !RegisteredPageForms().ForToolName(v)) {
+            std::string names = FormatNames();
+            const size_t last = names.rfind('|');
+            for (size_t bar; (bar = names.find('|')) != std::string::npos && bar != last;)
+                names.replace(bar, 1, ", ");
+            names.replace(last, 1, " or ");
+            *error = "--format takes " + names;
             return false;
         }
-        o->raw = std::strcmp(v, "raw") == 0;
+        o->format = v;
     } else if (arg == "--app-stream") {
         if (std::strcmp(v, "memory") && std::strcmp(v, "file")) {
             *error = "--app-stream takes memory or file";

@@ -14,7 +14,7 @@ struct ScanOptions {
     std::string configFolder;  // empty: the platform's common application-data folder
     LONG brightness = 0;
     LONG contrast = 0;
-    bool raw = false;
+    std::string format = "bmp";  // "raw", or a registered page form's tool name
     std::string category = "image";
     size_t chunkSize = 64 * 1024;
     // The application's stream is a stream on OUTPUT (--app-stream file, the default), or a
@@ -35,7 +35,11 @@ struct ScanOptions {
 // Fills `options`; false with a message in `error` for bad usage.
 bool ParseScanOptions(int argc, char** argv, ScanOptions* options, std::string* error);
 
-extern const char kScanUsage[];
+// The help text; --format's names are the registered page forms' (engine/page_forms.h).
+std::string ScanUsage();
+
+// The item format --format names: WiaImgFmt_RAW for "raw", else the form's first.
+GUID ItemFormatNamed(const std::string& format);
 
 // A class id as the service's request reads it: the canonical 36-character form, with or
 // without braces, and nothing else; false for any other text.

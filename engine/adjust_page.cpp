@@ -1,0 +1,66 @@
+#include "engine/adjust_page.h"
+
+#include <cstdint>
+
+#include "engine/heap_buffer.h"
+#include "engine/page_refusal.h"
+#include "platform/memory_stream.h"
+#include "platform/stream_size.h"
+
+namespace {
+
+// The most one Read is asked for.
+constexpr ULONG kReadStep = 1u << 30;
+
+// The whole of `page` from its start into `*copy`, `*size` the bytes it gave.
+HRESULT ReadWholePage(IStream* page, ULONG64 limit, HeapBuffer* copy, size_t* size,
+                      RefusalNote* refusal) {
+    ULONG64 end = 0;
+    HRESULT hr = SeekToEnd(page, &end);
+    if (FAILED(hr))
+        return hr;
+    if (end > limit)
+        return Refuse(refusal, refusal_check::kPageCap, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    hr = SeekTo(page, 0);
+    if (FAILED(hr))
+        return hr;
+    *size = 0;
+    if (end == 0)
+        return S_OK;
+    if (!copy->Allocate(static_cast<size_t>(end)))
+        return E_OUTOFMEMORY;
+    while (*size < end) {
+        const ULONG64 left = end - *size;
+        const ULONG want = left < kReadStep ? static_cast<ULONG>(left) : kReadStep;
+        ULONG read = 0;
+        hr = page->Read(copy->get() + *size, want, &read);
+        if (FAILED(hr))
+            return hr;
+        *size += read < want ? read : want;
+        if (read < want)
+            break;  // the stream ended early: its page is what it gave
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+PageAnswer AdjustPage(const PageForm& form, IStream* page, IStream* destination,
+                      const Adjustment& adjustment) {
+    if (!page)
+        return PageAnswer::Failed(E_INVALIDARG, 0);
+    const BYTE* bytes = nullptr;
+    uint64_t inPlace = 0;
+    if (SUCCEEDED(MemoryStreamBytes(page, &bytes, &inPlace)))
+        return form.adjust(bytes, static_cast<size_t>(inPlace), destination, adjustment);
+
+    RefusalNote refusal;
+    HeapBuffer copy;
+    size_t size = 0;
+    const HRESULT hr = ReadWholePage(page, form.buffer.limit, &copy, &size, &refusal);
+    if (refusal.Noted())
+        return PageAnswer::Refused(refusal.Check(), refusal.Code());
+    if (FAILED(hr))
+        return PageAnswer::Failed(hr, 0);
+    return form.adjust(copy.get(), size, destination, adjustment);
+}

@@ -1,0 +1,32 @@
+#include "engine/dib/dib_page.h"
+
+#include <cstring>
+
+#include "engine/adjust_bitmap_stream.h"
+#include "engine/source_view.h"
+#include "platform/bitmap_file.h"
+#include "platform/little_endian.h"
+
+PageAnswer AdjustDibPage(const BYTE* page, size_t size, IStream* destination,
+                         const Adjustment& adjustment) {
+    Adjustment asDib = adjustment;
+    asDib.form = BeginsWithFileHeader(page, size) ? SourceForm::kBitmapFile : SourceForm::kDib;
+    return AdjustBitmapBytes(page, size, destination, asDib);
+}
+
+bool BeginsWithFileHeader(const BYTE* bytes, size_t count) {
+    if (count < sizeof(BITMAPFILEHEADER) + sizeof(DWORD) || !LooksLikeBitmapFile(bytes, count))
+        return false;
+    const uint32_t infoSize = little_endian::Read32(bytes + sizeof(BITMAPFILEHEADER));
+    return infoSize >= kLeastInfoHeaderBytes && infoSize <= kMostInfoHeaderBytes;
+}
+
+ULONG64 DeclaredMemoryBitmapBytes(const BYTE* header) {
+    if (BeginsWithFileHeader(header, kPageHeaderBytes))
+        return DeclaredPageFileBytes(header);
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header, sizeof(info));
+    if (info.biSize < kLeastInfoHeaderBytes || info.biSize > kMostInfoHeaderBytes)
+        return 0;
+    return DeclaredBytesFrom(DibPixelOffset(info), info.biWidth, info.biHeight, info.biBitCount);
+}
