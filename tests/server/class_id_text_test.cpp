@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cwchar>
 #include <ostream>
 #include <string>
 
 #include "tests/support/test_printers.h"
+#include "tools/common/tool_text.h"
 
 // Beside the enumeration's own namespace, where GoogleTest looks for it.
 static void PrintTo(PackageVariant variant, std::ostream* out) {
@@ -27,14 +27,6 @@ GUID MakeGuid(uint32_t d1, uint16_t d2, uint16_t d3, std::initializer_list<int> 
     for (int b : d4)
         id.Data4[i++] = static_cast<uint8_t>(b);
     return id;
-}
-
-std::string Describe(const GUID& id) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  static_cast<unsigned>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1],
-                  id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
-    return text;
 }
 
 struct VariantCase {
@@ -117,7 +109,8 @@ class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTest, FixedPositionGroups) {
     const ParseCase& c = GetParam();
-    EXPECT_EQ(Describe(ParseClassIdText(c.text)), Describe(c.expected)) << c.name;
+    EXPECT_EQ(tools_common::GuidText(ParseClassIdText(c.text)), tools_common::GuidText(c.expected))
+        << c.name;
 }
 
 const GUID kExample =

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/wia_api.h"
+#include "tools/common/tool_text.h"
 
 namespace test_printers {
 namespace {
@@ -274,12 +275,7 @@ void PrintTo(Status status, std::ostream* out) {
 }  // namespace Gdiplus
 
 void PrintTo(const GUID& guid, std::ostream* out) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
-                  guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                  guid.Data4[6], guid.Data4[7]);
-    *out << text;
+    *out << "{" << tools_common::GuidText(guid) << "}";
     const std::string name = test_printers::GuidName(guid);
     if (!name.empty())
         *out << " " << name;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,7 @@
 
 #include "platform/com_api.h"
 #include "tests/windows/loaded_module.h"
+#include "tools/common/tool_text.h"
 
 using namespace dll_tests;
 
@@ -185,13 +185,6 @@ PdbInfo ReadPdbInfo(const std::vector<uint8_t>& file) {
     return info;
 }
 
-std::string GuidText(const GUID& g) {
-    char text[40];
-    std::snprintf(text, sizeof(text), "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return text;
-}
 #endif
 
 class DllSymbolsTest : public ::testing::Test {
@@ -235,7 +228,7 @@ TEST_F(DllSymbolsTest, CodeViewRecordNamesThePdbBesideIt) {
     EXPECT_EQ(moduleImage_.symbolTable, 0u) << "a COFF symbol table left in the module";
     const PdbInfo pdb = ReadPdbInfo(symbols_);
     ASSERT_EQ(pdb.error, "");
-    EXPECT_EQ(GuidText(pdb.signature), GuidText(record.signature));
+    EXPECT_EQ(tools_common::GuidText(pdb.signature), tools_common::GuidText(record.signature));
     EXPECT_EQ(pdb.age, record.age);
 }
 #else

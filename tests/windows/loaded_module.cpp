@@ -1,8 +1,7 @@
 #include "tests/windows/loaded_module.h"
 
-#include <cstdio>
-
 #include "platform/shell_api.h"
+#include "tools/common/tool_text.h"
 
 namespace dll_tests {
 
@@ -129,12 +128,8 @@ void RemoveConfig(const std::wstring& variant) {
 }
 
 std::wstring ClassIdText(const GUID& id) {
-    wchar_t text[40];
-    std::swprintf(text, 40, L"%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  static_cast<unsigned long>(id.Data1), id.Data2, id.Data3, id.Data4[0],
-                  id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6],
-                  id.Data4[7]);
-    return text;
+    const std::string text = tools_common::GuidText(id);
+    return std::wstring(text.begin(), text.end());  // hex digits and dashes: ASCII
 }
 
 }  // namespace dll_tests
