@@ -22,8 +22,8 @@
 #include "platform/host/fault_injection.h"
 #include "platform/memory_stream.h"
 #include "tests/doubles/fake_app_callback.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ Acquisition Acquire(const std::vector<uint8_t>& file) {
     }
     const size_t liveBefore = host_faults::LiveBytes();
     host_faults::ResetPeak();
-    const DriverResult run =
-        RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter.get()), file);
+    const simulated::TransferRecord run =
+        simulated::RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter.get()), file);
     result.peak = host_faults::PeakBytes() - liveBefore;
     result.held = host_faults::LiveBytes() - liveBefore;
     if (run.endOfStreamAnswer != S_OK || !app->LastStream()) {

@@ -13,8 +13,8 @@
 #include "filter/module_count.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/doubles/fake_app_callback.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ void AcquireOnce(FuzzInput& input) {
     if (!FuzzImageWithinBound(file))
         return;
 
-    DriverOptions options;
+    simulated::DriverOptions options;
     options.chunkBytes = chunk == 0 ? 64 * 1024 : chunk;
     options.stopOnNonOk = (driverFlags & 1) != 0;
     options.skipEndOfStream = (driverFlags & 2) != 0;
@@ -129,7 +129,7 @@ void AcquireOnce(FuzzInput& input) {
         const HRESULT init = filter->InitializeFilter(item.get(), app.get());
         if (SUCCEEDED(init)) {
             for (int i = 0; i < images; ++i) {
-                const DriverResult result = RunDriverTransfer(
+                const simulated::TransferRecord result = simulated::RunDriverTransfer(
                     static_cast<IWiaTransferCallback*>(filter.get()), file, options);
                 if (result.getNextStream == S_OK)
                     FUZZ_CHECK(result.gotStream);

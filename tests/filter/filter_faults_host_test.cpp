@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/fault_injection.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_F(FilterFaultsHostTest, BufferThatCannotBeMadeIsOutOfMemory) {
     Initialise(100, 0);
     // The application's stream comes first; the filter's buffer is the second memory stream.
     host_faults::FailNth(Kind::MemoryAlloc, 2);
-    DriverResult run = RunDriverTransfer(Filter(), FaultPage());
+    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), FaultPage());
     EXPECT_HR_EQ(run.getNextStream, E_OUTOFMEMORY);
     EXPECT_FALSE(run.gotStream);
     // The failed filter stream stays current until the next image drops it.
@@ -41,17 +41,17 @@ TEST_F(FilterFaultsHostTest, BufferThatCannotBeMadeIsOutOfMemory) {
 
     // The next image goes through whole.
     ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
-    EXPECT_HR_EQ(RunDriverTransfer(Filter(), FaultPage()).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(simulated::RunDriverTransfer(Filter(), FaultPage()).endOfStreamAnswer, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(FaultPage(), 100, 0));
 }
 
 TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {
     Initialise(100, 0);
-    DriverOptions options;
+    simulated::DriverOptions options;
     options.chunkBytes = 1000;
     // The buffer's first commit past its first 64 KiB fails.
     host_faults::FailNth(Kind::VirtualCommit, 2);
-    DriverResult run = RunDriverTransfer(
+    simulated::TransferRecord run = simulated::RunDriverTransfer(
         Filter(), GreyBitmap(300, 400, [](LONG, LONG) { return uint8_t(1); }), options);
     EXPECT_HR_EQ(run.getNextStream, S_OK);
     EXPECT_HR_FAILED(run.writeFailure);
@@ -71,7 +71,7 @@ TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {
 TEST_F(FilterFaultsHostTest, EnginesOwnMemoryFailingIsAFailure) {
     Initialise(100, 0);
     host_faults::FailNth(Kind::HeapAlloc, 1);  // the grey path's first block
-    DriverResult run = RunDriverTransfer(Filter(), FaultPage());
+    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), FaultPage());
     host_faults::Reset();
     EXPECT_HR_EQ(run.endOfStreamAnswer, E_OUTOFMEMORY);
     EXPECT_EQ(StreamSize(app->LastStream()), 0u);
@@ -83,9 +83,10 @@ TEST_F(FilterFaultsHostTest, FailingBufferReadsFailTheAdjustment) {
     const Kind kinds[] = {Kind::StreamRead, Kind::StreamSeek};
     for (Kind kind : kinds) {
         Initialise(100, 0);
-        DriverOptions options;
+        simulated::DriverOptions options;
         options.skipEndOfStream = true;
-        ASSERT_HR_EQ(RunDriverTransfer(Filter(), FaultPage(), options).getNextStream, S_OK);
+        ASSERT_HR_EQ(simulated::RunDriverTransfer(Filter(), FaultPage(), options).getNextStream,
+                     S_OK);
         host_faults::FailNth(kind, 1, STG_E_INVALIDFUNCTION);
         WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, FaultPage().size(), S_OK};
         EXPECT_HR_EQ(Filter()->TransferCallback(0, &end), STG_E_INVALIDFUNCTION);

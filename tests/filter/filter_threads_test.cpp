@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/bstr.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST_F(FilterThreadsTest, ACallWhileAnotherIsAtWorkIsRefusedAndChangesNothing) {
     ASSERT_EQ(app->Streams().size(), 1u);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
     EXPECT_FALSE(filter->IsStopped());
-    EXPECT_HR_EQ(RunDriverTransfer(Filter(), page).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(simulated::RunDriverTransfer(Filter(), page).endOfStreamAnswer, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
 }
 

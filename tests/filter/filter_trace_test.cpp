@@ -11,13 +11,13 @@
 
 #include "platform/bstr.h"
 #include "platform/trace.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/caught_trace.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/test_printers.h"
 #include "tests/support/unadjusted_pages.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST_F(FilterTraceTest, TransferFailureIsTracedOnceByItsStep) {
         Initialise(c.brightness, 0);
         CaughtTraceLines().clear();
         c.arrange(item.get(), app.get());
-        RunDriverTransfer(AsCallback(filter.get()), c.file);
+        simulated::RunDriverTransfer(AsCallback(filter.get()), c.file);
         ExpectOneLine(c.expected);
         filter.reset();
     }
@@ -158,8 +158,8 @@ TEST_F(FilterTraceTest, ImageThatGoesThroughHasOneLineWithModeAndSize) {
         Initialise(c.brightness, 0);
         CaughtTraceLines().clear();
         const std::vector<uint8_t> page = SmallGreyPage();
-        const DriverResult result =
-            RunDriverTransfer(AsCallback(filter.get()), page, DriverOptions{16});
+        const simulated::TransferRecord result = simulated::RunDriverTransfer(
+            AsCallback(filter.get()), page, simulated::DriverOptions{16});
         ASSERT_HR_EQ(result.endOfStreamAnswer, S_OK);
         ASSERT_FALSE(app->Messages().empty());
         const ULONG64 told = app->Messages().back().params.ulTransferredBytes;
@@ -176,10 +176,10 @@ TEST_F(FilterTraceTest, PageNotAdjustedHasOneLineSayingWhy) {
         Initialise(100, 0);
         item->SetGuid(WIA_IPA_FORMAT, page.bitmapFormat ? WiaImgFmt_BMP : page.format);
         CaughtTraceLines().clear();
-        DriverOptions options;
+        simulated::DriverOptions options;
         options.endStatus = static_cast<HRESULT>(page.endStatus);
-        const DriverResult result =
-            RunDriverTransfer(AsCallback(filter.get()), page.bytes, options);
+        const simulated::TransferRecord result =
+            simulated::RunDriverTransfer(AsCallback(filter.get()), page.bytes, options);
         ASSERT_HR_EQ(result.endOfStreamAnswer, S_OK);
         char cause[16];
         std::snprintf(cause, sizeof cause, "0x%08X", page.cause);

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
@@ -17,6 +16,7 @@
 #include "tests/support/malformed_outcome.h"
 #include "tests/support/memory_marker.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -26,9 +26,10 @@ class HostileTransfer : public AcquisitionTest, public ::testing::WithParamInter
   protected:
     // One acquisition of `file` with brightness 100; what the application's stream received.
     std::vector<uint8_t> Acquire(const std::vector<uint8_t>& file, HRESULT* endOfStream) {
-        DriverOptions options;
+        simulated::DriverOptions options;
         options.chunkBytes = 100;
-        const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), file, options);
+        const simulated::TransferRecord run =
+            simulated::RunDriverTransfer(AsCallback(filter.get()), file, options);
         EXPECT_HR_EQ(run.getNextStream, S_OK);
         EXPECT_TRUE(run.endOfStreamSent);
         *endOfStream = run.endOfStreamAnswer;
@@ -117,7 +118,8 @@ TEST_F(ShortWriteTransfer, IsAFailureToldAsTheBytesStored) {
         ASSERT_TRUE(destination);
         destination->ShortWriteNth(k, 100);
         app->HandOut(destination.get());
-        const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), grey);
+        const simulated::TransferRecord run =
+            simulated::RunDriverTransfer(AsCallback(filter.get()), grey);
         EXPECT_HR_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
         const std::vector<uint8_t> held = StreamBytes(destination->inner());
         const size_t delivered = static_cast<size_t>(k - 1) * 65536 + 100;

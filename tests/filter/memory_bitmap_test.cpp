@@ -8,11 +8,11 @@
 #include <ostream>
 #include <vector>
 
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/malformed_bitmaps.h"
 #include "tests/support/malformed_outcome.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -32,10 +32,10 @@ void PrintTo(const PageCase& c, std::ostream* out) {
 
 class MemoryBitmapTest : public AcquisitionTest, public ::testing::WithParamInterface<PageCase> {
   protected:
-    DriverResult Transfer(const Bytes& page) {
+    simulated::TransferRecord Transfer(const Bytes& page) {
         Initialise(150, 300);
         item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);
-        return RunDriverTransfer(AsCallback(filter.get()), page);
+        return simulated::RunDriverTransfer(AsCallback(filter.get()), page);
     }
 };
 
@@ -47,7 +47,7 @@ TEST_P(MemoryBitmapTest, DibIsTheFilesOutputWithoutItsFileHeader) {
     ULONG64 fileSize = 0;
     const Bytes expected = DibOf(EngineResult(file, 150, 300, &fileSize));
     ASSERT_EQ(expected.size(), fileSize - 14);
-    const DriverResult run = Transfer(DibOf(file));
+    const simulated::TransferRecord run = Transfer(DibOf(file));
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_FALSE(filter->IsStopped());
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), expected);
@@ -70,7 +70,7 @@ TEST_F(MemoryBitmapTest, PageBeginningWithAFileHeaderIsTheFile) {
     const Bytes file = Bitmap({61, 40, 24});
     ULONG64 size = 0;
     const Bytes expected = EngineResult(file, 150, 300, &size);
-    const DriverResult run = Transfer(file);
+    const simulated::TransferRecord run = Transfer(file);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), expected);
     EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, size);
@@ -83,11 +83,12 @@ TEST_F(MemoryBitmapTest, RefusedDibGetsTheFilesAnswer) {
         const Bytes file = Bitmap(shape);
         Initialise(150, 300);
         item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_BMP);
-        const DriverResult asFile = RunDriverTransfer(AsCallback(filter.get()), file);
+        const simulated::TransferRecord asFile =
+            simulated::RunDriverTransfer(AsCallback(filter.get()), file);
         const Bytes fileReceived = StreamBytes(app->LastStream());
         const ULONG64 fileTold = app->Messages().back().params.ulTransferredBytes;
 
-        const DriverResult asDib = Transfer(DibOf(file));
+        const simulated::TransferRecord asDib = Transfer(DibOf(file));
         EXPECT_HR_EQ(asDib.endOfStreamAnswer, asFile.endOfStreamAnswer) << shape.bits << " bits";
         EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), DibOf(fileReceived));
         EXPECT_EQ(app->Messages().back().params.ulTransferredBytes,
@@ -126,7 +127,7 @@ TEST_F(MemoryBitmapTest, PreviewOfAMemoryBitmapItem) {
 // driver wrote it; never more, and never foreign bytes.
 TEST_F(MemoryBitmapTest, RefusedDibsGetTheirRefusalOrArriveAsWritten) {
     for (const malformed_bitmaps::Named& row : malformed_bitmaps::RefusedDibs()) {
-        const DriverResult run = Transfer(row.bytes);
+        const simulated::TransferRecord run = Transfer(row.bytes);
         const Bytes received = app->LastStream() ? StreamBytes(app->LastStream()) : Bytes();
         EXPECT_TRUE(RefusedOrAsWritten(row, run.endOfStreamAnswer, received));
     }

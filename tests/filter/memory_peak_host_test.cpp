@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/host/fault_injection.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST_P(MemoryPeakHostTest, WholeAcquisitionStaysWithinItsCopies) {
     Initialise(150, 300);
     const size_t liveBefore = host_faults::LiveBytes();
     host_faults::ResetPeak();
-    const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), page);
+    const simulated::TransferRecord run =
+        simulated::RunDriverTransfer(AsCallback(filter.get()), page);
     ASSERT_HR_EQ(run.endOfStreamAnswer, S_OK);
     const double peak = static_cast<double>(host_faults::PeakBytes() - liveBefore);
     EXPECT_LE(peak, c.mostCopies * 1.1 * static_cast<double>(page.size()))

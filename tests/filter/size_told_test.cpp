@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/short_writing_stream.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -84,9 +84,10 @@ TEST_P(SizeToldTest, TheApplicationIsToldTheBytesItsStreamTookOfThisFile) {
     if (c.path == Path::CopiedUnadjusted)
         app->AnswerMessageAt(0, S_FALSE);  // stopped at the first progress message
 
-    DriverOptions options;
+    simulated::DriverOptions options;
     options.chunkBytes = 40000;
-    const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), page, options);
+    const simulated::TransferRecord run =
+        simulated::RunDriverTransfer(AsCallback(filter.get()), page, options);
     ASSERT_TRUE(run.endOfStreamSent);
     EXPECT_HR_EQ(run.endOfStreamAnswer, fails ? STG_E_MEDIUMFULL : S_OK);
     ASSERT_FALSE(app->Messages().empty());

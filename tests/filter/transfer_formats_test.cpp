@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/page_forms.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ TEST_P(NonBitmapFormatTest, ReachesTheApplicationAsTheDriverWroteIt) {
     item->SetGuid(WIA_IPA_FORMAT, *c.format);
     // Two 64 KiB chunks and a part: progress messages with the driver's counts.
     const std::vector<uint8_t> file = FileStartingWith(c.signature, 150000);
-    const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), file);
+    const simulated::TransferRecord run =
+        simulated::RunDriverTransfer(AsCallback(filter.get()), file);
     EXPECT_HR_EQ(run.getNextStream, S_OK);
     EXPECT_HR_EQ(run.writeFailure, S_OK);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
@@ -89,7 +90,8 @@ TEST_P(FilteredFormatTest, BitmapIsAdjusted) {
         test_bitmaps::GreyBitmap(40, 20, [](LONG x, LONG y) { return uint8_t(3 * x + y); });
     ULONG64 size = 0;
     const std::vector<uint8_t> expected = EngineResult(page, 100, 0, &size);
-    const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), page);
+    const simulated::TransferRecord run =
+        simulated::RunDriverTransfer(AsCallback(filter.get()), page);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), expected);
     EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, size);

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/bstr.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ std::vector<uint8_t> SmallColour() {
         .Build();
 }
 
-DriverOptions SmallChunks() {
-    DriverOptions options;
+simulated::DriverOptions SmallChunks() {
+    simulated::DriverOptions options;
     options.chunkBytes = 40;
     return options;
 }
@@ -68,7 +68,7 @@ TEST_F(TransferTest, GreyImageIsAdjustedAtTheEndOfStream) {
     ULONG64 expectedSize = 0;
     const std::vector<uint8_t> expected = EngineResult(page, 100, 0, &expectedSize);
 
-    DriverResult run = RunDriverTransfer(Filter(), page);
+    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), page);
     EXPECT_HR_EQ(run.getNextStream, S_OK);
     ASSERT_EQ(run.statusAnswers.size(), 2u);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
@@ -101,7 +101,7 @@ TEST_F(TransferTest, ColourImageGoesTheEnginesWay) {
     ASSERT_HR_EQ(AdjustBitmapStreamCode(source.get(), direct.get(), {0, 250}, &directSize), S_OK);
     ASSERT_GT(directSize, 0u);
 
-    DriverResult run = RunDriverTransfer(Filter(), image, SmallChunks());
+    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), image, SmallChunks());
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     ExpectBufferedMessages(0, app->Messages().size(), directSize);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), StreamBytes(direct.get()));
@@ -110,7 +110,7 @@ TEST_F(TransferTest, ColourImageGoesTheEnginesWay) {
 TEST_F(TransferTest, PassThroughKeepsDataAndTheDriversCounts) {
     Initialise(0, 0);
     const std::vector<uint8_t> page = InterceptedGreyPage();
-    DriverResult run = RunDriverTransfer(Filter(), page);
+    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), page);
     EXPECT_HR_EQ(run.getNextStream, S_OK);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     const auto& messages = app->Messages();
@@ -148,7 +148,7 @@ TEST_F(TransferTest, UnreadableSettingsMeanPassThrough) {
         c.arrange(item.get());
         const std::vector<uint8_t> page =
             GreyBitmap(20, 10, [](LONG x, LONG) { return uint8_t(x); });
-        DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
+        simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), page, SmallChunks());
         EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
         EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), page);
         EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, page.size());
@@ -186,7 +186,7 @@ TEST_F(TransferTest, FinishedFilesFoldersRawAndOtherFormatsGoStraightToTheApplic
         stream->Release();
 
         const std::vector<uint8_t> data(150, 0x42);  // not even a bitmap
-        DriverResult run = RunDriverTransfer(Filter(), data, SmallChunks());
+        simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), data, SmallChunks());
         EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
         EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), data);
         for (size_t i = 0; i < app->Messages().size(); ++i) {
@@ -252,7 +252,8 @@ TEST_F(TransferTest, ItemLookupFailuresArePassedUp) {
         SCOPED_TRACE(c.what);
         Initialise(100, 0);
         c.arrange(item.get());
-        DriverResult run = RunDriverTransfer(Filter(), InterceptedGreyPage());
+        simulated::TransferRecord run =
+            simulated::RunDriverTransfer(Filter(), InterceptedGreyPage());
         EXPECT_HR_EQ(run.getNextStream, c.expected);
         EXPECT_FALSE(run.gotStream);
         ASSERT_EQ(app->Streams().size(), 1u);
@@ -267,7 +268,7 @@ TEST_F(TransferTest, TheTransferredItemIsTheOneFoundByName) {
     item->SetFindResult(child.get());
     const std::vector<uint8_t> page =
         GreyBitmap(16, 8, [](LONG x, LONG) { return uint8_t(10 * x); });
-    DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
+    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), page, SmallChunks());
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
     EXPECT_FALSE(child->Reads().empty());
@@ -282,7 +283,8 @@ TEST_F(TransferTest, FailingAdjustmentStillReachesTheApplication) {
     ComPtr<FaultyStream> failing = FaultyStream::Create(EmptyStream().get());
     failing->FailNth(StreamOp::Write, 1, STG_E_MEDIUMFULL, true);
     app->HandOut(failing.get());
-    DriverResult run = RunDriverTransfer(Filter(), SmallColour(), SmallChunks());
+    simulated::TransferRecord run =
+        simulated::RunDriverTransfer(Filter(), SmallColour(), SmallChunks());
     EXPECT_HR_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
     ASSERT_FALSE(app->Messages().empty());
     const ReceivedMessage& end = app->Messages().back();
@@ -317,8 +319,9 @@ TEST_F(TransferTest, FailedWriteIntoTheApplicationsStreamIsToldItsTrueSize) {
         Initialise(100, 0);
         ComPtr<FaultyStream> counting = FaultyStream::Create(EmptyStream().get());
         app->HandOut(counting.get());
-        ASSERT_HR_EQ(RunDriverTransfer(Filter(), image.file, SmallChunks()).endOfStreamAnswer,
-                     S_OK);
+        ASSERT_HR_EQ(
+            simulated::RunDriverTransfer(Filter(), image.file, SmallChunks()).endOfStreamAnswer,
+            S_OK);
         const int writes = counting->Calls(StreamOp::Write);
         ASSERT_GE(writes, 1);
         for (const auto& position : positions) {
@@ -338,7 +341,8 @@ TEST_F(TransferTest, FailedWriteIntoTheApplicationsStreamIsToldItsTrueSize) {
                     growing->FailNth(StreamOp::SetSize, 1, STG_E_MEDIUMFULL);
                 app->HandOut(growing.get());
 
-                const DriverResult run = RunDriverTransfer(Filter(), image.file, SmallChunks());
+                const simulated::TransferRecord run =
+                    simulated::RunDriverTransfer(Filter(), image.file, SmallChunks());
                 EXPECT_HR_EQ(run.endOfStreamAnswer, STG_E_MEDIUMFULL);
                 EXPECT_EQ(written->Failures(), 1);
                 ASSERT_FALSE(app->Messages().empty());
@@ -366,9 +370,11 @@ TEST_F(TransferTest, TwoImagesInARow) {
     const std::vector<uint8_t> firstExpected = EngineResult(first, -200, 100, &firstSize);
     const std::vector<uint8_t> secondExpected = EngineResult(second, -200, 100, &secondSize);
 
-    EXPECT_HR_EQ(RunDriverTransfer(Filter(), first, SmallChunks()).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(simulated::RunDriverTransfer(Filter(), first, SmallChunks()).endOfStreamAnswer,
+                 S_OK);
     const size_t firstMessages = app->Messages().size();
-    EXPECT_HR_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(simulated::RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer,
+                 S_OK);
     ASSERT_EQ(app->Streams().size(), 2u);
     EXPECT_BYTES_EQ(StreamBytes(app->Streams()[0].get()), firstExpected);
     EXPECT_BYTES_EQ(StreamBytes(app->Streams()[1].get()), secondExpected);
@@ -394,9 +400,9 @@ TEST_F(TransferTest, AfterAStopLaterImagesArriveWholeAndUnadjusted) {
         ASSERT_EQ(first.size(), 54u + 1024u + 120u);
         const std::vector<uint8_t> second =
             GreyBitmap(12, 3, [](LONG, LONG y) { return uint8_t(y); });
-        DriverOptions options;
+        simulated::DriverOptions options;
         options.chunkBytes = (first.size() + 6) / 7;  // seven progress messages for the first
-        DriverResult run = RunDriverTransfer(Filter(), first, options);
+        simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), first, options);
         EXPECT_HR_EQ(c.answeredAt < 7 ? run.statusAnswers.at(c.answeredAt) : run.endOfStreamAnswer,
                      S_FALSE);
         EXPECT_TRUE(filter->IsStopped());
@@ -404,7 +410,7 @@ TEST_F(TransferTest, AfterAStopLaterImagesArriveWholeAndUnadjusted) {
                         c.firstAdjusted ? EngineResult(first, 100, 0) : first);
 
         const size_t before = app->Messages().size();
-        run = RunDriverTransfer(Filter(), second, SmallChunks());
+        run = simulated::RunDriverTransfer(Filter(), second, SmallChunks());
         EXPECT_HR_EQ(run.getNextStream, S_OK);
         EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
         EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), second);
@@ -412,7 +418,8 @@ TEST_F(TransferTest, AfterAStopLaterImagesArriveWholeAndUnadjusted) {
         EXPECT_TRUE(filter->IsStopped());
         // A new acquisition adjusts again.
         ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
-        EXPECT_HR_EQ(RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
+        EXPECT_HR_EQ(
+            simulated::RunDriverTransfer(Filter(), second, SmallChunks()).endOfStreamAnswer, S_OK);
         EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(second, 100, 0));
     }
 }
@@ -422,7 +429,7 @@ TEST_F(TransferTest, ApplicationAnswersAreHandedToTheDriver) {
     app->AnswerMessageAt(1, E_ABORT);
     app->AnswerMessageAt(2, static_cast<HRESULT>(0x00040002));
     const std::vector<uint8_t> page = GreyBitmap(20, 5, [](LONG x, LONG) { return uint8_t(x); });
-    DriverResult run = RunDriverTransfer(Filter(), page, SmallChunks());
+    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), page, SmallChunks());
     ASSERT_GE(run.statusAnswers.size(), 3u);
     EXPECT_HR_EQ(run.statusAnswers[0], S_OK);
     EXPECT_HR_EQ(run.statusAnswers[1], E_ABORT);
@@ -432,13 +439,14 @@ TEST_F(TransferTest, ApplicationAnswersAreHandedToTheDriver) {
 
 TEST_F(TransferTest, SecondGetNextStreamWithoutAnEndOfStream) {
     Initialise(100, 0);
-    DriverOptions broken = SmallChunks();
+    simulated::DriverOptions broken = SmallChunks();
     broken.skipEndOfStream = true;
     const std::vector<uint8_t> page = GreyBitmap(20, 5, [](LONG x, LONG) { return uint8_t(x); });
-    EXPECT_HR_EQ(RunDriverTransfer(Filter(), page, broken).getNextStream, S_OK);
+    EXPECT_HR_EQ(simulated::RunDriverTransfer(Filter(), page, broken).getNextStream, S_OK);
     EXPECT_TRUE(filter->HasCurrentFilterStream());
     // The abandoned image never reaches its stream; the next one is whole.
-    EXPECT_HR_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
+    EXPECT_HR_EQ(simulated::RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer,
+                 S_OK);
     ASSERT_EQ(app->Streams().size(), 2u);
     EXPECT_EQ(StreamSize(app->Streams()[0].get()), 0u);
     EXPECT_BYTES_EQ(StreamBytes(app->Streams()[1].get()), EngineResult(page, 100, 0));
@@ -448,7 +456,8 @@ TEST_F(TransferTest, SecondGetNextStreamWithoutAnEndOfStream) {
 TEST_F(TransferTest, MessagesOutsideAnImageReachTheApplicationUntouched) {
     Initialise(100, 0);
     const std::vector<uint8_t> page = GreyBitmap(8, 8, [](LONG x, LONG) { return uint8_t(x); });
-    ASSERT_HR_EQ(RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer, S_OK);
+    ASSERT_HR_EQ(simulated::RunDriverTransfer(Filter(), page, SmallChunks()).endOfStreamAnswer,
+                 S_OK);
     const WiaTransferParams late[] = {{WIA_TRANSFER_MSG_STATUS, 100, 777, S_OK},
                                       {WIA_TRANSFER_MSG_END_OF_STREAM, 100, 888, E_FAIL},
                                       {99, -5, 999, S_FALSE}};

@@ -30,7 +30,7 @@ class UnadjustedDelivery : public AcquisitionTest {
     }
 
     template <class... Args>
-    DriverResult Send(const Args&... args) {
+    simulated::TransferRecord Send(const Args&... args) {
         return SendPage(AsCallback(filter.get()), item.get(), args...);
     }
     void ExpectReceived(const std::vector<uint8_t>& expected, const std::string& what) {
@@ -47,7 +47,7 @@ class UnadjustedPage : public UnadjustedDelivery, public ::testing::WithParamInt
 
 TEST_P(UnadjustedPage, ArrivesAsWrittenAndTheNextPageIsAdjusted) {
     const Page& page = GetParam();
-    const DriverResult run = Send(page);
+    const simulated::TransferRecord run = Send(page);
     ASSERT_HR_EQ(run.getNextStream, S_OK);
     EXPECT_HR_EQ(run.writeFailure, S_OK);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "tests/doubles/fake_driver.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/simulated_driver.h"
 
 namespace load {
 
@@ -151,7 +151,8 @@ JobOutcome JobSession::Run(const Job& job) {
         ComPtr<IWiaTransferCallback> driverSide;
         outcome.hr = filter_->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void());
         if (SUCCEEDED(outcome.hr)) {
-            const DriverResult result = RunDriverTransfer(driverSide.get(), job.file);
+            const simulated::TransferRecord result =
+                simulated::RunDriverTransfer(driverSide.get(), job.file);
             outcome.hr = FAILED(result.getNextStream)  ? result.getNextStream
                          : FAILED(result.writeFailure) ? result.writeFailure
                          : !result.endOfStreamSent     ? E_ABORT

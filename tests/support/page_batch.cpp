@@ -10,19 +10,20 @@
 #include "tests/support/test_printers.h"
 #include "tests/support/unadjusted_pages.h"
 
-DriverResult SendPage(IWiaTransferCallback* callback, FakeItem* item,
-                      const std::vector<uint8_t>& bytes, const GUID& format, HRESULT endStatus) {
+simulated::TransferRecord SendPage(IWiaTransferCallback* callback, FakeItem* item,
+                                   const std::vector<uint8_t>& bytes, const GUID& format,
+                                   HRESULT endStatus) {
     item->SetGuid(WIA_IPA_FORMAT, format);
-    DriverOptions options;
+    simulated::DriverOptions options;
     options.chunkBytes = 100;
     options.endStatus = endStatus;
-    const DriverResult result = RunDriverTransfer(callback, bytes, options);
+    const simulated::TransferRecord result = simulated::RunDriverTransfer(callback, bytes, options);
     EXPECT_EQ(result.recordsRewritten, 0) << "calls that changed the driver's own record";
     return result;
 }
 
-DriverResult SendPage(IWiaTransferCallback* callback, FakeItem* item,
-                      const unadjusted_pages::Page& page) {
+simulated::TransferRecord SendPage(IWiaTransferCallback* callback, FakeItem* item,
+                                   const unadjusted_pages::Page& page) {
     return SendPage(callback, item, page.bytes, page.bitmapFormat ? WiaImgFmt_BMP : page.format,
                     static_cast<HRESULT>(page.endStatus));
 }
@@ -124,11 +125,11 @@ void ExpectDriverCountingInItsRecordFinishes(IWiaTransferCallback* callback, Fak
                                              const std::vector<uint8_t>& page,
                                              const std::vector<uint8_t>& adjusted) {
     item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_BMP);
-    DriverOptions options;
+    simulated::DriverOptions options;
     options.chunkBytes = 1000;
     options.countInRecord = true;
     const size_t before = app.Messages().size();
-    const DriverResult result = RunDriverTransfer(callback, page, options);
+    const simulated::TransferRecord result = simulated::RunDriverTransfer(callback, page, options);
     EXPECT_FALSE(result.countNeverReached);
     EXPECT_EQ(result.recordsRewritten, 0);
     EXPECT_EQ(result.statusAnswers.size(), (page.size() + 999) / 1000);

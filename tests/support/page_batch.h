@@ -12,19 +12,19 @@
 
 #include "platform/wia_api.h"
 #include "tests/doubles/fake_app_callback.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/support/unadjusted_pages.h"
+#include "tools/common/simulated_driver.h"
 
 // One page through `callback` (the filter's driver side) in writes of 100 bytes, `item`
 // announcing `format` for it; what the driver was told. The driver's record must come back
 // from every call byte for byte as the driver passed it.
-DriverResult SendPage(IWiaTransferCallback* callback, FakeItem* item,
-                      const std::vector<uint8_t>& bytes, const GUID& format = WiaImgFmt_BMP,
-                      HRESULT endStatus = S_OK);
+simulated::TransferRecord SendPage(IWiaTransferCallback* callback, FakeItem* item,
+                                   const std::vector<uint8_t>& bytes,
+                                   const GUID& format = WiaImgFmt_BMP, HRESULT endStatus = S_OK);
 // A page of the table, with its own format and end-of-stream status.
-DriverResult SendPage(IWiaTransferCallback* callback, FakeItem* item,
-                      const unadjusted_pages::Page& page);
+simulated::TransferRecord SendPage(IWiaTransferCallback* callback, FakeItem* item,
+                                   const unadjusted_pages::Page& page);
 
 // The application's latest stream holds `expected`, whose size its last end of stream told.
 void ExpectReceived(const FakeAppCallback& app, const std::vector<uint8_t>& expected,

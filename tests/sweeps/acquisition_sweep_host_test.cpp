@@ -20,7 +20,6 @@
 #include "platform/com_ptr.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/doubles/fake_app_callback.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/host_seam_fixtures.h"
@@ -28,6 +27,7 @@
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 #include "tests/sweeps/sweep_harness.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -200,8 +200,8 @@ class AcquisitionRun : public SweepRun {
             item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);
         if (setUp)
             setUp(item_.get(), app_.get());
-        driver_ = DriverResult();
-        DriverOptions options;
+        driver_ = simulated::TransferRecord();
+        simulated::DriverOptions options;
         options.chunkBytes = case_.chunkBytes;
         options.endStatus = case_.endStatus;
         ComPtr<ImageFilter> filter = ImageFilter::Create();
@@ -209,8 +209,8 @@ class AcquisitionRun : public SweepRun {
         if (filter) {
             init_ = filter->InitializeFilter(item_.get(), app_.get());
             if (SUCCEEDED(init_))
-                driver_ = RunDriverTransfer(static_cast<IWiaTransferCallback*>(filter.get()),
-                                            Page(), options);
+                driver_ = simulated::RunDriverTransfer(
+                    static_cast<IWiaTransferCallback*>(filter.get()), Page(), options);
         }
     }
 
@@ -290,7 +290,7 @@ class AcquisitionRun : public SweepRun {
 
     const AcquisitionCase& case_;
     HRESULT init_ = E_FAIL;
-    DriverResult driver_;
+    simulated::TransferRecord driver_;
 };
 
 // Sweeps a run: Run with each point armed, then Check named by the point. The run without

@@ -3,11 +3,11 @@
 // its own, and a page its check refuses reaches the application as the driver wrote it.
 #include <gtest/gtest.h>
 
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_printers.h"
 #include "tests/toy_form/toy_form.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ TEST_F(ToyFormTest, APageInItsFormatIsAdjustedByItsEntry) {
     std::vector<uint8_t> inverted = page;
     for (size_t i = 4; i < inverted.size(); ++i)
         inverted[i] = static_cast<uint8_t>(255 - inverted[i]);
-    const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), page);
+    const simulated::TransferRecord run =
+        simulated::RunDriverTransfer(AsCallback(filter.get()), page);
     EXPECT_HR_EQ(run.getNextStream, S_OK);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), inverted);
@@ -48,7 +49,8 @@ TEST_F(ToyFormTest, APageItsCheckRefusesArrivesAsWritten) {
     InitialiseToy(100, 0);
     std::vector<uint8_t> page = ToyPage(1000);
     page[0] = 'X';
-    const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), page);
+    const simulated::TransferRecord run =
+        simulated::RunDriverTransfer(AsCallback(filter.get()), page);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), page);
     EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, page.size());
@@ -59,7 +61,8 @@ TEST_F(ToyFormTest, TheRegisteredFormsStillServeTheirFormats) {
     item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_BMP);
     const std::vector<uint8_t> page = test_bitmaps::GreyBitmap(
         30, 10, [](LONG x, LONG y) { return static_cast<uint8_t>(5 * x + y); });
-    const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), page);
+    const simulated::TransferRecord run =
+        simulated::RunDriverTransfer(AsCallback(filter.get()), page);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
     // The list finds the toy form by its content and tool name too.

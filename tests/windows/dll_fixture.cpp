@@ -43,21 +43,21 @@ void DllAcquisitionTest::TearDown() {
     RemoveStagedModules();
 }
 
-DriverResult DllAcquisitionTest::Transfer(LONG brightness, LONG contrast,
-                                          const std::vector<uint8_t>& file) {
+simulated::TransferRecord DllAcquisitionTest::Transfer(LONG brightness, LONG contrast,
+                                                       const std::vector<uint8_t>& file) {
     item_->SetScanItem(brightness, contrast);
     item_->SetGuid(WIA_IPA_FORMAT, format_);
     EXPECT_HR_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
     ComPtr<IWiaTransferCallback> driverSide;
     EXPECT_HR_EQ(filter_->QueryInterface(IID_IWiaTransferCallback, driverSide.put_void()), S_OK);
-    DriverOptions options;
+    simulated::DriverOptions options;
     options.chunkBytes = 100;  // many writes, as a driver sends its bands
-    return RunDriverTransfer(driverSide.get(), file, options);
+    return simulated::RunDriverTransfer(driverSide.get(), file, options);
 }
 
 std::vector<uint8_t> DllAcquisitionTest::Acquire(LONG brightness, LONG contrast,
                                                  const std::vector<uint8_t>& file) {
-    const DriverResult result = Transfer(brightness, contrast, file);
+    const simulated::TransferRecord result = Transfer(brightness, contrast, file);
     EXPECT_HR_EQ(result.getNextStream, S_OK);
     EXPECT_HR_EQ(result.writeFailure, S_OK);
     EXPECT_TRUE(result.endOfStreamSent);

@@ -13,9 +13,9 @@
 #include "platform/com_ptr.h"
 #include "platform/wia_api.h"
 #include "tests/doubles/fake_app_callback.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/windows/loaded_module.h"
+#include "tools/common/simulated_driver.h"
 
 namespace dll_tests {
 
@@ -25,7 +25,8 @@ class DllAcquisitionTest : public ::testing::Test {
     void TearDown() override;
 
     // One image from the driver double through the filter, whatever the filter answers.
-    DriverResult Transfer(LONG brightness, LONG contrast, const std::vector<uint8_t>& file);
+    simulated::TransferRecord Transfer(LONG brightness, LONG contrast,
+                                       const std::vector<uint8_t>& file);
     // One image that must go through: the file the application got, whose size it was told.
     std::vector<uint8_t> Acquire(LONG brightness, LONG contrast, const std::vector<uint8_t>& file);
 

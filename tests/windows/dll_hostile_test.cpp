@@ -35,7 +35,7 @@ class DllHostileTest : public DllAcquisitionTest, public ::testing::WithParamInt
 TEST_P(DllHostileTest, AcquisitionArrivesAsWrittenAndCarriesNoMemory) {
     const Named& row = GetParam();
     SendEarlierImage();
-    const DriverResult result = Transfer(100, 0, row.bytes);
+    const simulated::TransferRecord result = Transfer(100, 0, row.bytes);
     ASSERT_HR_EQ(result.getNextStream, S_OK);
     ASSERT_TRUE(result.endOfStreamSent);
     EXPECT_HR_EQ(result.endOfStreamAnswer, S_OK);
@@ -95,7 +95,7 @@ TEST_F(DllAcquisitionTest, ShortWriteIsAFailureToldAsTheBytesStored) {
     ASSERT_TRUE(destination);
     destination->ShortWriteNth(1, 100);
     app_->HandOut(destination.get());
-    const DriverResult result = Transfer(100, 0, grey);
+    const simulated::TransferRecord result = Transfer(100, 0, grey);
     EXPECT_HR_EQ(result.endOfStreamAnswer, STG_E_MEDIUMFULL);
     EXPECT_BYTES_EQ(StreamBytes(destination->inner()),
                     std::vector<uint8_t>(whole.begin(), whole.begin() + 100));

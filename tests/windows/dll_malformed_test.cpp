@@ -22,7 +22,7 @@ class DllMalformedTest : public DllAcquisitionTest, public ::testing::WithParamI
 
 TEST_P(DllMalformedTest, AcquisitionArrivesAsWrittenOrAsAWholeFile) {
     const Named& row = GetParam();
-    const DriverResult result = Transfer(100, 0, row.bytes);
+    const simulated::TransferRecord result = Transfer(100, 0, row.bytes);
     ASSERT_HR_EQ(result.getNextStream, S_OK);
     EXPECT_HR_EQ(result.writeFailure, S_OK);  // the bytes are buffered; the end of stream judges
     ASSERT_TRUE(result.endOfStreamSent);

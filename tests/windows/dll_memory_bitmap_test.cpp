@@ -86,9 +86,9 @@ TEST_F(DllMemoryBitmapTest, PageBeginningWithAFileHeaderIsTheFile) {
 // A DIB of a kind the engine refuses gets the file's answer from the real module.
 TEST_F(DllMemoryBitmapTest, RefusedDibGetsTheFilesAnswer) {
     const Bytes file = Bitmap({9, 4, 4});
-    const DriverResult asFile = Transfer(150, 300, file);
+    const simulated::TransferRecord asFile = Transfer(150, 300, file);
     format_ = WiaImgFmt_MEMORYBMP;
-    const DriverResult asDib = Transfer(150, 300, DibOf(file));
+    const simulated::TransferRecord asDib = Transfer(150, 300, DibOf(file));
     EXPECT_HR_EQ(asDib.endOfStreamAnswer, asFile.endOfStreamAnswer);
 }
 
@@ -97,7 +97,7 @@ TEST_F(DllMemoryBitmapTest, RefusedDibGetsTheFilesAnswer) {
 TEST_F(DllMemoryBitmapTest, RefusedDibsGetTheirRefusalOrArriveAsWritten) {
     format_ = WiaImgFmt_MEMORYBMP;
     for (const malformed_bitmaps::Named& row : malformed_bitmaps::RefusedDibs()) {
-        const DriverResult run = Transfer(150, 300, row.bytes);
+        const simulated::TransferRecord run = Transfer(150, 300, row.bytes);
         const Bytes received = app_->LastStream() ? StreamBytes(app_->LastStream()) : Bytes();
         EXPECT_TRUE(RefusedOrAsWritten(row, run.endOfStreamAnswer, received));
     }

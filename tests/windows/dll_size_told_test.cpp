@@ -35,12 +35,12 @@ class DllSizeToldTest : public DllAcquisitionTest {
     }
 
     // One image into `appStream`, with the item's settings already made.
-    DriverResult Run(IStream* appStream, const std::vector<uint8_t>& file) {
+    simulated::TransferRecord Run(IStream* appStream, const std::vector<uint8_t>& file) {
         app_->HandOut(appStream);
         EXPECT_HR_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
-        DriverOptions options;
+        simulated::DriverOptions options;
         options.chunkBytes = 40000;
-        return RunDriverTransfer(DriverSide().get(), file, options);
+        return simulated::RunDriverTransfer(DriverSide().get(), file, options);
     }
 
     ULONG64 ToldAtTheEnd() const {
@@ -84,7 +84,7 @@ TEST_P(DllPrefilledStreamTest, ToldTheBytesOfThisFileTheStreamTook) {
         failing->FailNth(StreamOp::Write, c.failingWrite, STG_E_MEDIUMFULL);
     ComPtr<ShortWritingStream> counted =
         ShortWritingStream::Create(failing.get(), c.shortFrom ? c.shortFrom : INT_MAX, 1000);
-    const DriverResult run = Run(counted.get(), page);
+    const simulated::TransferRecord run = Run(counted.get(), page);
     ASSERT_TRUE(run.endOfStreamSent);
     EXPECT_HR_EQ(run.endOfStreamAnswer, fails ? STG_E_MEDIUMFULL : S_OK);
 
@@ -144,7 +144,7 @@ TEST_P(DllNonBitmapFormatTest, ReachesTheApplicationAsTheDriverWroteIt) {
     while (file.size() < 100000)
         file.push_back(static_cast<uint8_t>(file.size() * 13));
     ComPtr<IStream> appStream = EmptyStream();
-    const DriverResult run = Run(appStream.get(), file);
+    const simulated::TransferRecord run = Run(appStream.get(), file);
     EXPECT_HR_EQ(run.getNextStream, S_OK);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(appStream.get()), file);

@@ -46,7 +46,7 @@ class DllUnadjustedTest : public DllAcquisitionTest {
     // One page of the batch; what the driver was told of its end of stream.
     template <class... Args>
     HRESULT Send(const Args&... args) {
-        const DriverResult result = SendPage(driverSide_.get(), item_.get(), args...);
+        const simulated::TransferRecord result = SendPage(driverSide_.get(), item_.get(), args...);
         EXPECT_HR_EQ(result.getNextStream, S_OK);
         EXPECT_HR_EQ(result.writeFailure, S_OK);
         EXPECT_TRUE(result.endOfStreamSent);
