@@ -1,4 +1,4 @@
-// The text the tools print for HRESULTs and GUIDs.
+// The text the tools print for HRESULTs and GUIDs; the tests print and compare GUIDs with it too.
 #pragma once
 
 #include <cstddef>
