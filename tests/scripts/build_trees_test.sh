@@ -86,6 +86,14 @@ echo "$out" | grep -q 'waiting for another build' || fail "a waiting lock says n
 rm -f "$WORK/held"
 wait "$holder"
 
+# --- 5. a program the locking shell leaves running (a wineserver) does not keep the lock ------
+daemon=$(TAMOSCN_ROOT=$fake bash -c '. "$TAMOSCN_ROOT/scripts/lib/build-trees.sh"; tamoscn_tree_lock fuzz &&
+    { sleep 30 </dev/null >/dev/null 2>&1 & echo $!; }')
+out=$(TAMOSCN_ROOT=$fake timeout 5 bash -c '. "$TAMOSCN_ROOT/scripts/lib/build-trees.sh"; tamoscn_tree_lock fuzz && echo took' 2>&1)
+[ "$out" = took ] || [ "${out##*$'\n'}" = took ] ||
+    fail "a lock outlived the shell that took it (a program it started still runs): $out"
+[ -z "$daemon" ] || kill "$daemon" 2>/dev/null
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures"
     exit 1
