@@ -2,6 +2,9 @@
 // the command-line tools learn PNG through the page forms.
 //
 //   tamoscn-png-adjust IN OUT BRIGHTNESS CONTRAST [TABLES]
+//   tamoscn-png-adjust --batch LIST     one "IN OUT BRIGHTNESS CONTRAST TABLES" per line (paths
+//                                       without spaces); one line of exit codes on standard
+//                                       output, in order (one process start under Wine)
 //
 // Adjusts IN with AdjustPngPage into OUT. With TABLES, also writes the tables the engine built
 // for the page as text: "mean M", "levels" and 256 values, and for 16-bit pages "sixteen" and
@@ -10,6 +13,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/png/png_levels.h"
@@ -64,9 +68,36 @@ bool WriteTables(const char* path, const std::vector<BYTE>& file, const Adjustme
     return std::fclose(out) == 0;
 }
 
+int AdjustOne(int argc, char** argv);
+
+int RunBatch(const char* listPath) {
+    std::FILE* list = std::fopen(listPath, "r");
+    if (!list)
+        return 2;
+    char in[1024], out[1024], tables[1024];
+    int brightness = 0, contrast = 0;
+    while (std::fscanf(list, "%1023s %1023s %d %d %1023s", in, out, &brightness, &contrast,
+                       tables) == 5) {
+        std::string b = std::to_string(brightness), c = std::to_string(contrast);
+        char* args[] = {nullptr, in, out, &b[0], &c[0], tables};
+        std::printf("%d ", AdjustOne(6, args));
+    }
+    std::printf("\n");
+    std::fclose(list);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--batch")
+        return RunBatch(argv[2]);
+    return AdjustOne(argc, argv);
+}
+
+namespace {
+
+int AdjustOne(int argc, char** argv) {
     if (argc != 5 && argc != 6) {
         std::fprintf(stderr, "usage: tamoscn-png-adjust IN OUT BRIGHTNESS CONTRAST [TABLES]\n");
         return 2;
@@ -107,3 +138,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
