@@ -46,6 +46,8 @@ HRESULT BuildPngTables(const PngHeader& header, const BYTE* image, const Adjustm
         return E_OUTOFMEMORY;
     uint16_t* table16 = reinterpret_cast<uint16_t*>(tables->sixteen.get());
     if (IsGrey(header.colour)) {
+        if (header.bitDepth < 8)
+            return S_OK;  // kept as they came: no table
         // The page cap keeps the count within a LONG.
         const LONG count = static_cast<LONG>(static_cast<uint64_t>(header.width) * header.height);
         const uint64_t sum = SumGreySamples(header, image);

@@ -23,7 +23,8 @@ struct PngTables {
 };
 
 // The tables for a page whose unfiltered data is `image` (the mean of a grey page over every
-// pixel of every pass, whatever its alpha). E_OUTOFMEMORY when a 16-bit table is refused.
+// pixel of every pass, whatever its alpha). Grey pages under 8 bits get none (their samples are
+// not mapped). E_OUTOFMEMORY when a 16-bit table is refused.
 HRESULT BuildPngTables(const PngHeader& header, const BYTE* image, const Adjustment& adjustment,
                        PngTables* tables);
 

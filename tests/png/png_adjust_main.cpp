@@ -81,6 +81,7 @@ int RunBatch(const char* listPath) {
         std::string b = std::to_string(brightness), c = std::to_string(contrast);
         char* args[] = {nullptr, in, out, &b[0], &c[0], tables};
         std::printf("%d ", AdjustOne(6, args));
+        std::fflush(stdout);  // the codes so far, should a page end the process
     }
     std::printf("\n");
     std::fclose(list);
