@@ -16,10 +16,20 @@ inline BYTE Paeth(BYTE a, BYTE b, BYTE c) {
     return pb <= pc ? b : c;
 }
 
+// The sum of |b| over the bytes read as signed; in 32-bit pieces of at most 2^23 bytes, which
+// the compiler vectorises and which cannot overflow.
 uint64_t SignedMagnitudes(const BYTE* bytes, size_t count) {
     uint64_t sum = 0;
-    for (size_t i = 0; i < count; ++i)
-        sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
+    for (size_t at = 0; at < count;) {
+        const size_t piece = count - at < (size_t{1} << 23) ? count - at : size_t{1} << 23;
+        uint32_t part = 0;
+        for (size_t i = 0; i < piece; ++i) {
+            const int8_t value = static_cast<int8_t>(bytes[at + i]);
+            part += static_cast<uint32_t>(value < 0 ? -value : value);
+        }
+        sum += part;
+        at += piece;
+    }
     return sum;
 }
 
@@ -74,14 +84,32 @@ void FilterRowAdaptive(const BYTE* row, const BYTE* prior, size_t rowBytes, unsi
     BYTE* up = work + n;
     BYTE* average = work + 2 * n;
     BYTE* paeth = work + 3 * n;
-    for (size_t i = 0; i < n; ++i) {
-        const BYTE a = i >= step ? row[i - step] : 0;
-        const BYTE b = prior ? prior[i] : 0;
-        const BYTE c = prior && i >= step ? prior[i - step] : 0;
-        sub[i] = static_cast<BYTE>(row[i] - a);
-        up[i] = static_cast<BYTE>(row[i] - b);
-        average[i] = static_cast<BYTE>(row[i] - ((a + b) >> 1));
-        paeth[i] = static_cast<BYTE>(row[i] - Paeth(a, b, c));
+    const size_t lead = step < n ? step : n;
+    if (!prior) {
+        // The first row of a pass: the row above counts as zeros, so up is none, average
+        // halves the left and Paeth is sub.
+        for (size_t i = 0; i < lead; ++i)
+            sub[i] = up[i] = average[i] = paeth[i] = row[i];
+        for (size_t i = lead; i < n; ++i) {
+            sub[i] = paeth[i] = static_cast<BYTE>(row[i] - row[i - step]);
+            up[i] = row[i];
+            average[i] = static_cast<BYTE>(row[i] - (row[i - step] >> 1));
+        }
+    } else {
+        // The first pixel has nothing to its left; after it no test is left in the loops.
+        for (size_t i = 0; i < lead; ++i) {
+            sub[i] = row[i];
+            up[i] = static_cast<BYTE>(row[i] - prior[i]);
+            average[i] = static_cast<BYTE>(row[i] - (prior[i] >> 1));
+            paeth[i] = static_cast<BYTE>(row[i] - prior[i]);  // Paeth of (0, b, 0) is b
+        }
+        for (size_t i = lead; i < n; ++i) {
+            sub[i] = static_cast<BYTE>(row[i] - row[i - step]);
+            up[i] = static_cast<BYTE>(row[i] - prior[i]);
+            average[i] = static_cast<BYTE>(row[i] - ((row[i - step] + prior[i]) >> 1));
+        }
+        for (size_t i = lead; i < n; ++i)
+            paeth[i] = static_cast<BYTE>(row[i] - Paeth(row[i - step], prior[i], prior[i - step]));
     }
     const BYTE* candidates[5] = {row, sub, up, average, paeth};
     int best = 0;

@@ -1,8 +1,10 @@
 // Deflates a page's filtered rows into IDAT chunks appended to a file made in memory.
 //
-// zlib level 6 with the Z_FILTERED strategy, a 32 KiB window and memLevel 8: libpng's defaults
-// for filtered rows, so that a file re-encoded here keeps about the size of one libpng (or
-// Pillow, which uses the same level and filters) wrote. IDAT chunks of 64 KiB.
+// zlib level 4 with the Z_FILTERED strategy, a 32 KiB window and memLevel 8, after libpng's
+// default adaptive filter choice (png_filters.h). libpng's own default is level 6: level 4
+// matches lazily as 6 does but follows shorter hash chains, which on scanned pages takes half
+// the time or less for files within a few percent of level 6's (docs/platforms.md has the
+// figures); levels 1 to 3 match greedily and come out a fifth larger. IDAT chunks of 64 KiB.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,7 @@
 class PngIdatWriter {
   public:
     static constexpr size_t kChunkData = 64 * 1024;
-    static constexpr int kLevel = 6;
+    static constexpr int kLevel = 4;
 
     explicit PngIdatWriter(ByteBuilder* file) : file_(file) {}
     ~PngIdatWriter();
