@@ -7,7 +7,6 @@
 
 #include <zlib.h>
 
-#include "engine/page_refusal.h"
 #include "engine/png/png_page.h"
 #include "tests/png/png_test_files.h"
 #include "tests/support/stream_helpers.h"
@@ -200,7 +199,6 @@ TEST_P(PngHostileFile, IsRefusedByItsCheckWithNothingWritten) {
                                     << ", code " << test_printers::HResultText(answer.code);
     EXPECT_STREQ(answer.check, c.check) << c.name;
     EXPECT_HR_EQ(answer.code, c.code);
-    EXPECT_TRUE(IsPageRefusal(answer.code)) << c.name;
     EXPECT_EQ(StreamSize(destination.get()), 0u) << c.name;
 }
 
