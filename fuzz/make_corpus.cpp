@@ -1,15 +1,15 @@
 // Writes the fuzzers' seed corpus and the malformed-bitmap table's files.
 //
 //   make_corpus CORPUS_DIR     one folder per fuzz target (adjust, acquisition, preview,
-//                              class_id), each seed a valid or malformed bitmap file behind
-//                              that target's settings prefix
+//                              class_id, png), each seed a valid or malformed bitmap (or PNG) file
+//                              behind that target's settings prefix
 //   make_corpus --malformed DIR   only the malformed bitmap files, with DIR/table.txt listing
 //                              "name expectation" per line: `error` (every build must refuse
 //                              it) or `any` (a decoder may accept it; never a crash)
 //
-// Standard library only (with tests/support/malformed_bitmaps.cpp, which holds the malformed
-// files), so that scripts/make-corpus can build it with any C++ compiler and the Windows build
-// can run it under Wine.
+// Standard library and zlib only (with tests/support/malformed_bitmaps.cpp, which holds the
+// malformed files, and fuzz/png_seeds.cpp, the PNG seeds), so that scripts/make-corpus can
+// build it with any C++ compiler and the Windows build can run it under Wine.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/png_seeds.h"
 #include "tests/support/malformed_bitmaps.h"
 
 namespace {
@@ -215,6 +216,15 @@ bool WriteCorpus(const std::string& dir) {
                     Concat({AcquisitionPrefix(150, 300, 2, 1, 50, 4)}));
     for (const Finding& finding : kFindings)
         ok &= WriteFile(dir + "/" + finding.target + "/" + finding.name, FromHex(finding.hex));
+    // PNG pages behind the PNG target's prefix: flags (bit 1: CRCs put right), brightness,
+    // contrast; each page also with one byte of its image data changed.
+    for (const PngSeed& seed : PngSeedFiles()) {
+        const Bytes prefix = Concat({Bytes{2}, Le32(150), Le32(300)});
+        ok &= WriteFile(dir + "/png/" + seed.name, Concat({prefix, seed.file}));
+        Bytes changed = seed.file;
+        changed[changed.size() - 20] ^= 0x40;
+        ok &= WriteFile(dir + "/png/" + seed.name + "_changed", Concat({prefix, changed}));
+    }
     // Configuration files for the class id lookup (kind byte, buffer size byte, file text).
     const char* configs[] = {
         "[General]\r\nCLSIDImageFilter={A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6}\r\n",

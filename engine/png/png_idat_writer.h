@@ -1,0 +1,43 @@
+// Deflates a page's filtered rows into IDAT chunks appended to a file made in memory.
+//
+// zlib level 4 with the Z_FILTERED strategy, a 32 KiB window and memLevel 8, after libpng's
+// default adaptive filter choice (png_filters.h). libpng's own default is level 6: level 4
+// matches lazily as 6 does but follows shorter hash chains, which on scanned pages takes half
+// the time or less for files within a few percent of level 6's (docs/platforms.md has the
+// figures); levels 1 to 3 match greedily and come out a fifth larger. IDAT chunks of 64 KiB.
+#pragma once
+
+#include <cstddef>
+
+#include <zlib.h>
+
+#include "engine/byte_builder.h"
+#include "engine/heap_buffer.h"
+#include "platform/com_api.h"
+
+class PngIdatWriter {
+  public:
+    static constexpr size_t kChunkData = 64 * 1024;
+    static constexpr int kLevel = 4;
+
+    explicit PngIdatWriter(ByteBuilder* file) : file_(file) {}
+    ~PngIdatWriter();
+    PngIdatWriter(const PngIdatWriter&) = delete;
+    PngIdatWriter& operator=(const PngIdatWriter&) = delete;
+
+    // E_OUTOFMEMORY when the chunk block or zlib's memory is refused.
+    HRESULT Start();
+    // Deflates `count` bytes; full chunks go to the file.
+    HRESULT Add(const BYTE* bytes, size_t count);
+    // Ends the stream and appends the last chunk.
+    HRESULT Finish();
+
+  private:
+    HRESULT Deflate(int flush);
+    HRESULT AppendChunk();
+
+    ByteBuilder* file_;
+    HeapBuffer chunk_;
+    z_stream stream_;
+    bool live_ = false;
+};
