@@ -8,7 +8,7 @@
 //   - the filter object's guard of its current filter stream: a pass-through page with one
 //     progress message per chunk that reaches the current stream through the guard's claim
 //     (as TransferCallback does), against the same with the stream held in a plain holder
-//     (as before the guard), the two interleaved in every iteration (x_unguarded = guarded /
+//     (no guard), the two interleaved in every iteration (x_unguarded = guarded /
 //     unguarded; ns_claim is one claim and its return on their own).
 #include <algorithm>
 #include <cstdint>
@@ -134,7 +134,7 @@ void BM_AdjustingWholePage(benchmark::State& state, int bits) {
 // What TransferCallback does with the current stream for a progress message of a
 // pass-through image: ask its mode and hand the driver's counts on.
 ULONG64 MessageStep(KBFilterStream* stream, ULONG64 bytes) {
-    return stream->HasAdjustments() ? stream->AdjustedSize() : bytes;
+    return stream->Buffers() ? stream->DeliveredSize() : bytes;
 }
 
 void BM_StreamGuardAgainstUnguarded(benchmark::State& state, int bits) {

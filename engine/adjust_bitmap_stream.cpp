@@ -104,7 +104,7 @@ HRESULT AdjustPage(IStream* source, IStream* destination, const Adjustment& adju
     // is allocated, so that a malformed one is told as such.
     const bool grey = header.biBitCount == 8;
     if (grey) {
-        hr = CheckGreyHeader(header);
+        hr = CheckGreyHeader(header, nullptr);
         if (FAILED(hr))  // a check of the header alone: every answer but S_OK refuses
             return Refuse(refusal, refusal_check::kGreyHeader, hr);
     }

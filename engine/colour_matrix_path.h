@@ -25,11 +25,8 @@ void BuildColourLevelTable(const ColourMatrixTerms& terms, BYTE table[256]);
 // in a buffer read in place (FindPlainColourPage) is mapped from that buffer through the level
 // table instead (MapPlainColourPage), with the same file but for levels within one of the
 // platform's drawing, unless the adjustment's route forces the decoder.
-// Refused before anything is decoded: 2- and 4-bit images, whatever their compression
-// (E_OUTOFMEMORY, as the platform that has no drawing surface for indexed formats answers), and
-// 32-bit bit fields other than the standard masks (HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT)).
-// A file the platform's decoder will not read is DecoderRefusal() (engine/page_refusal.h),
-// whatever Status the decoder gives. A DIB source (`view`, as ReadSourceView found it) reaches
-// the decoder behind a file header of the engine's own (CreateDibFileStream), and gives the
-// file's DIB.
+// The kinds that reach it are the source check's (CheckSourceKind). A file the platform's decoder
+// will not read is DecoderRefusal() (engine/page_refusal.h), whatever Status the decoder gives. A
+// DIB source (`view`, as ReadSourceView found it) reaches the decoder behind a file header of the
+// engine's own (CreateDibFileStream), and gives the file's DIB.
 HRESULT AdjustColourBitmap(const PageJob& page);

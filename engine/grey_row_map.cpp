@@ -358,9 +358,9 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
                 if (!to)
                     return sink.Result();
                 if (pairs)
-                    MapGreyLevelPairs(from, to, got, pairs, grey.table);
+                    MapLevelPairs(from, to, got, pairs, grey.table);
                 else
-                    MapGreyLevels(from, to, got, grey.table);
+                    MapLevels(from, to, got, grey.table);
                 sink.Done(got);
                 from += got;
                 held -= got;

@@ -1,5 +1,5 @@
-// What both faces of the grey path share (the shipped AdjustGreyBitmap and the buffer form of
-// engine/grey_pixel_buffer.h): the region's check, the source's headers read and its tone
+// What the grey path is made of (AdjustGreyBitmap, and the tests' buffer form of it): the
+// region's check, the source's headers read and its tone
 // table built, the region mapped row by row into a sink, and the headers of the written file.
 // Engine-internal: nothing outside the grey path includes it.
 #pragma once

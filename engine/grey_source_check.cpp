@@ -44,7 +44,3 @@ HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout
     }
     return S_OK;
 }
-
-HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header) {
-    return CheckGreyHeader(header, nullptr);
-}

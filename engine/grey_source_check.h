@@ -13,9 +13,9 @@ constexpr DWORD kGreyPaletteEntries = 256;
 constexpr DWORD kGreyPixelOffset =
     sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + kGreyPaletteEntries * sizeof(RGBQUAD);
 
-// The output's pixel bytes (biSizeImage, and the buffer ReadAdjustedGreyPixels returns) are
-// a LONG and the written file's size (those + 1078) a 32-bit value: keeping them at most this
-// large keeps both, and the source's pixel count, from overflowing.
+// The output's pixel bytes (biSizeImage) are a LONG and the written file's size (those + 1078) a
+// 32-bit value: keeping them at most this large keeps both, and the source's pixel count, from
+// overflowing.
 constexpr int64_t kGreyMaxBufferBytes = INT32_MAX - static_cast<int64_t>(kGreyPixelOffset);
 
 // Where the pixels of an 8-bit source lie, worked out from its info header.
@@ -31,4 +31,3 @@ struct GreySourceLayout {
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a malformed header, S_OK otherwise. `layout`
 // (optional) receives the source's layout on success.
 HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout);
-HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header);

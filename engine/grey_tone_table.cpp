@@ -90,7 +90,7 @@ void BuildToneTable(LONG brightness, LONG contrast, float mean, BYTE table[256])
     }
 }
 
-void MapGreyLevels(const BYTE* in, BYTE* out, size_t count, const BYTE table[256]) {
+void MapLevels(const BYTE* in, BYTE* out, size_t count, const BYTE table[256]) {
     // Eight pixels per load and per store: the lookups are what remains.
     size_t j = 0;
     for (; count - j >= 8; j += 8) {
@@ -120,8 +120,8 @@ std::unique_ptr<uint16_t[]> PairTableFor(const BYTE table[256], uint64_t rowByte
     return pairs;
 }
 
-void MapGreyLevelPairs(const BYTE* in, BYTE* out, size_t count, const uint16_t* pairs,
-                       const BYTE table[256]) {
+void MapLevelPairs(const BYTE* in, BYTE* out, size_t count, const uint16_t* pairs,
+                   const BYTE table[256]) {
     // Each 16-bit lane of a word holds two neighbouring bytes, and the pair table maps each
     // byte of a lane on its own, so the result is the same in either byte order.
     size_t j = 0;

@@ -22,7 +22,7 @@ float MeanGreyLevel(uint64_t sum, LONG pixelCount);
 void BuildToneTable(LONG brightness, LONG contrast, float mean, BYTE table[256]);
 
 // out[j] = table[in[j]] for j in [0, count).
-void MapGreyLevels(const BYTE* in, BYTE* out, size_t count, const BYTE table[256]);
+void MapLevels(const BYTE* in, BYTE* out, size_t count, const BYTE table[256]);
 
 // The same table for two grey levels at once: pairs[a | b << 8] = table[a] | table[b] << 8.
 // Mapping a page through it takes half the lookups, each from a table that still fits the
@@ -38,5 +38,5 @@ std::unique_ptr<uint16_t[]> PairTableFor(const BYTE table[256], uint64_t rowByte
 
 // out[j] = table[in[j]] for j in [0, count), two levels per lookup in `pairs` (built from
 // `table` by BuildGreyPairTable).
-void MapGreyLevelPairs(const BYTE* in, BYTE* out, size_t count, const uint16_t* pairs,
-                       const BYTE table[256]);
+void MapLevelPairs(const BYTE* in, BYTE* out, size_t count, const uint16_t* pairs,
+                   const BYTE table[256]);

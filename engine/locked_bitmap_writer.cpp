@@ -26,9 +26,9 @@ struct FileFormat {
 // The file's description of pixels locked in `format`, or false for a format no bitmap file
 // holds. 5-6-5 needs its masks. 5-5-5 and 32-bit x-r-g-b read the same with BI_RGB as with
 // their masks: they keep BI_BITFIELDS where the source declared it at the same depth, so that
-// a source whose format the platform kept comes out as it always has, and take BI_RGB
-// otherwise. Any other compression of the source (run lengths included) is never carried over:
-// the locked pixels are raw.
+// a source whose format the platform kept keeps its compression, and take BI_RGB otherwise. Any
+// other compression of the source (run lengths included) is never carried over: the locked pixels
+// are raw.
 bool DescribeLockedFormat(Gdiplus::PixelFormat format, const BITMAPINFOHEADER& source,
                           FileFormat* out) {
     FileFormat f;

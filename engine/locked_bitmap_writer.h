@@ -10,30 +10,13 @@
 #include "platform/com_api.h"
 #include "platform/gdiplus_api.h"
 
-// Locks the whole bitmap for reading in the output's pixel format (`pixelFormat` below) and
-// writes, where the image begins in its `destination`, a file that describes the locked pixels:
-// file header; a 40-byte info header with one plane, W = right - left, H = bottom - top, bottom-up,
-// and the locked format's depth and compression (BI_BITFIELDS and its three masks for 5-6-5, and
-// for 5-5-5 and 32 bits where `header` declared bit fields at that depth; BI_RGB otherwise); for
-// indexed formats the bitmap's own palette (black to white where the platform holds none),
-// biClrUsed its count; then the rows, bottom row first, each the file's row size, found with the
-// lock's stride whatever its sign (a bitmap over caller memory may lock with a negative one). All
-// of it goes out through the destination writer's 64 KiB blocks. Of `header` only the resolution (1
-// bit; more bits take the output's resolution) and biClrImportant (0 when beyond the palette) are
-// kept.
-//
-// Returns E_INVALIDARG for a null bitmap or destination. Nothing is written, and `byteSize`
-// (may be null) is left as the caller had it, when a palette query or the lock fails (its
-// mapped Status; E_INVALIDARG for a palette of more than 256 entries, asked only of indexed
-// formats), for a locked format no bitmap file holds (ERROR_INVALID_PIXEL_FORMAT), for a
-// bitmap of more than 1 bit whose size is not the region's (E_INVALIDARG), and for a file of
-// 4 GiB or more (ERROR_FILE_TOO_LARGE: a bitmap file's size fields are 32 bits). Otherwise
-// the result is the first failing stream call's HRESULT (a Write that stores less than asked
-// is STG_E_MEDIUMFULL) or S_OK, and `byteSize` is told as TellFileSize
-// (engine/destination_writer.h) says. A 1-bit bitmap whose region is not the whole
-// image at (0, 0) is written cropped to the region, bit for bit, with pixels outside the
-// image 0. In the DIB `form` the destination receives the file without its file header, and
-// the size told is the DIB's (DestinationWriter).
+// Writes `bitmap`, locked in the output's format, as a bottom-up file with a 40-byte info header
+// (bit fields where the format needs masks or the source declared them at that depth; an indexed
+// format's own palette, black to white where the platform holds none) through the destination
+// writer, in the output's form. A 1-bit bitmap is cropped to the region bit for bit; a larger
+// depth must be the region's size (E_INVALIDARG). Before the first write: a failing palette
+// query or lock, a format no file holds (ERROR_INVALID_PIXEL_FORMAT), a file of 4 GiB or more
+// (ERROR_FILE_TOO_LARGE). Then the first failing Write's; the size told by TellFileSize's rule.
 HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output);
 
 // The size of the file WriteLockedBitmap writes for pixels locked as `data` in `pixelFormat`

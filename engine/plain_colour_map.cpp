@@ -80,9 +80,9 @@ class TableRows final : public FileRows {
         if (pixelBytes_ == 4)
             MapColourQuads(in, o, n, (from - first) % 4, table_);
         else if (pairs_)
-            MapGreyLevelPairs(in, o, n, pairs_.get(), table_);
+            MapLevelPairs(in, o, n, pairs_.get(), table_);
         else
-            MapGreyLevels(in, o, n, table_);
+            MapLevels(in, o, n, table_);
         std::memset(o + n, 0, stop - until);
     }
 

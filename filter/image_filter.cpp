@@ -29,7 +29,7 @@ HRESULT ImageFilter::QueryInterface(REFIID riid, void** ppv) {
 
 HRESULT ImageFilter::InitializeFilter(IWiaItem2* item, IWiaTransferCallback* callback) {
     // A new acquisition starts adjusting again, whatever becomes of this call.
-    stopFiltering_ = 0;
+    adjustingStopped_ = false;
     if (!item || !callback)
         return E_INVALIDARG;
 

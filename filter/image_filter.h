@@ -46,7 +46,7 @@ class ImageFilter final : public RefCounted<IWiaImageFilter, IWiaTransferCallbac
 
     // For tests: whether a filter stream is current, and whether adjusting is stopped.
     bool HasCurrentFilterStream() const { return filterStream_.HasStream(); }
-    bool IsStopped() const { return stopFiltering_ != 0; }
+    bool IsStopped() const { return adjustingStopped_; }
 
   private:
     explicit ImageFilter(const PageFormList& forms) : forms_(&forms) {}
@@ -59,5 +59,5 @@ class ImageFilter final : public RefCounted<IWiaImageFilter, IWiaTransferCallbac
     ComPtr<IWiaItem2> item_;
     FilterStreamSlot filterStream_;
     const PageFormList* forms_;
-    unsigned char stopFiltering_ = 0;
+    bool adjustingStopped_ = false;  // the application answered: later pages as written
 };

@@ -52,7 +52,7 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
     contrast_ = contrast;
     form_ = &form;
     ComPtr<IStream> held = ComPtr<IStream>::copy(destination);
-    if (!HasAdjustments()) {
+    if (!Buffers()) {
         inner_ = std::move(held);
         return S_OK;
     }
@@ -83,7 +83,7 @@ void KBFilterStream::TrimBuffer() {
 }
 
 PageAnswer KBFilterStream::ApplyAdjustments() {
-    if (!HasAdjustments())
+    if (!Buffers())
         return PageAnswer::Adjusted(0);
     const HRESULT ready = RequireBuffer();
     if (FAILED(ready))
@@ -94,20 +94,20 @@ PageAnswer KBFilterStream::ApplyAdjustments() {
     // destination's Stat size, which counts whatever the stream held before this file.
     const PageAnswer answer =
         AdjustPage(*form_, inner_.get(), destination_.get(), Adjustment(brightness_, contrast_));
-    adjustedSize_ = answer.IsRefused() ? 0 : answer.sizeTold;
+    deliveredSize_ = answer.IsRefused() ? 0 : answer.sizeTold;
     return answer;
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {
-    if (!HasAdjustments())
+    if (!Buffers())
         return S_OK;
     HRESULT hr = RequireBuffer();
     if (FAILED(hr))
         return hr;
     // Where the destination stands, as the adjusted file would be: nothing of this image has
     // reached it, so that is where the image begins.
-    adjustedSize_ = 0;
-    return CopyWholeStream(inner_.get(), destination_.get(), &adjustedSize_);
+    deliveredSize_ = 0;
+    return CopyWholeStream(inner_.get(), destination_.get(), &deliveredSize_);
 }
 
 HRESULT KBFilterStream::ReleaseStreams() {

@@ -36,16 +36,17 @@ class KBFilterStream final : public ForwardingStream {
     // entry adjusts it; it must outlive the stream.
     HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination,
                               const PageForm& form = *RegisteredPageForms().begin());
-    bool HasAdjustments() const { return brightness_ != 0 || contrast_ != 0; }
+    // Whether the page is buffered (brightness or contrast not 0), not passed through.
+    bool Buffers() const { return brightness_ != 0 || contrast_ != 0; }
     // Adjusts the buffered page in its form into the destination, where it stands, and answers
-    // as the engine did (AdjustPage, engine/adjust_page.h), storing as the adjusted size the
+    // as the engine did (AdjustPage, engine/adjust_page.h), storing as the delivered size the
     // answer's: the file's size, or the bytes of a failed one that reached the destination; 0 for a
     // refusal (nothing was written). Adjusted with size 0 at once in pass-through mode; failed with
     // E_UNEXPECTED in adjusting mode without a buffer.
     PageAnswer ApplyAdjustments();
     // Copies the buffered file into the destination as the driver wrote it (CopyWholeStream,
     // filter/whole_stream_copy.h: where the destination stands, in one run), storing its size
-    // as the adjusted size: the image still reaches the application when it is not adjusted.
+    // as the delivered size: the image still reaches the application when it is not adjusted.
     // After a failed or short copy the size stored is what the destination took, by the same
     // rule (STG_E_MEDIUMFULL for a copy that stored less than the file with success).
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
@@ -56,7 +57,9 @@ class KBFilterStream final : public ForwardingStream {
     // Gives up both streams; every later stream call answers E_POINTER.
     HRESULT ReleaseStreams();
 
-    ULONG64 AdjustedSize() const { return adjustedSize_; }
+    // The bytes of this page the application's stream received: the adjusted file's, the
+    // driver's bytes copied as written, or what a failed write took.
+    ULONG64 DeliveredSize() const { return deliveredSize_; }
 
   private:
     KBFilterStream() = default;
@@ -71,7 +74,7 @@ class KBFilterStream final : public ForwardingStream {
     // before the count.
     ModuleObjectCount live_;
     ComPtr<IStream> destination_;
-    ULONG64 adjustedSize_ = 0;
+    ULONG64 deliveredSize_ = 0;
     HRESULT bufferResult_ = S_OK;
     LONG brightness_ = 0;
     LONG contrast_ = 0;

@@ -52,9 +52,9 @@ HRESULT DeliverAsWritten(KBFilterStream* stream, const wchar_t* reason, HRESULT 
     if (FAILED(hr))  // one line per image; a failure has had its own
         return hr;
     if (reason)
-        TraceUnadjusted(reason, cause, stream->AdjustedSize());
+        TraceUnadjusted(reason, cause, stream->DeliveredSize());
     else
-        TraceImage(L"copied unadjusted", stream->AdjustedSize());
+        TraceImage(L"copied unadjusted", stream->DeliveredSize());
     return hr;
 }
 
@@ -64,7 +64,7 @@ class BufferedImageCopy final : public AsWrittenCopy {
     explicit BufferedImageCopy(KBFilterStream* stream) : stream_(stream) {}
     HRESULT Copy(ULONG64* delivered) override {
         const HRESULT hr = stream_->CopyBufferedImage();
-        *delivered = stream_->AdjustedSize();
+        *delivered = stream_->DeliveredSize();
         return hr;
     }
 
@@ -175,16 +175,16 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
         // A pass-through image reaches the application as the driver wrote it, so the
         // driver's byte counts are true and go on unchanged. A buffered image has reached
         // the application only once the end of stream has written it.
-        const bool buffered = filterStream->HasAdjustments();
+        const bool buffered = filterStream->Buffers();
         if (buffered)
-            forwarded.ulTransferredBytes = filterStream->AdjustedSize();
+            forwarded.ulTransferredBytes = filterStream->DeliveredSize();
         if (endOfStream) {
             // No image is lost: once stopped, or when it is not adjusted, a buffered image is
             // handed to the application as the driver wrote it.
             if (buffered) {
-                adjustment = DeliverBufferedImage(filterStream.get(), stopFiltering_ != 0,
+                adjustment = DeliverBufferedImage(filterStream.get(), adjustingStopped_,
                                                   params->hrErrorStatus);
-                forwarded.ulTransferredBytes = filterStream->AdjustedSize();
+                forwarded.ulTransferredBytes = filterStream->DeliveredSize();
             } else {
                 TraceImage(L"passed through", params->ulTransferredBytes);
             }
@@ -200,6 +200,6 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
     // A real failure, or the application's own answer (S_FALSE, its failure): later images
     // reach it unadjusted. An image handed on unadjusted is neither, and stops nothing.
     if (hr != S_OK)
-        stopFiltering_ = 1;
+        adjustingStopped_ = true;
     return hr;
 }

@@ -164,7 +164,7 @@ HRESULT AdjustPlanes(const Frame& frame, Planes* planes, const BYTE table[256]) 
     if (frame.count == 1) {
         Plane& p = planes->plane[0];
         for (uint32_t y = 0; y < frame.height; ++y)
-            MapGreyLevels(p.Row(y), p.Row(y), frame.width, table);
+            MapLevels(p.Row(y), p.Row(y), frame.width, table);
         return S_OK;
     }
     // Per component: its rows at the page's sampling for one MCU row of the page (vmax rows),

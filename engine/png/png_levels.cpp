@@ -80,7 +80,7 @@ void MapPngSamples(const PngHeader& header, BYTE* image, const PngTables& tables
         for (uint32_t r = 0; r < pass.rows; ++r) {
             BYTE* row = image + pass.offset + static_cast<size_t>(r) * (pass.rowBytes + 1) + 1;
             if (header.bitDepth == 8 && colours == channels) {
-                MapGreyLevels(row, row, pass.rowBytes, table);  // every byte a colour sample
+                MapLevels(row, row, pass.rowBytes, table);  // every byte a colour sample
             } else if (header.bitDepth == 8) {
                 for (uint32_t x = 0; x < pass.width; ++x) {
                     BYTE* pixel = row + static_cast<size_t>(x) * channels;

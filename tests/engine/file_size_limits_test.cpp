@@ -52,8 +52,8 @@ TEST(BitmapFileSize, SixtyFourBitsAndRefusedAtFourGiB) {
     }
 }
 
-// Locked data of the reported case: 1,048,576 x 32,768 at 1 bit, 131,072 bytes a row. Once
-// written as 4,294,967,358 bytes with a header saying 62; now refused before the first write.
+// Locked data of 1,048,576 x 32,768 at 1 bit, 131,072 bytes a row: a file of 4,294,967,358
+// bytes, whose 32-bit size field would say 62, is refused before the first write.
 TEST(LockedWriterSize, VirtualFourGiBPageIsRefused) {
     struct Case {
         const char* name;

@@ -34,8 +34,8 @@ TEST(GreyPairTable, EveryPairMapsAsTwoSingleLookups) {
             in.push_back(static_cast<BYTE>(b));
         }
     std::vector<BYTE> viaPairs(in.size(), 0xAA), viaSingles(in.size(), 0x55);
-    MapGreyLevelPairs(in.data(), viaPairs.data(), in.size(), pairs.data(), table.data());
-    MapGreyLevels(in.data(), viaSingles.data(), in.size(), table.data());
+    MapLevelPairs(in.data(), viaPairs.data(), in.size(), pairs.data(), table.data());
+    MapLevels(in.data(), viaSingles.data(), in.size(), table.data());
     EXPECT_EQ(viaPairs, viaSingles);
 }
 
@@ -50,8 +50,8 @@ TEST(GreyPairTable, EveryLengthAndAlignmentAndNothingBeyond) {
         for (size_t count = 0; count + offset <= 40; ++count) {
             SCOPED_TRACE(::testing::Message() << "offset " << offset << " count " << count);
             std::vector<BYTE> out(48, 0xEE);
-            MapGreyLevelPairs(in.data() + offset, out.data() + offset, count, pairs.data(),
-                              table.data());
+            MapLevelPairs(in.data() + offset, out.data() + offset, count, pairs.data(),
+                          table.data());
             for (size_t j = 0; j < out.size(); ++j) {
                 const bool inside = j >= offset && j < offset + count;
                 ASSERT_EQ(out[j], inside ? table[in[j]] : 0xEE) << j;

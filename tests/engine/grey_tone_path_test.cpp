@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "engine/grey_pixel_buffer.h"
+#include "tests/engine/grey_pixel_buffer.h"
 #include "engine/grey_tone_path.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"

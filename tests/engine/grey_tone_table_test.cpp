@@ -144,7 +144,7 @@ TEST(SumGreyLevels, WhiteRowsDoNotOverflowTheLanes) {
     EXPECT_EQ(SumGreyLevels(white.data(), width, width, 2), 255ull * width * 2);
 }
 
-TEST(MapGreyLevels, MapsEveryLengthAndOffsetThroughTheTable) {
+TEST(MapLevels, MapsEveryLengthAndOffsetThroughTheTable) {
     BYTE table[256];
     for (int i = 0; i < 256; ++i)
         table[i] = static_cast<BYTE>(255 - i);
@@ -152,7 +152,7 @@ TEST(MapGreyLevels, MapsEveryLengthAndOffsetThroughTheTable) {
     for (size_t offset = 0; offset < 8; ++offset) {
         for (size_t count = 0; count + offset <= 40; ++count) {
             std::vector<BYTE> out(48, 0xAB);
-            MapGreyLevels(in.data() + offset, out.data() + offset, count, table);
+            MapLevels(in.data() + offset, out.data() + offset, count, table);
             for (size_t j = 0; j < out.size(); ++j) {
                 const bool mapped = j >= offset && j < offset + count;
                 ASSERT_EQ(out[j], mapped ? table[in[j]] : 0xAB) << offset << " " << count;

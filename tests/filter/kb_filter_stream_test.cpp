@@ -45,7 +45,7 @@ TEST_F(FilterStreamTest, ModeFollowsTheSettings) {
         ComPtr<IStream> destination = EmptyStream();
         ComPtr<KBFilterStream> stream = NewFilterStream();
         ASSERT_HR_EQ(stream->AttachDestination(c.brightness, c.contrast, destination.get()), S_OK);
-        EXPECT_EQ(stream->HasAdjustments(), c.adjusting);
+        EXPECT_EQ(stream->Buffers(), c.adjusting);
         const std::vector<uint8_t> file = SmallGrey();
         ASSERT_HR_EQ(WriteAll(stream.get(), file), S_OK);
         // Pass-through writes reach the destination at once; adjusting ones are buffered.
@@ -60,7 +60,7 @@ TEST_F(FilterStreamTest, PassThroughApplyTouchesNothing) {
     destination->ResetCounts();
     EXPECT_HR_EQ(stream->ApplyAdjustments().code, S_OK);
     EXPECT_HR_EQ(stream->CopyBufferedImage(), S_OK);
-    EXPECT_EQ(stream->AdjustedSize(), 0u);
+    EXPECT_EQ(stream->DeliveredSize(), 0u);
     EXPECT_EQ(destination->Calls(StreamOp::Any), 0);
     EXPECT_EQ(destination->References(), 2u);
     stream.reset();
@@ -81,8 +81,8 @@ TEST_F(FilterStreamTest, AdjustingWritesTheEnginesFileAndItsSize) {
     EXPECT_EQ(StreamSize(stream.get()), file.size());
     EXPECT_HR_EQ(stream->ApplyAdjustments().code, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(destination->inner()), expected);
-    EXPECT_EQ(stream->AdjustedSize(), expectedSize);
-    EXPECT_EQ(stream->AdjustedSize(), expected.size());
+    EXPECT_EQ(stream->DeliveredSize(), expectedSize);
+    EXPECT_EQ(stream->DeliveredSize(), expected.size());
     EXPECT_HR_EQ(stream->ReleaseStreams(), S_OK);
     EXPECT_EQ(destination->References(), 1u);
 }
@@ -95,7 +95,7 @@ TEST_F(FilterStreamTest, CopyBufferedImageHandsOnTheDriversBytes) {
     ASSERT_HR_EQ(WriteAll(stream.get(), file), S_OK);
     EXPECT_HR_EQ(stream->CopyBufferedImage(), S_OK);
     EXPECT_BYTES_EQ(StreamBytes(destination.get()), file);
-    EXPECT_EQ(stream->AdjustedSize(), file.size());
+    EXPECT_EQ(stream->DeliveredSize(), file.size());
 }
 
 TEST_F(FilterStreamTest, MalformedBufferedFileFailsTheAdjustmentCleanly) {
@@ -136,7 +136,7 @@ TEST_F(FilterStreamTest, MalformedBufferedFileFailsTheAdjustmentCleanly) {
 TEST_F(FilterStreamTest, AttachRefusesANullDestination) {
     ComPtr<KBFilterStream> stream = NewFilterStream();
     EXPECT_HR_EQ(stream->AttachDestination(100, 0, nullptr), E_INVALIDARG);
-    EXPECT_FALSE(stream->HasAdjustments());  // nothing stored
+    EXPECT_FALSE(stream->Buffers());  // nothing stored
     EXPECT_HR_EQ(stream->ApplyAdjustments().code, S_OK);
     EXPECT_HR_EQ(WriteAll(stream.get(), {1, 2, 3}), E_POINTER);
 }

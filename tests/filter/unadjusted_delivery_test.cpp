@@ -59,17 +59,21 @@ TEST_P(UnadjustedPage, ArrivesAsWrittenAndTheNextPageIsAdjusted) {
     ExpectReceived(EngineResult(next, kBrightness, kContrast), "the next page");
 }
 
-TEST_P(UnadjustedPage, PreviewArrivesAsGiven) {
+INSTANTIATE_TEST_SUITE_P(Pages, UnadjustedPage, ::testing::ValuesIn(unadjusted_pages::Pages()),
+                         unadjusted_pages::PageName);
+
+class UnadjustedPreview : public UnadjustedDelivery, public ::testing::WithParamInterface<Page> {};
+
+TEST_P(UnadjustedPreview, ArrivesAsGiven) {
     const Page& page = GetParam();
-    if (page.endStatus != 0)
-        GTEST_SKIP() << "a preview has no end of stream";
     ComPtr<FakeItem> child = MakePreviewChild(kBrightness, kContrast, 100, {1, 1, 5, 4});
     ExpectPreviewArrivesAsGiven(filter.get(), *app.get(), child.get(), page.bytes);
     filter.reset();
     EXPECT_EQ(child->References(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, UnadjustedPage, ::testing::ValuesIn(unadjusted_pages::Pages()),
+INSTANTIATE_TEST_SUITE_P(Pages, UnadjustedPreview,
+                         ::testing::ValuesIn(unadjusted_pages::PreviewPages()),
                          unadjusted_pages::PageName);
 
 // An application stream whose first Write fails with one of the engine's own refusal codes
@@ -147,6 +151,10 @@ struct StreamCase {
     const char* name;
     bool adjusted;  // a normal page, or one delivered as written
 };
+
+void PrintTo(const StreamCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ApplicationStreams : public UnadjustedDelivery,
                            public ::testing::WithParamInterface<StreamCase> {

@@ -67,6 +67,14 @@ Page Unlisted(const char* name, Bytes bytes, const GUID& format, const char* che
 
 }  // namespace
 
+std::vector<Page> PreviewPages() {
+    std::vector<Page> pages;
+    for (Page& page : Pages())
+        if (page.endStatus == 0)
+            pages.push_back(std::move(page));
+    return pages;
+}
+
 std::vector<Page> Pages() {
     std::vector<Page> pages;
     pages.push_back(Listed("empty", {}, kInvalidData, kCutShort));

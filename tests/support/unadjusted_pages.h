@@ -36,6 +36,9 @@ struct Page {
 };
 
 std::vector<Page> Pages();
+// The pages a preview can be: those whose refusal is the engine's (a preview has no end of
+// stream, so the jam is a transfer's alone).
+std::vector<Page> PreviewPages();
 // Test names and messages show the page's name, not its bytes.
 void PrintTo(const Page& page, std::ostream* out);
 // The page's name, as a parameterised test's name.

@@ -96,10 +96,14 @@ TEST_P(DllUnadjustedPage, ArrivesAsWrittenAndTheNextPageIsAdjusted) {
     ExpectReceived(adjusted, "the next page");
 }
 
-TEST_P(DllUnadjustedPage, PreviewArrivesAsGiven) {
+INSTANTIATE_TEST_SUITE_P(Pages, DllUnadjustedPage, ::testing::ValuesIn(unadjusted_pages::Pages()),
+                         unadjusted_pages::PageName);
+
+class DllUnadjustedPreview : public DllUnadjustedTest,
+                             public ::testing::WithParamInterface<Page> {};
+
+TEST_P(DllUnadjustedPreview, ArrivesAsGiven) {
     const Page& page = GetParam();
-    if (page.endStatus != 0)
-        GTEST_SKIP() << "a preview has no end of stream";
     item_->SetScanItem(kBrightness, kContrast);
     ASSERT_HR_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);
     ComPtr<FakeItem> child = PreviewItem(kBrightness, kContrast, {1, 1, 5, 4});
@@ -107,7 +111,8 @@ TEST_P(DllUnadjustedPage, PreviewArrivesAsGiven) {
     EXPECT_EQ(child->References(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, DllUnadjustedPage, ::testing::ValuesIn(unadjusted_pages::Pages()),
+INSTANTIATE_TEST_SUITE_P(Pages, DllUnadjustedPreview,
+                         ::testing::ValuesIn(unadjusted_pages::PreviewPages()),
                          unadjusted_pages::PageName);
 
 // An application stream whose first Write fails with one of the engine's own refusal codes
@@ -161,6 +166,10 @@ struct UnadjustedStreamCase {
     const char* name;
     bool adjusted;
 };
+
+void PrintTo(const UnadjustedStreamCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DllApplicationStreams : public DllUnadjustedTest,
                               public ::testing::WithParamInterface<UnadjustedStreamCase> {

@@ -1,4 +1,4 @@
-#include "engine/grey_pixel_buffer.h"
+#include "tests/engine/grey_pixel_buffer.h"
 
 #include "engine/destination_writer.h"
 #include "engine/grey_row_map.h"

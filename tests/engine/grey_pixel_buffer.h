@@ -1,7 +1,7 @@
-// The grey path in buffer form: the adjusted region as a buffer of pixel rows, and a buffer of
-// such rows written as a file. The shipped path (AdjustGreyBitmap) maps the same rows straight
-// into the destination; this form lets the mapping be checked, and a file written, one step
-// at a time.
+// For the engine's tests: the grey path in buffer form, the adjusted region as a buffer of pixel
+// rows, and a buffer of such rows written as a file. The product (AdjustGreyBitmap) maps the
+// same rows straight into the destination; this form lets the mapping be checked, and a file
+// written, one step at a time.
 #pragma once
 
 #include "platform/bitmap_file.h"
