@@ -9,14 +9,11 @@
 #include "engine/source_extent.h"
 #include "engine/source_kind.h"
 #include "engine/source_view.h"
+#include "platform/bitmap_format.h"
 #include "platform/byte_view_stream.h"
 #include "platform/com_ptr.h"
 
 namespace {
-
-bool FitsLong(int64_t value) {
-    return value >= INT32_MIN && value <= INT32_MAX;
-}
 
 // The checks, then the path; a check that refuses notes it in `refusal`.
 HRESULT AdjustPage(IStream* source, IStream* destination, const Adjustment& adjustment,
@@ -39,8 +36,7 @@ HRESULT ComputeRegion(const BITMAPINFOHEADER& header, const Crop& crop, RECT* re
         return E_INVALIDARG;
     // The magnitude of INT32_MIN is 2^31: work in 64 bits and refuse what does not fit.
     const int64_t imageWidth = header.biWidth;
-    const int64_t imageRows = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight)
-                                                  : static_cast<int64_t>(header.biHeight);
+    const int64_t imageRows = static_cast<int64_t>(bitmap_format::RowCount(header.biHeight));
     int64_t left = 0;
     int64_t top = 0;
     int64_t width = imageWidth;

@@ -20,7 +20,7 @@ HRESULT ReadWholePage(IStream* page, ULONG64 limit, HeapBuffer* copy, size_t* si
     if (FAILED(hr))
         return hr;
     if (end > limit)
-        return Refuse(refusal, refusal_check::kPageCap, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+        return RefuseInvalidData(refusal, refusal_check::kPageCap);
     hr = SeekTo(page, 0);
     if (FAILED(hr))
         return hr;

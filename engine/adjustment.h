@@ -2,7 +2,14 @@
 // source holds, and the route options that tests and benchmarks may set.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/com_api.h"
+
+// Whether a value computed in 64 bits fits a LONG (a crop's edges, a region's).
+inline bool FitsLong(int64_t value) {
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
 
 // A crop in pixels of the source image. A width or height of 0 is the whole page (the
 // default); a negative one is refused (E_INVALIDARG).

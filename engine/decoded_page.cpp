@@ -4,6 +4,7 @@
 
 #include "engine/gdiplus_holders.h"
 #include "engine/gdiplus_status.h"
+#include "platform/bitmap_format.h"
 
 HRESULT CheckDecodedSize(Gdiplus::Bitmap* decoded, const BITMAPINFOHEADER& header, UINT* width,
                          UINT* height, RefusalNote* refusal) {
@@ -14,9 +15,8 @@ HRESULT CheckDecodedSize(Gdiplus::Bitmap* decoded, const BITMAPINFOHEADER& heade
     hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(decoded), height));
     if (FAILED(hr))
         return hr;
-    const int64_t rows = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight)
-                                             : static_cast<int64_t>(header.biHeight);
-    if (static_cast<int64_t>(*width) != header.biWidth || static_cast<int64_t>(*height) != rows)
-        return Refuse(refusal, refusal_check::kDecodedSize, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    if (static_cast<int64_t>(*width) != header.biWidth ||
+        *height != bitmap_format::RowCount(header.biHeight))
+        return RefuseInvalidData(refusal, refusal_check::kDecodedSize);
     return S_OK;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/bitmap_file.h"
+#include "platform/bitmap_format.h"
 #include "platform/stream_size.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr size_t kMostBytesPerWrite = size_t{1} << 30;
 
 DestinationWriter::DestinationWriter(IStream* destination, SourceForm form)
     : destination_(destination),
-      omitted_(form == SourceForm::kDib ? sizeof(BITMAPFILEHEADER) : 0),
+      omitted_(form == SourceForm::kDib ? bitmap_format::kFileHeaderBytes : 0),
       toOmit_(omitted_) {}
 
 DestinationWriter::~DestinationWriter() {

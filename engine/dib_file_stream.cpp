@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr ULONG64 kFileHeaderBytes = sizeof(BITMAPFILEHEADER);  // 14
+using bitmap_format::kFileHeaderBytes;
 // A position past the file's end reads nothing; positions stay far below 2^63.
 constexpr ULONG64 kMostPosition = ULONG64{1} << 62;
 

@@ -278,7 +278,8 @@ HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height) {
     const int64_t h = static_cast<int64_t>(region.bottom) - region.top;
     if (w < 0 || h < 0 || w > INT32_MAX || h > INT32_MAX)
         return E_INVALIDARG;
-    const int64_t outStride = (w + 3) & ~int64_t{3};
+    const int64_t outStride =
+        static_cast<int64_t>(bitmap_format::RowBytes(static_cast<uint64_t>(w), 8));
     if (h * outStride > kGreyMaxBufferBytes)
         return E_INVALIDARG;
     *width = static_cast<LONG>(w);

@@ -14,10 +14,11 @@
 #include "engine/heap_buffer.h"
 #include "engine/page_job.h"
 #include "engine/page_refusal.h"
+#include "platform/bitmap_format.h"
 
-// Bytes of one output row: the region's width rounded up to a multiple of 4.
+// Bytes of one output row: the file's row size at 8 bits.
 inline LONG GreyOutputStride(LONG width) {
-    return (width + 3) & ~3;
+    return static_cast<LONG>(bitmap_format::RowBytes(static_cast<uint64_t>(width), 8));
 }
 
 // Refuses a region the grey path cannot produce: E_INVALIDARG for a negative width or height,

@@ -1,14 +1,7 @@
 // The grey path's source check (see grey_source_check.h).
 #include "engine/grey_source_check.h"
+#include "engine/page_refusal.h"
 #include "platform/bitmap_format.h"
-
-namespace {
-
-HRESULT InvalidData() {
-    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-}
-
-}  // namespace
 
 HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout) {
     // Compressed data is not one byte per pixel.
@@ -21,8 +14,7 @@ HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout
         return InvalidData();
 
     const int64_t width = header.biWidth;
-    const int64_t rows = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight)
-                                             : static_cast<int64_t>(header.biHeight);
+    const int64_t rows = static_cast<int64_t>(bitmap_format::RowCount(header.biHeight));
     const int64_t standardStride = static_cast<int64_t>(bitmap_format::RowBytes(width, 8));
     // Covers the pixel count (width x rows), every output buffer a region of this image can
     // need (at most rows x the standard stride) and the output file's size.

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "platform/bitmap_file.h"
+#include "platform/bitmap_format.h"
 #include "platform/com_api.h"
 
 // The written file's headers and identity grey palette: its pixels start at byte 1078.
 constexpr DWORD kGreyPaletteEntries = 256;
 constexpr DWORD kGreyPixelOffset =
-    sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + kGreyPaletteEntries * sizeof(RGBQUAD);
+    bitmap_format::kHeadersBytes + kGreyPaletteEntries * sizeof(RGBQUAD);
 
 // The output's pixel bytes (biSizeImage) are a LONG and the written file's size (those + 1078) a
 // 32-bit value: keeping them at most this large keeps both, and the source's pixel count, from

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr DWORD kMostPaletteEntries = 256;
-constexpr DWORD kHeadersBytes = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);  // 54
 
 // What pixels locked in one GDI+ format are, in a bitmap file's terms.
 struct FileFormat {
@@ -32,9 +31,9 @@ struct FileFormat {
 bool DescribeLockedFormat(Gdiplus::PixelFormat format, const BITMAPINFOHEADER& source,
                           FileFormat* out) {
     FileFormat f;
-    auto bitFields = [&](DWORD red, DWORD green, DWORD blue) {
+    auto bitFields = [&](const bitmap_format::Masks& masks) {
         f.compression = BI_BITFIELDS;
-        f.masks[0] = red, f.masks[1] = green, f.masks[2] = blue;
+        f.masks[0] = masks.red, f.masks[1] = masks.green, f.masks[2] = masks.blue;
     };
     const bool sourceBitFields = source.biCompression == BI_BITFIELDS;
     switch (format) {
@@ -50,11 +49,11 @@ bool DescribeLockedFormat(Gdiplus::PixelFormat format, const BITMAPINFOHEADER& s
         case PixelFormat16bppRGB555:
             f.bits = 16;
             if (sourceBitFields && source.biBitCount == 16)
-                bitFields(0x7C00, 0x03E0, 0x001F);
+                bitFields(bitmap_format::kMasks555);
             break;
         case PixelFormat16bppRGB565:
             f.bits = 16;
-            bitFields(0xF800, 0x07E0, 0x001F);
+            bitFields(bitmap_format::kMasks565);
             break;
         case PixelFormat24bppRGB:
             f.bits = 24;
@@ -63,7 +62,7 @@ bool DescribeLockedFormat(Gdiplus::PixelFormat format, const BITMAPINFOHEADER& s
         case PixelFormat32bppARGB:
             f.bits = 32;
             if (sourceBitFields && source.biBitCount == 32)
-                bitFields(0x00FF0000, 0x0000FF00, 0x000000FF);
+                bitFields(bitmap_format::kMasks32);
             break;
         default:
             return false;
@@ -288,7 +287,7 @@ HRESULT PlanFile(const BITMAPINFOHEADER& header, RECT region, double resolution,
             return E_INVALIDARG;
     }
     const DWORD offBits =
-        kHeadersBytes +
+        bitmap_format::kHeadersBytes +
         (plan->format.compression == BI_BITFIELDS ? sizeof(plan->format.masks) : 0) +
         sizeof(RGBQUAD) * colours;
     // In 64 bits, and refused at 4 GiB: the header's 32-bit fields would wrap and tell a few

@@ -53,3 +53,12 @@ class RefusalNote {
 inline HRESULT Refuse(RefusalNote* note, const char* check, HRESULT code) {
     return note ? note->Refuse(check, code) : code;
 }
+
+// The code of the checks that find bytes describing no page they take.
+inline HRESULT InvalidData() {
+    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+}
+// Refuses by `check` with InvalidData().
+inline HRESULT RefuseInvalidData(RefusalNote* note, const char* check) {
+    return Refuse(note, check, InvalidData());
+}

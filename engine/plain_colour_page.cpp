@@ -12,11 +12,9 @@
 
 namespace {
 
-constexpr uint64_t kFileHeaderBytes = sizeof(BITMAPFILEHEADER);  // 14
-constexpr uint32_t kMasksBytes = 12;                             // red, green, blue
-// Where the masks of a bit-field file lie in the info header: after a 40-byte one, or in the
-// mask fields of a larger one.
-constexpr uint64_t kMasksAfterInfo = sizeof(BITMAPINFOHEADER);  // 40
+using bitmap_format::kFileHeaderBytes;
+using bitmap_format::kMasksAfterInfo;
+using bitmap_format::kMasksBytes;
 // V4 and V5 info header fields past the first 40 bytes (offsets inside the info header).
 constexpr uint32_t kColourSpaceAt = 56;
 constexpr uint32_t kProfileDataAt = 112;  // V5 only, with the profile's size after it
@@ -123,8 +121,9 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceV
         return S_FALSE;
     const BYTE* masks = info + kMasksAfterInfo;
     if (header.biCompression == BI_BITFIELDS &&
-        (header.biBitCount != 32 || Read32(masks) != 0x00FF0000 ||
-         Read32(masks + 4) != 0x0000FF00 || Read32(masks + 8) != 0x000000FF))
+        (header.biBitCount != 32 ||
+         !(bitmap_format::Masks{Read32(masks), Read32(masks + 4), Read32(masks + 8)} ==
+           bitmap_format::kMasks32)))
         return S_FALSE;
     if (header.biSize > 40) {
         const uint32_t space = Read32(info + kColourSpaceAt);
@@ -135,8 +134,7 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceV
     if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN)
         return S_FALSE;
     const uint64_t width = static_cast<uint64_t>(header.biWidth);
-    const uint64_t rows = header.biHeight < 0 ? static_cast<uint64_t>(-int64_t{header.biHeight})
-                                              : static_cast<uint64_t>(header.biHeight);
+    const uint64_t rows = bitmap_format::RowCount(header.biHeight);
     if (width * rows > kMaxPagePixels)
         return S_FALSE;
     const uint64_t stride = bitmap_format::RowBytes(width, header.biBitCount);

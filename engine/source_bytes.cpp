@@ -13,5 +13,5 @@ HRESULT ReadSourceAt(IStream* source, ULONG64 offset, void* bytes, ULONG count,
         return hr;
     if (read == count)
         return S_OK;
-    return Refuse(refusal, refusal_check::kHeaderCutShort, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    return RefuseInvalidData(refusal, refusal_check::kHeaderCutShort);
 }

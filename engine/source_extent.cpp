@@ -12,10 +12,6 @@ namespace {
 // the padding of its last one still comes out, with the missing pixels 0.
 constexpr ULONG64 kGreyShortfallBytes = 1024;
 
-HRESULT InvalidData(RefusalNote* refusal, const char* check) {
-    return Refuse(refusal, check, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
-}
-
 }  // namespace
 
 ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived) {
@@ -38,7 +34,7 @@ HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPI
     const int64_t width = header.biWidth;
     const uint64_t columns = static_cast<uint64_t>(width < 0 ? -width : width);
     if (columns * bitmap_format::RowCount(header.biHeight) > kMaxPagePixels)
-        return InvalidData(refusal, refusal_check::kPageCap);
+        return RefuseInvalidData(refusal, refusal_check::kPageCap);
 
     ULONG64 end = 0;
     const HRESULT hr = SeekToEnd(source, &end);
@@ -52,8 +48,8 @@ HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPI
     // Pixels said to start at or past the end go to no decoder: not every memory stream
     // bounds a read past its end. The grey path reads such a page as zeros, within its margin.
     if (arrived == 0 && header.biBitCount != 8)
-        return InvalidData(refusal, refusal_check::kPixelsMissing);
+        return RefuseInvalidData(refusal, refusal_check::kPixelsMissing);
     if (declared > arrived && declared - arrived > AllowedShortfall(header, arrived))
-        return InvalidData(refusal, refusal_check::kPixelsMissing);
+        return RefuseInvalidData(refusal, refusal_check::kPixelsMissing);
     return S_OK;
 }

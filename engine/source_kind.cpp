@@ -3,24 +3,15 @@
 #include <initializer_list>
 
 #include "engine/source_bytes.h"
+#include "platform/bitmap_format.h"
 
 namespace {
-
-// Bit-field masks lie 40 bytes into the info header whatever its size: right after a 40-byte
-// header, or in the mask fields of a longer one.
-constexpr ULONG64 kMasksAfterInfo = sizeof(BITMAPINFOHEADER);
 
 HRESULT NotAdjustable(RefusalNote* refusal, const char* check) {
     return Refuse(refusal, check, HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
 }
 
-struct Masks {
-    DWORD red, green, blue;
-};
-
-bool operator==(const Masks& a, const Masks& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
+using bitmap_format::Masks;
 
 // S_OK for BI_RGB, and for BI_BITFIELDS whose masks at `masksAt` are one of `accepted`;
 // NotAdjustable for any other compression or masks. The masks are read only for bit fields.
@@ -57,10 +48,9 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
         if (FAILED(hr))
             return hr;
         if (signature != kBitmapFileType)
-            return Refuse(refusal, refusal_check::kNoBitmapFile,
-                          HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+            return RefuseInvalidData(refusal, refusal_check::kNoBitmapFile);
     }
-    const ULONG64 masksAt = view.infoAt + kMasksAfterInfo;
+    const ULONG64 masksAt = view.infoAt + bitmap_format::kMasksAfterInfo;
 
     const DWORD compression = header.biCompression;
     switch (header.biBitCount) {
@@ -78,15 +68,14 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
             // 5-5-5 as BI_RGB; other 16-bit masks: one decoder loads some of them as 32-bit
             // pixels whose colours are not decoded by the masks, another refuses them.
             return CheckBitFields(source, masksAt, compression,
-                                  {{0x7C00, 0x03E0, 0x001F}, {0xF800, 0x07E0, 0x001F}}, refusal);
+                                  {bitmap_format::kMasks555, bitmap_format::kMasks565}, refusal);
         case 32:
             // Only blue-green-red in whole bytes (what scanners deliver). Some decoders place
             // other orders right, others refuse them, and one reads outside a bottom-up
             // x-b-g-r file and takes the process down: one verdict for every platform, and no
             // decoder is handed a file it faults on. An alpha mask is not examined: decoders
             // ignore it.
-            return CheckBitFields(source, masksAt, compression,
-                                  {{0x00FF0000, 0x0000FF00, 0x000000FF}}, refusal);
+            return CheckBitFields(source, masksAt, compression, {bitmap_format::kMasks32}, refusal);
         default:
             // 2 bits: one decoder refuses them (as out of memory), another turns them into
             // 32 bits; the engine refuses them with a code that names the cause.

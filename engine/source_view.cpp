@@ -2,15 +2,12 @@
 
 #include <cstring>
 
+#include "platform/bitmap_format.h"
 #include "platform/stream_size.h"
 
 namespace {
 
-constexpr uint64_t kMasksBytes = 3 * sizeof(DWORD);
-
-HRESULT InvalidData(RefusalNote* refusal, const char* check) {
-    return Refuse(refusal, check, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
-}
+using bitmap_format::kMasksBytes;
 
 // Exactly `count` bytes from where the stream stands, or a header cut short when it ends first.
 HRESULT ReadWhole(IStream* source, void* bytes, ULONG count, RefusalNote* refusal) {
@@ -18,7 +15,7 @@ HRESULT ReadWhole(IStream* source, void* bytes, ULONG count, RefusalNote* refusa
     const HRESULT hr = source->Read(bytes, count, &read);
     if (FAILED(hr))
         return hr;
-    return read < count ? InvalidData(refusal, refusal_check::kHeaderCutShort) : S_OK;
+    return read < count ? RefuseInvalidData(refusal, refusal_check::kHeaderCutShort) : S_OK;
 }
 
 }  // namespace
@@ -49,7 +46,7 @@ HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* heade
         hr = ReadWhole(source, &file, sizeof(file), refusal);
         if (FAILED(hr))
             return hr;
-        view->infoAt = sizeof(BITMAPFILEHEADER);
+        view->infoAt = bitmap_format::kFileHeaderBytes;
         view->pixelsAt = file.bfOffBits;
         return ReadWhole(source, header, sizeof(*header), refusal);
     }
@@ -58,11 +55,11 @@ HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* heade
     if (FAILED(hr))
         return hr;
     if (header->biSize < kLeastInfoHeaderBytes || header->biSize > kMostInfoHeaderBytes)
-        return InvalidData(refusal, refusal_check::kNoDibHeader);
+        return RefuseInvalidData(refusal, refusal_check::kNoDibHeader);
     const uint64_t pixelsAt = DibPixelOffset(*header);
     // The file holding the DIB states the offset in 32 bits, after its own header.
-    if (pixelsAt + sizeof(BITMAPFILEHEADER) > UINT32_MAX)
-        return InvalidData(refusal, refusal_check::kFileTooLarge);
+    if (pixelsAt + bitmap_format::kFileHeaderBytes > UINT32_MAX)
+        return RefuseInvalidData(refusal, refusal_check::kFileTooLarge);
     view->infoAt = 0;
     view->pixelsAt = static_cast<DWORD>(pixelsAt);
     return S_OK;

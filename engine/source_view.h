@@ -9,12 +9,13 @@
 #include "engine/adjustment.h"
 #include "engine/page_refusal.h"
 #include "platform/bitmap_file.h"
+#include "platform/bitmap_format.h"
 #include "platform/com_api.h"
 
 struct SourceView {
     SourceForm form = SourceForm::kBitmapFile;
-    ULONG64 infoAt = sizeof(BITMAPFILEHEADER);  // the info header: 14 in a file, 0 in a DIB
-    DWORD pixelsAt = 0;                         // a file's bfOffBits; a DIB's DibPixelOffset
+    ULONG64 infoAt = bitmap_format::kFileHeaderBytes;  // the info header: 14 in a file, 0 in a DIB
+    DWORD pixelsAt = 0;                                // a file's bfOffBits; a DIB's DibPixelOffset
 };
 
 // The info header sizes a DIB may declare: the 40-byte header and its longer versions up to

@@ -2,7 +2,6 @@
 // contrast, cropped to its selected scan area, into a stream the application supplies; a
 // preview the engine will not adjust goes there as it was given.
 #include <cstdint>
-#include <limits>
 
 #include "engine/adjust_page.h"
 #include "filter/image_filter.h"
@@ -53,10 +52,6 @@ bool WithinLimits(const RECT& extents, const PreviewLimits& limits) {
            width <= PixelBound(limits.maxWidth, limits.xResolution) &&
            height >= PixelBound(limits.minHeight, limits.yResolution) &&
            height <= PixelBound(limits.maxHeight, limits.yResolution);
-}
-
-bool FitsLong(int64_t value) {
-    return value >= std::numeric_limits<LONG>::min() && value <= std::numeric_limits<LONG>::max();
 }
 
 // The preview as it was given, for one the engine refused.

@@ -17,6 +17,22 @@ constexpr size_t kInfoHeaderBytes = 40;
 // The file header and the plain info header, the start of every file the project writes.
 constexpr size_t kHeadersBytes = kFileHeaderBytes + kInfoHeaderBytes;
 
+// Bit-field masks (red, green, blue) lie 40 bytes into the info header whatever its size:
+// right after a 40-byte header, or in the mask fields of a longer one.
+constexpr size_t kMasksAfterInfo = kInfoHeaderBytes;
+constexpr size_t kMasksBytes = 12;
+struct Masks {
+    DWORD red, green, blue;
+};
+constexpr bool operator==(const Masks& a, const Masks& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+// The layouts the project reads and writes as bit fields: 16-bit 5-5-5 and 5-6-5, and 32-bit
+// blue-green-red in whole bytes.
+constexpr Masks kMasks555 = {0x7C00, 0x03E0, 0x001F};
+constexpr Masks kMasks565 = {0xF800, 0x07E0, 0x001F};
+constexpr Masks kMasks32 = {0x00FF0000, 0x0000FF00, 0x000000FF};
+
 // Bytes of one stored row: `width` pixels of `bits` bits, padded to a whole 32-bit word. In 64
 // bits: a width of 2^31 at 2^16 bits cannot overflow.
 constexpr uint64_t RowBytes(uint64_t width, uint64_t bits) {

@@ -9,6 +9,7 @@
 #include "engine/adjustment.h"
 #include "engine/page_answer.h"
 #include "engine/page_limits.h"
+#include "platform/bitmap_format.h"
 #include "platform/com_api.h"
 #include "platform/memory_stream.h"
 
@@ -22,7 +23,7 @@ bool LooksLikeBitmapFile(const BYTE* head, size_t size);
 
 // The file header and the fields of the info header that the size needs (width, height, bit
 // count) lie in the first 54 bytes, whatever the info header's length.
-constexpr size_t kPageHeaderBytes = 54;
+constexpr size_t kPageHeaderBytes = bitmap_format::kHeadersBytes;
 
 // The bytes the file declares: its pixels' offset plus its rows at their padded stride, the
 // uncompressed size (a compressed file is no larger but for run-length's worst cases, which

@@ -5,6 +5,7 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "engine/source_view.h"
 #include "platform/bitmap_file.h"
+#include "platform/bitmap_format.h"
 #include "platform/little_endian.h"
 
 PageAnswer AdjustDibPage(const BYTE* page, size_t size, IStream* destination,
@@ -15,9 +16,10 @@ PageAnswer AdjustDibPage(const BYTE* page, size_t size, IStream* destination,
 }
 
 bool BeginsWithFileHeader(const BYTE* bytes, size_t count) {
-    if (count < sizeof(BITMAPFILEHEADER) + sizeof(DWORD) || !LooksLikeBitmapFile(bytes, count))
+    if (count < bitmap_format::kFileHeaderBytes + sizeof(DWORD) ||
+        !LooksLikeBitmapFile(bytes, count))
         return false;
-    const uint32_t infoSize = little_endian::Read32(bytes + sizeof(BITMAPFILEHEADER));
+    const uint32_t infoSize = little_endian::Read32(bytes + bitmap_format::kFileHeaderBytes);
     return infoSize >= kLeastInfoHeaderBytes && infoSize <= kMostInfoHeaderBytes;
 }
 

@@ -29,6 +29,7 @@
 #include <new>
 
 #include "platform/bitmap_file.h"
+#include "platform/bitmap_format.h"
 #include "platform/host/gdiplus_flat.h"
 #include "platform/host/gdiplus_objects.h"
 #include "platform/little_endian.h"
@@ -44,14 +45,16 @@ using Gdiplus::UnknownImageFormat;
 // What Windows answers for a bitmap file its decoder will not take.
 constexpr Status kRefused = Gdiplus::OutOfMemory;
 
-constexpr size_t kFileHeaderBytes = 14;
+using bitmap_format::kFileHeaderBytes;
 constexpr uint32_t kCoreHeaderBytes = 12;
 constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint32_t kMaxInfoHeaderBytes = 124;  // the largest header revision
 constexpr ULONG kMaxReadChunk = 1u << 30;
-constexpr uint32_t kRedMask555 = 0x7C00, kGreenMask555 = 0x03E0;
-constexpr uint32_t kRedMask565 = 0xF800, kGreenMask565 = 0x07E0;
-constexpr uint32_t kBlueMask16 = 0x001F;
+constexpr uint32_t kRedMask555 = bitmap_format::kMasks555.red;
+constexpr uint32_t kGreenMask555 = bitmap_format::kMasks555.green;
+constexpr uint32_t kRedMask565 = bitmap_format::kMasks565.red;
+constexpr uint32_t kGreenMask565 = bitmap_format::kMasks565.green;
+constexpr uint32_t kBlueMask16 = bitmap_format::kMasks565.blue;
 
 using little_endian::Read16;
 using little_endian::Read32;
