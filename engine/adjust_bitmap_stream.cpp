@@ -99,8 +99,9 @@ HRESULT AdjustPage(IStream* source, IStream* destination, const Adjustment& adju
     // Every 8-bit image is grey, whatever its palette. Its header is checked before anything
     // is allocated, so that a malformed one is told as such.
     const bool grey = header.biBitCount == 8;
+    GreySourceLayout greyLayout{};
     if (grey) {
-        hr = CheckGreyHeader(header, nullptr);
+        hr = CheckGreyHeader(header, &greyLayout);
         if (FAILED(hr))  // a check of the header alone: every answer but S_OK refuses
             return Refuse(refusal, refusal_check::kGreyHeader, hr);
     }
@@ -111,7 +112,8 @@ HRESULT AdjustPage(IStream* source, IStream* destination, const Adjustment& adju
     hr = ComputeRegion(header, adjustment.crop, &region);
     if (FAILED(hr))
         return hr;
-    const PageJob page{source, destination, adjustment, header, view, region, byteSize, refusal};
+    const PageJob page{source,     destination, adjustment, header, view,
+                       greyLayout, region,      byteSize,   refusal};
 
     // Mapped and written block by block: no page-sized buffer beside the source and the
     // destination.

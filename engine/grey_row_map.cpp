@@ -5,7 +5,6 @@
 #include "engine/bitmap_file_header.h"
 #include "engine/grey_tone_table.h"
 #include "engine/region_columns.h"
-#include "engine/source_view.h"
 #include "platform/bitmap_format.h"
 #include "platform/stream_size.h"
 
@@ -88,20 +87,11 @@ HRESULT ReadPixelRows(IStream* source, DWORD pixelOffset, const GreySourceLayout
     return S_OK;
 }
 
-// Reads the source's headers, refuses what CheckGreyHeader refuses, and builds the tone table
-// from the mean of the whole image: the failing stream call's HRESULT, E_OUTOFMEMORY or
-// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
-HRESULT ReadGreySource(IStream* source, SourceForm form, LONG brightness, LONG contrast, LONG width,
-                       LONG height, GreySource* grey) {
-    BITMAPINFOHEADER infoHeader;
-    SourceView view;
-    HRESULT hr = ReadSourceView(source, form, &infoHeader, &view);
-    if (FAILED(hr))
-        return hr;
-    grey->pixelsAt = view.pixelsAt;
-    hr = CheckGreyHeader(infoHeader, &grey->layout);
-    if (FAILED(hr))
-        return hr;
+// Builds the tone table from the mean of the whole image: the failing stream call's HRESULT or
+// E_OUTOFMEMORY otherwise.
+HRESULT ReadGreySource(IStream* source, LONG brightness, LONG contrast, LONG width, LONG height,
+                       GreySource* grey) {
+    HRESULT hr = S_OK;
     const GreySourceLayout& layout = grey->layout;
 
     // The pixel data is read twice through one small block rather than copied whole beside
@@ -294,8 +284,10 @@ HRESULT PrepareGreySource(const PageJob& page, GreySource* grey) {
     if (FAILED(hr))
         return hr;
     grey->region = page.region;
-    return ReadGreySource(page.source, page.adjustment.form, page.adjustment.brightness,
-                          page.adjustment.contrast, grey->width, grey->height, grey);
+    grey->pixelsAt = page.view.pixelsAt;
+    grey->layout = page.greyLayout;
+    return ReadGreySource(page.source, page.adjustment.brightness, page.adjustment.contrast,
+                          grey->width, grey->height, grey);
 }
 
 HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {

@@ -40,10 +40,10 @@ struct GreySource {
     size_t blockBytes = 0;
 };
 
-// `page`'s region checked (`grey->width` and `grey->height` from it), then its source's headers
-// read in its form (ReadSourceView), what CheckGreyHeader refuses refused, and the tone table built
-// from the mean of the whole image. E_INVALIDARG for a null source or a bad region; the failing
-// stream call's HRESULT, E_OUTOFMEMORY or HRESULT_FROM_WIN32(ERROR_INVALID_DATA) otherwise.
+// `page`'s region checked (`grey->width` and `grey->height` from it), then the tone table built
+// from the mean of the whole image, read where the page's view and layout (checked by the entry)
+// place the pixels. E_INVALIDARG for a null source or a bad region; the failing stream call's
+// HRESULT or E_OUTOFMEMORY otherwise.
 HRESULT PrepareGreySource(const PageJob& page, GreySource* grey);
 
 // Where the map's output goes, piece by piece: Take(wanted, &got) gives room for got bytes

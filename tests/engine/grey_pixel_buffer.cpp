@@ -3,6 +3,7 @@
 #include "engine/destination_writer.h"
 #include "engine/grey_row_map.h"
 #include "engine/heap_buffer.h"
+#include "engine/source_view.h"
 
 namespace {
 
@@ -63,8 +64,18 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     page.source = source;
     page.adjustment = Adjustment{brightness, contrast};
     page.region = region;
+    // The entry's checks, in its order after the region's: the headers read, the 8-bit header.
+    LONG regionWidth = 0;
+    LONG regionHeight = 0;
+    HRESULT hr = source ? CheckGreyRegion(region, &regionWidth, &regionHeight) : E_INVALIDARG;
+    if (SUCCEEDED(hr))
+        hr = ReadSourceView(source, SourceForm::kBitmapFile, &page.header, &page.view);
+    if (SUCCEEDED(hr))
+        hr = CheckGreyHeader(page.header, &page.greyLayout);
+    if (FAILED(hr))
+        return hr;
     GreySource grey;
-    HRESULT hr = PrepareGreySource(page, &grey);
+    hr = PrepareGreySource(page, &grey);
     if (FAILED(hr))
         return hr;
 

@@ -74,13 +74,13 @@ TEST(GreyStreamFaults, CleanRunMakesTheExpectedCalls) {
     ULONG64 size = kSentinelSize;
     ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
     EXPECT_EQ(size, FileSize(kSmall));
-    // Source: seek 0, read 14 and 40 (driver); seek 0 and read the signature (the kind); seek
-    // the end (the extent); seek 0, read 14 and 40, then twice seek the end (the size), seek
-    // bfOffBits and read the pixels, for the mean and for the map (grey path). Destination: its
+    // Source: seek 0, read 14 and 40 (the headers, read once); seek 0 and read the signature
+    // (the kind); seek the end (the extent); then twice seek the end (the size), seek bfOffBits
+    // and read the pixels, for the mean and for the map (grey path). Destination: its
     // position (a Seek that moves nothing), the growth (Stat, SetSize) and the whole file in one
     // Write.
-    EXPECT_EQ(s.source->Calls(StreamOp::Seek), 8);
-    EXPECT_EQ(s.source->Calls(StreamOp::Read), 7);
+    EXPECT_EQ(s.source->Calls(StreamOp::Seek), 7);
+    EXPECT_EQ(s.source->Calls(StreamOp::Read), 5);
     EXPECT_EQ(s.source->Calls(StreamOp::Write), 0);
     EXPECT_EQ(s.destination->Calls(StreamOp::Seek), 1);
     EXPECT_EQ(s.destination->Calls(StreamOp::Write), 1);
