@@ -133,6 +133,17 @@ class DestinationWriter {
     bool finished_ = false;
 };
 
+// The pixel rows of a file, put into `out` in the file's order, each `rowBytes` bytes (its pixels
+// and padding), through Put, Reserve and Commit, or PutMade. The first failure's HRESULT; S_OK
+// once all are put. Every writer of the engine takes its rows from one.
+class RowSource {
+  public:
+    virtual HRESULT PutRows(DestinationWriter& out, size_t rowBytes) = 0;
+
+  protected:
+    ~RowSource() = default;
+};
+
 // The size told of a file written through `out`, the one rule of every writer (and so of what
 // the filter tells the application): the file's size, `fileBytes`, once it is whole; after a
 // failure once the writing has begun (a Write that stores less than asked, a later write, a

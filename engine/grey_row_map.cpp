@@ -196,17 +196,8 @@ class SourceWindow {
     uint64_t position_ = kUnknown;  // the source's position, in pixel-data bytes
 };
 
-HRESULT PutZeros(GreySink& sink, size_t count) {
-    while (count > 0) {
-        size_t got = 0;
-        BYTE* to = sink.Take(count, &got);
-        if (!to)
-            return sink.Result();
-        std::memset(to, 0, got);
-        sink.Done(got);
-        count -= got;
-    }
-    return S_OK;
+HRESULT PutZeros(DestinationWriter& out, size_t count) {
+    return out.PutMade(count, [](BYTE* to, size_t, size_t n) { std::memset(to, 0, n); });
 }
 
 // The headers of the written file.
@@ -243,7 +234,7 @@ HRESULT MakeGreyHeaders(LONG width, LONG height, const BITMAPINFOHEADER& source,
 }
 
 // The headers, the identity grey palette, the rows and the last block.
-HRESULT PutGreyFile(DestinationWriter& out, const GreyFileHeaders& h, GreyRows& rows) {
+HRESULT PutGreyFile(DestinationWriter& out, const GreyFileHeaders& h, RowSource& rows) {
     HRESULT hr = BeginBitmapFile(out, h.size, kGreyPixelOffset, h.info);
     if (FAILED(hr))
         return hr;
@@ -255,7 +246,7 @@ HRESULT PutGreyFile(DestinationWriter& out, const GreyFileHeaders& h, GreyRows& 
     hr = out.Put(palette, sizeof(palette));
     if (FAILED(hr))
         return hr;
-    hr = rows.Put(out);
+    hr = rows.PutRows(out, static_cast<size_t>(GreyOutputStride(h.info.biWidth)));
     if (FAILED(hr))
         return hr;
     return out.Finish();
@@ -290,7 +281,7 @@ HRESULT PrepareGreySource(const PageJob& page, GreySource* grey) {
                           grey->width, grey->height, grey);
 }
 
-HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
+HRESULT MapGreyRegion(IStream* source, const GreySource& grey, DestinationWriter& out) {
     const RECT& region = grey.region;
     const LONG width = grey.width;
     const LONG height = grey.height;
@@ -325,12 +316,12 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
     for (LONG i = 0; i < height; ++i) {
         const int64_t y = top + i;
         if (y < 0 || y >= rows || mapFirst == mapEnd) {
-            hr = PutZeros(sink, outStride);
+            hr = PutZeros(out, outStride);
             if (FAILED(hr))
                 return hr;
             continue;
         }
-        hr = PutZeros(sink, static_cast<size_t>(mapFirst));
+        hr = PutZeros(out, static_cast<size_t>(mapFirst));
         if (FAILED(hr))
             return hr;
         const uint64_t stored =
@@ -345,21 +336,16 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
                 return hr;
             at += held;
             left_to_map -= held;
-            while (held > 0) {
-                size_t got = 0;
-                BYTE* to = sink.Take(held, &got);
-                if (!to)
-                    return sink.Result();
+            hr = out.PutMade(held, [&](BYTE* to, size_t done, size_t n) {
                 if (pairs)
-                    MapLevelPairs(from, to, got, pairs, grey.table);
+                    MapLevelPairs(from + done, to, n, pairs, grey.table);
                 else
-                    MapLevels(from, to, got, grey.table);
-                sink.Done(got);
-                from += got;
-                held -= got;
-            }
+                    MapLevels(from + done, to, n, grey.table);
+            });
+            if (FAILED(hr))
+                return hr;
         }
-        hr = PutZeros(sink, outStride - static_cast<size_t>(mapEnd));
+        hr = PutZeros(out, outStride - static_cast<size_t>(mapEnd));
         if (FAILED(hr))
             return hr;
     }
@@ -367,7 +353,7 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink) {
 }
 
 HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
-                      GreyRows& rows, ULONG64* byteSize, SourceForm form, RefusalNote* refusal) {
+                      RowSource& rows, ULONG64* byteSize, SourceForm form, RefusalNote* refusal) {
     GreyFileHeaders headers;
     HRESULT hr = MakeGreyHeaders(width, height, source, &headers);
     if (FAILED(hr))

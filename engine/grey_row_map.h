@@ -46,33 +46,11 @@ struct GreySource {
 // HRESULT or E_OUTOFMEMORY otherwise.
 HRESULT PrepareGreySource(const PageJob& page, GreySource* grey);
 
-// Where the map's output goes, piece by piece: Take(wanted, &got) gives room for got bytes
-// (1 <= got <= wanted), or null after a failure that Result() tells; Done(n) keeps n of them.
-class GreySink {
-  public:
-    virtual BYTE* Take(size_t wanted, size_t* got) = 0;
-    virtual void Done(size_t count) = 0;
-    virtual HRESULT Result() const = 0;
-
-  protected:
-    ~GreySink() = default;
-};
-
-// Maps the region through the tone table into `sink`, in the order the file holds its rows:
+// Maps the region through the tone table into `out`'s blocks, in the order the file holds its rows:
 // displayed row top first, each of D = GreyOutputStride(W) bytes, whose column j is the
 // source's column left + j and 0 outside the source (the padding too). Only the stored rows
-// the region shows are read. The failing stream call's HRESULT, the sink's, or S_OK.
-HRESULT MapGreyRegion(IStream* source, const GreySource& grey, GreySink& sink);
-
-// The pixel rows of a written file: Put gives `out` all of them, in the file's order, each of
-// GreyOutputStride(W) bytes. The first failure's HRESULT.
-class GreyRows {
-  public:
-    virtual HRESULT Put(DestinationWriter& out) = 0;
-
-  protected:
-    ~GreyRows() = default;
-};
+// the region shows are read. The failing stream call's HRESULT, the writer's, or S_OK.
+HRESULT MapGreyRegion(IStream* source, const GreySource& grey, DestinationWriter& out);
 
 // Writes the file of a W x H region (CheckGreyRegion accepted it) from position 0 of
 // `destination`: its headers (a 40-byte info header, one plane, 8 uncompressed bits, top row
@@ -82,5 +60,5 @@ class GreyRows {
 // written (noted in `refusal`, when given); else the first failure's HRESULT. `byteSize` is told as
 // TellFileSize (engine/destination_writer.h) says.
 HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
-                      GreyRows& rows, ULONG64* byteSize, SourceForm form,
+                      RowSource& rows, ULONG64* byteSize, SourceForm form,
                       RefusalNote* refusal = nullptr);

@@ -5,30 +5,13 @@
 
 namespace {
 
-// Into the application's stream, through the block of the destination writer.
-class WriterSink final : public GreySink {
-  public:
-    explicit WriterSink(DestinationWriter& out) : out_(out) {}
-    BYTE* Take(size_t wanted, size_t* got) override {
-        const size_t room = out_.Room();
-        *got = wanted < room ? wanted : room;
-        return out_.Reserve(*got);
-    }
-    void Done(size_t count) override { out_.Commit(count); }
-    HRESULT Result() const override { return out_.Result(); }
-
-  private:
-    DestinationWriter& out_;
-};
-
 // The region mapped straight into the writer's blocks. A source that fails leaves the writer
 // unfinished, and it gives back the growth.
-class MappedRows final : public GreyRows {
+class MappedRows final : public RowSource {
   public:
     MappedRows(IStream* source, const GreySource& grey) : source_(source), grey_(grey) {}
-    HRESULT Put(DestinationWriter& out) override {
-        WriterSink sink(out);
-        return MapGreyRegion(source_, grey_, sink);
+    HRESULT PutRows(DestinationWriter& out, size_t) override {
+        return MapGreyRegion(source_, grey_, out);
     }
 
   private:

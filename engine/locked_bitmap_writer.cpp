@@ -319,7 +319,7 @@ HRESULT WriteFile(DestinationWriter& out, const FilePlan& plan, const Gdiplus::B
 
 // From the start of the destination: the headers of the whole file, then the rows as
 // `rows` puts them. The first failure ends it.
-HRESULT WriteRowsFile(DestinationWriter& out, const FilePlan& plan, FileRows* rows) {
+HRESULT WriteRowsFile(DestinationWriter& out, const FilePlan& plan, RowSource* rows) {
     HRESULT hr = BeginFile(out, plan.size, plan.pixelOffset, plan.info, plan.format, plan.palette);
     if (FAILED(hr))
         return hr;
@@ -395,7 +395,7 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
     return S_OK;
 }
 
-HRESULT WriteBitmapRows(const OutputPage& output, FileRows* rows) {
+HRESULT WriteBitmapRows(const OutputPage& output, RowSource* rows) {
     if (!output.destination || !rows)
         return E_INVALIDARG;
     const int64_t w = static_cast<int64_t>(output.region.right) - output.region.left;

@@ -29,7 +29,7 @@ void MapColourQuads(const BYTE* in, BYTE* out, size_t count, size_t phase, const
 
 // The region's rows, bottom row first, each of the file's row size: the bytes of its columns
 // that the page holds mapped where they lie in the buffer, zeros around them.
-class TableRows final : public FileRows {
+class TableRows final : public RowSource {
   public:
     TableRows(const PlainColourPage& page, const BYTE table[256], RECT region, size_t pixelBytes)
         : page_(page), table_(table), region_(region), pixelBytes_(pixelBytes) {}

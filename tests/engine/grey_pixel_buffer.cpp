@@ -1,44 +1,22 @@
 #include "tests/engine/grey_pixel_buffer.h"
 
+#include <cstring>
+
 #include "engine/destination_writer.h"
 #include "engine/grey_row_map.h"
 #include "engine/heap_buffer.h"
 #include "engine/source_view.h"
+#include "platform/com_ptr.h"
+#include "platform/memory_stream.h"
 
 namespace {
 
-// Into a buffer of H rows of D bytes that holds the file's rows last first (row H - 1 - i of
-// the buffer is row i of the file), as AdjustGreyPixels returns it.
-class BufferSink final : public GreySink {
-  public:
-    BufferSink(BYTE* buffer, size_t stride, size_t rows)
-        : buffer_(buffer), stride_(stride), rows_(rows) {}
-    BYTE* Take(size_t wanted, size_t* got) override {
-        if (column_ == stride_) {
-            ++row_;
-            column_ = 0;
-        }
-        const size_t room = stride_ - column_;
-        *got = wanted < room ? wanted : room;
-        return buffer_ + (rows_ - 1 - row_) * stride_ + column_;
-    }
-    void Done(size_t count) override { column_ += count; }
-    HRESULT Result() const override { return S_OK; }
-
-  private:
-    BYTE* buffer_;
-    size_t stride_;
-    size_t rows_;
-    size_t row_ = 0;
-    size_t column_ = 0;
-};
-
 // The rows of the buffer, last first: the file's top row first.
-class BufferedRows final : public GreyRows {
+class BufferedRows final : public RowSource {
   public:
     BufferedRows(const BYTE* pixels, LONG height, size_t stride)
         : pixels_(pixels), height_(height), stride_(stride) {}
-    HRESULT Put(DestinationWriter& out) override {
+    HRESULT PutRows(DestinationWriter& out, size_t) override {
         for (LONG r = height_ - 1; r >= 0; --r) {
             const HRESULT hr = out.Put(pixels_ + static_cast<size_t>(r) * stride_, stride_);
             if (FAILED(hr))
@@ -85,10 +63,33 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     HeapBuffer output;
     if (!output.Allocate(height * outStride))
         return E_OUTOFMEMORY;
-    BufferSink sink(output.get(), outStride, height);
-    hr = MapGreyRegion(source, grey, sink);
+    if (height * outStride == 0) {
+        *pixels = output.release();
+        return S_OK;
+    }
+    // The map's rows, the file's order, through a writer into a memory stream; then laid out in
+    // the buffer last first (row H - 1 - i of the buffer is row i of the file).
+    ComPtr<IStream> mapped;
+    hr = CreateMemoryStream(mapped.put());
     if (FAILED(hr))
         return hr;
+    {
+        DestinationWriter out(mapped.get());
+        hr = out.Begin(height * outStride);
+        if (SUCCEEDED(hr))
+            hr = MapGreyRegion(source, grey, out);
+        if (SUCCEEDED(hr))
+            hr = out.Finish();
+        if (FAILED(hr))
+            return hr;
+    }
+    const BYTE* rows = nullptr;
+    uint64_t rowsBytes = 0;
+    hr = MemoryStreamBytes(mapped.get(), &rows, &rowsBytes);
+    if (FAILED(hr) || rowsBytes != height * outStride)
+        return FAILED(hr) ? hr : E_UNEXPECTED;
+    for (size_t r = 0; r < height; ++r)
+        std::memcpy(output.get() + (height - 1 - r) * outStride, rows + r * outStride, outStride);
     *pixels = output.release();
     return S_OK;
 }
