@@ -1,6 +1,6 @@
 // What the grey path is made of (AdjustGreyBitmap, and the tests' buffer form of it): the
-// region's check, the source's headers read and its tone
-// table built, the region mapped row by row into a sink, and the headers of the written file.
+// region's check, the tone table built from the checked page, the region mapped row by row into
+// the destination writer, and the headers of the written file.
 // Engine-internal: nothing outside the grey path includes it.
 #pragma once
 
