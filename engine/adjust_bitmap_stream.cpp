@@ -92,13 +92,14 @@ HRESULT AdjustPage(IStream* source, IStream* destination, const Adjustment& adju
 
     // Only a source of a kind the engine adjusts, whose declared page is within the cap and
     // has arrived, goes further: nothing is decoded, allocated or written before.
-    hr = CheckSourceKind(source, view, header, refusal);
+    const PageKind* kind = nullptr;
+    hr = CheckSourceKind(source, view, header, refusal, &kind);
     if (FAILED(hr))
         return hr;
 
     // Every 8-bit image is grey, whatever its palette. Its header is checked before anything
     // is allocated, so that a malformed one is told as such.
-    const bool grey = header.biBitCount == 8;
+    const bool grey = kind->route == KindRoute::kGreyTable;
     GreySourceLayout greyLayout{};
     if (grey) {
         hr = CheckGreyHeader(header, &greyLayout);
@@ -112,8 +113,8 @@ HRESULT AdjustPage(IStream* source, IStream* destination, const Adjustment& adju
     hr = ComputeRegion(header, adjustment.crop, &region);
     if (FAILED(hr))
         return hr;
-    const PageJob page{source,     destination, adjustment, header, view,
-                       greyLayout, region,      byteSize,   refusal};
+    const PageJob page{source, destination, adjustment, header,   view,
+                       kind,   greyLayout,  region,     byteSize, refusal};
 
     // Mapped and written block by block: no page-sized buffer beside the source and the
     // destination.

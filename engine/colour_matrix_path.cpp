@@ -108,7 +108,8 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
     const bool regionHasPixels = region.right > region.left && region.bottom > region.top;
     const ColourMatrixTerms terms =
         ColourMatrixTermsFor(adjustment.brightness, adjustment.contrast);
-    if (regionHasPixels && adjustment.route == ColourRoute::kAutomatic) {
+    if (regionHasPixels && adjustment.route == ColourRoute::kAutomatic && page.kind &&
+        page.kind->route == KindRoute::kPlainColour) {
         PlainColourPage plain;
         hr = FindPlainColourPage(source, destination, view, header, &plain);
         if (FAILED(hr))
@@ -171,7 +172,7 @@ HRESULT DecodeDrawAndWrite(const PageJob& page, WatchedStream* decoderInput,
 
     // 1-bit images are rewritten as decoded, without the colour matrix; the writer crops them
     // to the region bit for bit.
-    if (header.biBitCount == 1) {
+    if (page.kind ? page.kind->route == KindRoute::kRewritten : header.biBitCount == 1) {
         return WriteLockedBitmap(decoded.get(), OutputOf(page, format, resolution));
     }
 

@@ -5,6 +5,7 @@
 
 #include "engine/adjustment.h"
 #include "engine/grey_source_check.h"
+#include "engine/page_kinds.h"
 #include "engine/page_refusal.h"
 #include "engine/source_view.h"
 #include "platform/bitmap_file.h"
@@ -16,6 +17,7 @@ struct PageJob {
     Adjustment adjustment;           // the settings, the crop asked for, the form and the route
     BITMAPINFOHEADER header{};       // the source's info header, as ReadSourceView read it
     SourceView view;                 // where the source's parts lie
+    const PageKind* kind = nullptr;  // the page's row of the kinds' table (CheckSourceKind)
     GreySourceLayout greyLayout{};   // an 8-bit page's, as CheckGreyHeader found it
     RECT region{};                   // what to produce, in pixels of the source (ComputeRegion)
     ULONG64* byteSize = nullptr;     // told as TellFileSize (engine/destination_writer.h) says

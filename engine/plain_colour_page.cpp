@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/gdiplus_holders.h"
+#include "engine/page_kinds.h"
 #include "engine/page_limits.h"
 #include "platform/bitmap_format.h"
 #include "platform/com_ptr.h"
@@ -26,15 +27,9 @@ constexpr uint32_t kColourSpaceWindows = 0x57696E20;  // 'Win '
 using little_endian::Read32;
 using little_endian::Write32;
 
-// The kinds drawn in place, judged from the header alone.
-bool PlainKind(const BITMAPINFOHEADER& header) {
-    if (header.biSize != 40 && header.biSize != 108 && header.biSize != 124)
-        return false;
-    if (header.biBitCount == 24)
-        return header.biCompression == BI_RGB;
-    if (header.biBitCount == 32)
-        return header.biCompression == BI_RGB || header.biCompression == BI_BITFIELDS;
-    return false;
+// The info headers whose fields the decoder's probe knows.
+bool PlainHeader(const BITMAPINFOHEADER& header) {
+    return header.biSize == 40 || header.biSize == 108 || header.biSize == 124;
 }
 
 // The pixel format and resolution the platform's decoder gives this file: asked of a file of
@@ -88,7 +83,7 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceV
                             const BITMAPINFOHEADER& header, PlainColourPage* page) {
     if (!source || !page)
         return E_INVALIDARG;
-    if (!PlainKind(header))
+    if (!PlainHeader(header))
         return S_FALSE;
     const BYTE* file = nullptr;
     uint64_t fileBytes = 0;
@@ -103,7 +98,7 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceV
         destinationBytes == file)
         return S_FALSE;
 
-    // The info header and its masks, where the view places them (PlainKind bounds biSize).
+    // The info header and its masks, where the view places them (PlainHeader bounds biSize).
     const uint64_t infoBytes =
         header.biSize +
         (header.biSize == 40 && header.biCompression == BI_BITFIELDS ? kMasksBytes : 0);
@@ -119,11 +114,13 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceV
     // The header given is the buffer's own, read through the stream.
     if (std::memcmp(info, &header, sizeof(header)) != 0)
         return S_FALSE;
+    // A kind of the table mapped in place (page_kinds.cpp).
     const BYTE* masks = info + kMasksAfterInfo;
-    if (header.biCompression == BI_BITFIELDS &&
-        (header.biBitCount != 32 ||
-         !(bitmap_format::Masks{Read32(masks), Read32(masks + 4), Read32(masks + 8)} ==
-           bitmap_format::kMasks32)))
+    bitmap_format::Masks declared{};
+    if (header.biCompression == BI_BITFIELDS)
+        declared = {Read32(masks), Read32(masks + 4), Read32(masks + 8)};
+    const PageKind* kind = FindPageKind(header.biBitCount, header.biCompression, declared);
+    if (!kind || kind->route != KindRoute::kPlainColour)
         return S_FALSE;
     if (header.biSize > 40) {
         const uint32_t space = Read32(info + kColourSpaceAt);

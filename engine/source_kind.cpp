@@ -1,7 +1,5 @@
 #include "engine/source_kind.h"
 
-#include <initializer_list>
-
 #include "engine/source_bytes.h"
 #include "platform/bitmap_format.h"
 
@@ -11,31 +9,10 @@ HRESULT NotAdjustable(RefusalNote* refusal, const char* check) {
     return Refuse(refusal, check, HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
 }
 
-using bitmap_format::Masks;
-
-// S_OK for BI_RGB, and for BI_BITFIELDS whose masks at `masksAt` are one of `accepted`;
-// NotAdjustable for any other compression or masks. The masks are read only for bit fields.
-HRESULT CheckBitFields(IStream* source, ULONG64 masksAt, DWORD compression,
-                       std::initializer_list<Masks> accepted, RefusalNote* refusal) {
-    if (compression == BI_RGB)
-        return S_OK;
-    if (compression != BI_BITFIELDS)
-        return NotAdjustable(refusal, refusal_check::kKindNotAdjusted);
-    DWORD fields[3] = {};
-    const HRESULT hr = ReadSourceAt(source, masksAt, fields, sizeof(fields), refusal);
-    if (FAILED(hr))
-        return hr;
-    const Masks masks{fields[0], fields[1], fields[2]};
-    for (const Masks& each : accepted)
-        if (masks == each)
-            return S_OK;
-    return NotAdjustable(refusal, refusal_check::kMasksNotAdjusted);
-}
-
 }  // namespace
 
 HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header,
-                        RefusalNote* refusal) {
+                        RefusalNote* refusal, const PageKind** kind) {
     if (!source)
         return E_INVALIDARG;
     // The platform's decoder chooses its codec from the bytes' own signature: without this, a
@@ -50,39 +27,26 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
         if (signature != kBitmapFileType)
             return RefuseInvalidData(refusal, refusal_check::kNoBitmapFile);
     }
-    const ULONG64 masksAt = view.infoAt + bitmap_format::kMasksAfterInfo;
-
+    // The kind's row (page_kinds.cpp says why each kind is taken or not); masks are read only
+    // for a bit count that has bit-field kinds.
     const DWORD compression = header.biCompression;
-    switch (header.biBitCount) {
-        case 1:
-        case 8:
-        case 24:
-            // Run-length data never reaches a decoder: decoders leave the pixels that its
-            // codes skip as whatever memory held (process memory, or an earlier user's image,
-            // in the output), and a few bytes of codes can declare a page of gigabytes.
-            // BI_JPEG, BI_PNG and unknown compressions are nothing these paths adjust. 24-bit
-            // bit fields are no layout a scanner delivers.
-            return compression == BI_RGB ? S_OK
-                                         : NotAdjustable(refusal, refusal_check::kKindNotAdjusted);
-        case 16:
-            // 5-5-5 as BI_RGB; other 16-bit masks: one decoder loads some of them as 32-bit
-            // pixels whose colours are not decoded by the masks, another refuses them.
-            return CheckBitFields(source, masksAt, compression,
-                                  {bitmap_format::kMasks555, bitmap_format::kMasks565}, refusal);
-        case 32:
-            // Only blue-green-red in whole bytes (what scanners deliver). Some decoders place
-            // other orders right, others refuse them, and one reads outside a bottom-up
-            // x-b-g-r file and takes the process down: one verdict for every platform, and no
-            // decoder is handed a file it faults on. An alpha mask is not examined: decoders
-            // ignore it.
-            return CheckBitFields(source, masksAt, compression, {bitmap_format::kMasks32}, refusal);
-        default:
-            // 2 bits: one decoder refuses them (as out of memory), another turns them into
-            // 32 bits; the engine refuses them with a code that names the cause.
-            // 4 bits, plain or run-length: drawn into the 16-colour halftone palette of a
-            // 4-bit destination on one platform (a quantised, wrong picture), black on another,
-            // and written at 24 bits it would be an output six times its input.
-            // Any other count is no bitmap depth.
+    bitmap_format::Masks masks{};
+    if (compression == BI_BITFIELDS) {
+        if (!HasBitFieldKind(header.biBitCount))
             return NotAdjustable(refusal, refusal_check::kKindNotAdjusted);
+        DWORD fields[3] = {};
+        const HRESULT hr = ReadSourceAt(source, view.infoAt + bitmap_format::kMasksAfterInfo,
+                                        fields, sizeof(fields), refusal);
+        if (FAILED(hr))
+            return hr;
+        masks = {fields[0], fields[1], fields[2]};
     }
+    const PageKind* found = FindPageKind(header.biBitCount, compression, masks);
+    if (!found)
+        return NotAdjustable(refusal, compression == BI_BITFIELDS
+                                          ? refusal_check::kMasksNotAdjusted
+                                          : refusal_check::kKindNotAdjusted);
+    if (kind)
+        *kind = found;
+    return S_OK;
 }

@@ -2,18 +2,14 @@
 // path decodes, allocates or writes anything.
 #pragma once
 
+#include "engine/page_kinds.h"
 #include "engine/page_refusal.h"
 #include "engine/source_view.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 
-// S_OK for a source whose signature is "BM" (a DIB has none) and whose (bit count, compression)
-// pair is one the engine adjusts or rewrites:
-//
-//   1 bit BI_RGB (rewritten), 8 bits BI_RGB (the grey path), 16 bits BI_RGB (5-5-5),
-//   16 bits BI_BITFIELDS with 5-5-5 or 5-6-5 masks, 24 bits BI_RGB, 32 bits BI_RGB,
-//   32 bits BI_BITFIELDS with red 0x00FF0000, green 0x0000FF00, blue 0x000000FF.
-//
+// S_OK, with `*kind` (when given) its row, for a source whose signature is "BM" (a DIB has none)
+// and whose bit count, compression and masks are a kind of the engine's table (page_kinds.h).
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for bytes that are no bitmap file (another codec's
 // file among them: a decoder picks its codec from the signature) or masks cut off by the end
 // of the stream; HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT) for every other pair; a failing
@@ -21,4 +17,4 @@
 // The stream's position is left wherever the last read left it (every later step seeks first).
 // Each refusal is noted in `refusal`, when given.
 HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header,
-                        RefusalNote* refusal = nullptr);
+                        RefusalNote* refusal = nullptr, const PageKind** kind = nullptr);

@@ -11,6 +11,7 @@
 
 #include "engine/adjust_bitmap_stream.h"
 #include "engine/colour_matrix_path.h"
+#include "engine/source_kind.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/engine/colour_host_fixture.h"
@@ -43,6 +44,8 @@ class ColourPathHost : public ColourHostFixture {
         page.view = FileViewOf(file);
         page.region = region;
         page.byteSize = &size_;
+        // The entry's check finds the page's kind.
+        EXPECT_HR_EQ(CheckSourceKind(in.get(), page.view, page.header, nullptr, &page.kind), S_OK);
         return AdjustColourBitmap(page);
     }
 };
