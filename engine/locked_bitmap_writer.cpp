@@ -340,7 +340,7 @@ LONG PelsPerMetreFor(double dotsPerInch) {
 }
 
 HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output) {
-    if (!bitmap || !output.destination)
+    if (!bitmap || !output.job.destination)
         return E_INVALIDARG;
 
     const UINT height = bitmap->GetHeight();
@@ -350,7 +350,7 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output) {
     // entries), which its pixels do not use. A format no bitmap file holds is refused after
     // the lock, which reports an unusable one first.
     FilePlan plan;
-    const bool describable = DescribeLockedFormat(output.format, output.header, &plan.format);
+    const bool describable = DescribeLockedFormat(output.format, output.job.header, &plan.format);
     DWORD colours = 0;
     if (describable && plan.format.indexed) {
         const HRESULT hr = ReadPalette(bitmap, plan.format.bits, plan.palette, &colours);
@@ -365,16 +365,16 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output) {
     if (FAILED(hr))
         return hr;
     if (!describable)
-        return Refuse(output.refusal, refusal_check::kPixelFormat,
+        return Refuse(output.job.refusal, refusal_check::kPixelFormat,
                       HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
-    hr = PlanFile(output.header, output.region, output.resolution, colours, lock.data(), &plan,
-                  output.refusal);
+    hr = PlanFile(output.job.header, output.job.region, output.resolution, colours, lock.data(),
+                  &plan, output.job.refusal);
     if (FAILED(hr))
         return hr;
 
-    DestinationWriter out(output.destination, output.form);
+    DestinationWriter out(output.job.destination, output.job.adjustment.form);
     hr = WriteFile(out, plan, lock.data());
-    TellFileSize(out, hr, plan.size.fileBytes, output.byteSize);
+    TellFileSize(out, hr, plan.size.fileBytes, output.job.byteSize);
     return hr;
 }
 
@@ -396,28 +396,29 @@ HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
 }
 
 HRESULT WriteBitmapRows(const OutputPage& output, RowSource* rows) {
-    if (!output.destination || !rows)
+    if (!output.job.destination || !rows)
         return E_INVALIDARG;
-    const int64_t w = static_cast<int64_t>(output.region.right) - output.region.left;
-    const int64_t h = static_cast<int64_t>(output.region.bottom) - output.region.top;
+    const int64_t w = static_cast<int64_t>(output.job.region.right) - output.job.region.left;
+    const int64_t h = static_cast<int64_t>(output.job.region.bottom) - output.job.region.top;
     if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
         return E_INVALIDARG;
     FilePlan plan;
-    if (!DescribeLockedFormat(output.format, output.header, &plan.format) || plan.format.indexed)
-        return Refuse(output.refusal, refusal_check::kPixelFormat,
+    if (!DescribeLockedFormat(output.format, output.job.header, &plan.format) ||
+        plan.format.indexed)
+        return Refuse(output.job.refusal, refusal_check::kPixelFormat,
                       HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));
     // The plan of one bitmap of the output.region's size, as the whole-page writer makes it.
     Gdiplus::BitmapData whole{};
     whole.Width = static_cast<UINT>(w);
     whole.Height = static_cast<UINT>(h);
     whole.Stride = static_cast<INT>(FileRowBytes(whole.Width, plan.format.bits));
-    HRESULT hr =
-        PlanFile(output.header, output.region, output.resolution, 0, whole, &plan, output.refusal);
+    HRESULT hr = PlanFile(output.job.header, output.job.region, output.resolution, 0, whole, &plan,
+                          output.job.refusal);
     if (FAILED(hr))
         return hr;
 
-    DestinationWriter out(output.destination, output.form);
+    DestinationWriter out(output.job.destination, output.job.adjustment.form);
     hr = WriteRowsFile(out, plan, rows);
-    TellFileSize(out, hr, plan.size.fileBytes, output.byteSize);
+    TellFileSize(out, hr, plan.size.fileBytes, output.job.byteSize);
     return hr;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/engine/writer_output.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/test_printers.h"
 
@@ -49,8 +50,8 @@ TEST_F(LockedWriter, Stride304ThreeRowsBottomRowFirst) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 12345;
     ASSERT_HR_EQ(
-        WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), Region(0, 0, 101, 3),
-                                                    PixelFormat24bppRGB, 96.0, &size}),
+        WriteLockedBitmap(bitmap_.get(), WriterOutput{out.get(), Header(24), Region(0, 0, 101, 3),
+                                                      PixelFormat24bppRGB, 96.0, &size}),
         S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     ASSERT_EQ(file.size(), 966u);
@@ -92,11 +93,11 @@ TEST_F(LockedWriter, NullArgumentsTouchNothing) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 777;
     const RECT region = Region(0, 0, 4, 2);
-    EXPECT_HR_EQ(WriteLockedBitmap(nullptr, OutputPage{out.get(), Header(24), region,
-                                                       PixelFormat24bppRGB, 96, &size}),
+    EXPECT_HR_EQ(WriteLockedBitmap(nullptr, WriterOutput{out.get(), Header(24), region,
+                                                         PixelFormat24bppRGB, 96, &size}),
                  E_INVALIDARG);
-    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), OutputPage{nullptr, Header(24), region,
-                                                             PixelFormat24bppRGB, 96, &size}),
+    EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), WriterOutput{nullptr, Header(24), region,
+                                                               PixelFormat24bppRGB, 96, &size}),
                  E_INVALIDARG);
     EXPECT_EQ(size, 777u);
     EXPECT_EQ(StreamSize(out.get()), 0u);
@@ -115,8 +116,8 @@ TEST_F(LockedWriter, BitmapOfAnotherSizeThanTheRegionIsRefused) {
     for (RECT region : {Region(0, 0, 3, 2), Region(0, 0, 4, 3), Region(1, 0, 5, 2)}) {
         ComPtr<IStream> out = EmptyStream();
         ULONG64 size = 777;
-        EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), region,
-                                                                 PixelFormat24bppRGB, 96, &size}),
+        EXPECT_HR_EQ(WriteLockedBitmap(bitmap_.get(), WriterOutput{out.get(), Header(24), region,
+                                                                   PixelFormat24bppRGB, 96, &size}),
                      E_INVALIDARG);
         EXPECT_EQ(size, 777u);  // refused before the writing: the size is left alone
         EXPECT_EQ(StreamSize(out.get()), 0u);
@@ -124,8 +125,8 @@ TEST_F(LockedWriter, BitmapOfAnotherSizeThanTheRegionIsRefused) {
     // An offset region of the bitmap's size is fine: the drawing was already shifted.
     ComPtr<IStream> out = EmptyStream();
     EXPECT_HR_EQ(
-        WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), Region(5, 7, 4, 2),
-                                                    PixelFormat24bppRGB, 96, nullptr}),
+        WriteLockedBitmap(bitmap_.get(), WriterOutput{out.get(), Header(24), Region(5, 7, 4, 2),
+                                                      PixelFormat24bppRGB, 96, nullptr}),
         S_OK);
 }
 
@@ -139,8 +140,8 @@ TEST_F(LockedWriter, TrueColourWritesNoPaletteWhateverTheSourceCounted) {
         BITMAPINFOHEADER header = Header(24, colours);
         header.biClrImportant = colours;
         ASSERT_HR_EQ(
-            WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), header, Region(0, 0, 4, 2),
-                                                        PixelFormat24bppRGB, 96, &size}),
+            WriteLockedBitmap(bitmap_.get(), WriterOutput{out.get(), header, Region(0, 0, 4, 2),
+                                                          PixelFormat24bppRGB, 96, &size}),
             S_OK)
             << colours;
         const std::vector<uint8_t> file = StreamBytes(out.get());
@@ -164,8 +165,8 @@ TEST_F(LockedWriter, InfoHeaderIsTheFortyByteOneWithOnePlane) {
         ComPtr<IStream> out = EmptyStream();
         ULONG64 size = 0;
         ASSERT_HR_EQ(
-            WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), header, Region(0, 0, 4, 2),
-                                                        PixelFormat24bppRGB, 96, &size}),
+            WriteLockedBitmap(bitmap_.get(), WriterOutput{out.get(), header, Region(0, 0, 4, 2),
+                                                          PixelFormat24bppRGB, 96, &size}),
             S_OK)
             << revision;
         const std::vector<uint8_t> file = StreamBytes(out.get());
@@ -182,8 +183,8 @@ TEST_F(LockedWriter, NullByteSizeIsAccepted) {
     MakeRowNumbered(4, 2);
     ComPtr<IStream> out = EmptyStream();
     EXPECT_HR_EQ(
-        WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), Region(0, 0, 4, 2),
-                                                    PixelFormat24bppRGB, 96, nullptr}),
+        WriteLockedBitmap(bitmap_.get(), WriterOutput{out.get(), Header(24), Region(0, 0, 4, 2),
+                                                      PixelFormat24bppRGB, 96, nullptr}),
         S_OK);
     EXPECT_EQ(StreamSize(out.get()), 54u + 2 * 12);
 }
@@ -199,8 +200,8 @@ TEST_F(LockedWriter, WritesTheFileInBlocks) {
     ASSERT_TRUE(out);
     ULONG64 size = 0;
     ASSERT_HR_EQ(
-        WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), Region(0, 0, 300, 250),
-                                                    PixelFormat24bppRGB, 96, &size}),
+        WriteLockedBitmap(bitmap_.get(), WriterOutput{out.get(), Header(24), Region(0, 0, 300, 250),
+                                                      PixelFormat24bppRGB, 96, &size}),
         S_OK);
     EXPECT_EQ(size, kBlockedFileBytes);
     EXPECT_EQ(out->Calls(StreamOp::Write), 4);
@@ -229,8 +230,8 @@ TEST_P(LockedWriterFailedWrite, LeavesOnlyTheStartOfTheFile) {
     MakeRowNumbered(300, 250);
     ComPtr<IStream> reference = EmptyStream();
     ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(),
-                                   OutputPage{reference.get(), Header(24), Region(0, 0, 300, 250),
-                                              PixelFormat24bppRGB, 96, nullptr}),
+                                   WriterOutput{reference.get(), Header(24), Region(0, 0, 300, 250),
+                                                PixelFormat24bppRGB, 96, nullptr}),
                  S_OK);
     const std::vector<uint8_t> whole = StreamBytes(reference.get());
 
@@ -239,8 +240,8 @@ TEST_P(LockedWriterFailedWrite, LeavesOnlyTheStartOfTheFile) {
     out->FailNth(StreamOp::Write, c.failingWrite, STG_E_MEDIUMFULL);
     ULONG64 size = 0;
     EXPECT_HR_EQ(
-        WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), Header(24), Region(0, 0, 300, 250),
-                                                    PixelFormat24bppRGB, 96, &size}),
+        WriteLockedBitmap(bitmap_.get(), WriterOutput{out.get(), Header(24), Region(0, 0, 300, 250),
+                                                      PixelFormat24bppRGB, 96, &size}),
         STG_E_MEDIUMFULL)
         << c.name;
     // The size told is what the destination took: the whole blocks before the failing one.
@@ -283,8 +284,8 @@ TEST_F(LockedWriterOneBit, KeepsThePalettesColoursAndTheSourcesResolution) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(),
-                                   OutputPage{out.get(), decoded.header, Region(0, 0, 21, 9),
-                                              PixelFormat1bppIndexed, 300.0, &size}),
+                                   WriterOutput{out.get(), decoded.header, Region(0, 0, 21, 9),
+                                                PixelFormat1bppIndexed, 300.0, &size}),
                  S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 10), 62u);
@@ -317,8 +318,8 @@ TEST_F(LockedWriterOneBit, ThePaletteCountIsTheBitmapsNotTheHeaders) {
         ComPtr<IStream> out = EmptyStream();
         ULONG64 size = 0;
         ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(),
-                                       OutputPage{out.get(), header, Region(0, 0, 8, 2),
-                                                  PixelFormat1bppIndexed, 0.0, &size}),
+                                       WriterOutput{out.get(), header, Region(0, 0, 8, 2),
+                                                    PixelFormat1bppIndexed, 0.0, &size}),
                      S_OK)
             << counted;
         const std::vector<uint8_t> file = StreamBytes(out.get());
@@ -354,8 +355,8 @@ TEST_P(LockedWriterOneBitCrop, WritesTheRegionBitForBit) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     ASSERT_HR_EQ(
-        WriteLockedBitmap(decoded.bitmap.get(), OutputPage{out.get(), decoded.header, c.region,
-                                                           PixelFormat1bppIndexed, 0.0, &size}),
+        WriteLockedBitmap(decoded.bitmap.get(), WriterOutput{out.get(), decoded.header, c.region,
+                                                             PixelFormat1bppIndexed, 0.0, &size}),
         S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     const LONG w = c.region.right - c.region.left;
@@ -405,8 +406,8 @@ TEST_F(LockedWriterOneBit, CroppedRowsAcrossBlocksAreBitForBit) {
     ASSERT_TRUE(out);
     ULONG64 size = 0;
     ASSERT_HR_EQ(
-        WriteLockedBitmap(decoded.bitmap.get(), OutputPage{out.get(), decoded.header, region,
-                                                           PixelFormat1bppIndexed, 0.0, &size}),
+        WriteLockedBitmap(decoded.bitmap.get(), WriterOutput{out.get(), decoded.header, region,
+                                                             PixelFormat1bppIndexed, 0.0, &size}),
         S_OK);
     const size_t stride = StandardStride(4090, 1);  // 512 bytes: rows straddle the blocks
     EXPECT_EQ(size, 62u + stride * 290);
@@ -464,8 +465,8 @@ TEST_P(LockedWriterBitFields, MasksFollowTheHeaderAndThePixelsReadBack) {
         ASSERT_EQ(locked, PixelFormat32bppRGB) << c.name;
         ComPtr<IStream> out = EmptyStream();
         ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(),
-                                       OutputPage{out.get(), decoded.header, Region(0, 0, 5, 3),
-                                                  locked, 96.0, nullptr}),
+                                       WriterOutput{out.get(), decoded.header, Region(0, 0, 5, 3),
+                                                    locked, 96.0, nullptr}),
                      S_OK);
         const std::vector<uint8_t> file = StreamBytes(out.get());
         EXPECT_EQ(ReadLe16(file, 28), 32u) << c.name;
@@ -477,8 +478,8 @@ TEST_P(LockedWriterBitFields, MasksFollowTheHeaderAndThePixelsReadBack) {
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
     ASSERT_HR_EQ(WriteLockedBitmap(decoded.bitmap.get(),
-                                   OutputPage{out.get(), decoded.header, Region(0, 0, 5, 3),
-                                              c.format, 96.0, &size}),
+                                   WriterOutput{out.get(), decoded.header, Region(0, 0, 5, 3),
+                                                c.format, 96.0, &size}),
                  S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(ReadLe32(file, 30), BI_BITFIELDS);
@@ -521,9 +522,10 @@ TEST_P(LockedWriterBitFields, BitmapMadeInTheFormatIsWrittenWithItsMasks) {
     header.biCompression = BI_BITFIELDS;
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_HR_EQ(WriteLockedBitmap(bitmap_.get(), OutputPage{out.get(), header, Region(0, 0, 5, 3),
-                                                             c.format, 96.0, &size}),
-                 S_OK);
+    ASSERT_HR_EQ(
+        WriteLockedBitmap(bitmap_.get(), WriterOutput{out.get(), header, Region(0, 0, 5, 3),
+                                                      c.format, 96.0, &size}),
+        S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(size, file.size());
     EXPECT_EQ(ReadLe16(file, 28), static_cast<uint32_t>(c.bits));

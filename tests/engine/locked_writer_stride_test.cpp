@@ -8,6 +8,7 @@
 
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/engine/writer_output.h"
 #include "tests/support/test_printers.h"
 
 using namespace colour_tests;
@@ -63,8 +64,8 @@ TEST_P(LockedWriterStride, RowsComeWithTheSignedStrideAndNothingBetweenThem) {
     header.biBitCount = c.bits;
     ComPtr<IStream> out = EmptyStream();
     ULONG64 size = 0;
-    ASSERT_HR_EQ(WriteLockedBitmap(bitmap.get(),
-                                   OutputPage{out.get(), header, c.region, c.format, 96.0, &size}),
+    ASSERT_HR_EQ(WriteLockedBitmap(bitmap.get(), WriterOutput{out.get(), header, c.region, c.format,
+                                                              96.0, &size}),
                  S_OK);
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(size, file.size());

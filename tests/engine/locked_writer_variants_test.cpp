@@ -13,6 +13,7 @@
 #include "engine/adjust_bitmap_stream.h"
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
+#include "tests/engine/writer_output.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/test_printers.h"
 
@@ -407,7 +408,7 @@ TEST_P(VariantsReadBack, WrittenFileDecodesToThePixelsLocked) {
     ULONG64 size = 0;
     const HRESULT hr = WriteLockedBitmap(
         decoded.bitmap.get(),
-        OutputPage{out.get(), decoded.header, Region(0, 0, width, height), format, 96.0, &size});
+        WriterOutput{out.get(), decoded.header, Region(0, 0, width, height), format, 96.0, &size});
     ASSERT_HR_EQ(hr, S_OK) << c.name << " locked as format " << Hex(static_cast<uint32_t>(format));
     const std::vector<uint8_t> file = StreamBytes(out.get());
     EXPECT_EQ(size, file.size()) << c.name;
