@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "engine/colour_matrix_path.h"
+#include "engine/grey_row_map.h"
 #include "engine/grey_source_check.h"
-#include "engine/grey_tone_path.h"
 #include "engine/page_job.h"
 #include "engine/source_extent.h"
 #include "engine/source_kind.h"

@@ -1,7 +1,8 @@
-// What the grey path is made of (AdjustGreyBitmap, and the tests' buffer form of it): the
-// region's check, the tone table built from the checked page, the region mapped row by row into
-// the destination writer, and the headers of the written file.
-// Engine-internal: nothing outside the grey path includes it.
+// The grey tone path: 8-bit images through a 256-entry tone table built from the mean grey
+// level, written as a top-down 8-bit file with an identity grey palette. Its entry
+// (AdjustGreyBitmap) and what it is made of, which the tests' buffer form shares: the region's
+// check, the tone table built from the checked page, the region mapped row by row into the
+// destination writer, and the headers of the written file.
 #pragma once
 
 #include <cstddef>
@@ -62,3 +63,10 @@ HRESULT MapGreyRegion(IStream* source, const GreySource& grey, DestinationWriter
 HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMAPINFOHEADER& source,
                       RowSource& rows, ULONG64* byteSize, SourceForm form,
                       RefusalNote* refusal = nullptr);
+
+// The grey path for `page`: the tone table from the mean of the whole image, then the region's
+// rows (displayed top row first, 0 outside the source) mapped into the destination writer's
+// blocks, no page-sized buffer. E_INVALIDARG for a null stream or byte size or a region the
+// path cannot produce; ERROR_INVALID_DATA for a header CheckGreyHeader refuses; E_OUTOFMEMORY;
+// else the first failing stream call's. The size is told by the writer's rule (TellFileSize).
+HRESULT AdjustGreyBitmap(const PageJob& page);

@@ -1,5 +1,5 @@
 // The grey path's check of an 8-bit source and the size limits of the file it writes: what the
-// whole-page path (grey_tone_path.h), the row map under it (grey_row_map.h) and the engine's
+// grey path (grey_row_map.h) and the engine's
 // source check share.
 #pragma once
 

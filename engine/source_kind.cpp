@@ -1,9 +1,25 @@
 #include "engine/source_kind.h"
 
-#include "engine/source_bytes.h"
 #include "platform/bitmap_format.h"
+#include "platform/stream_size.h"
 
 namespace {
+
+// Exactly `count` bytes at `offset`: one seek from the start, then one read. A header cut short
+// (refused, ERROR_INVALID_DATA) when the stream ends first; a failing seek or read's own HRESULT.
+HRESULT ReadSourceAt(IStream* source, ULONG64 offset, void* bytes, ULONG count,
+                     RefusalNote* refusal) {
+    HRESULT hr = SeekTo(source, offset);
+    if (FAILED(hr))
+        return hr;
+    ULONG read = 0;
+    hr = source->Read(bytes, count, &read);
+    if (FAILED(hr))
+        return hr;
+    if (read == count)
+        return S_OK;
+    return RefuseInvalidData(refusal, refusal_check::kHeaderCutShort);
+}
 
 HRESULT NotAdjustable(RefusalNote* refusal, const char* check) {
     return Refuse(refusal, check, HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT));

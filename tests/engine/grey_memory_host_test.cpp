@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "tests/engine/grey_pixel_buffer.h"
-#include "engine/grey_tone_path.h"
+#include "engine/grey_row_map.h"
 #include "platform/host/fault_injection.h"
+#include "tests/engine/grey_pixel_buffer.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/adjust_bitmap_stream.h"
+#include "engine/grey_row_map.h"
 #include "tests/engine/grey_pixel_buffer.h"
-#include "engine/grey_tone_path.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/sentinels.h"
