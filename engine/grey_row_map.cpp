@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/bitmap_file_header.h"
+#include "engine/bitmap_file_plan.h"
 #include "engine/grey_tone_table.h"
 #include "engine/region_columns.h"
 #include "platform/bitmap_format.h"

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "engine/bitmap_file_plan.h"
 #include "engine/destination_writer.h"
 #include "engine/output_page.h"
 #include "platform/bitmap_file.h"
@@ -26,20 +27,3 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output);
 HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
                              Gdiplus::PixelFormat pixelFormat, DWORD colours,
                              const Gdiplus::BitmapData& data, ULONG64* fileBytes);
-
-// Writes, where the image begins in the output's `destination`, the same file as
-// WriteLockedBitmap would for a
-// bitmap of the whole region in `pixelFormat` (a format of more than 8 bits), with the rows
-// given by `rows` (bottom row first): the headers once, then the rows as `rows` puts them. Nothing
-// but the writer's block is held.
-//
-// E_INVALIDARG for a null destination or source, a region without rows or columns, or an
-// indexed or unknown format (ERROR_INVALID_PIXEL_FORMAT); `byteSize` is then left as it was.
-// Once writing began, a failure (the rows' or a stream call's) ends it and leaves only the
-// start of the file; `byteSize` (may be null) is told as TellFileSize
-// (engine/destination_writer.h) says. `form` as WriteLockedBitmap takes it.
-HRESULT WriteBitmapRows(const OutputPage& output, RowSource* rows);
-
-// Pels per metre for dots per inch, to the nearest whole number (0 for what no 32-bit value
-// holds).
-LONG PelsPerMetreFor(double dotsPerInch);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/bitmap_file_plan.h"
 #include "engine/destination_writer.h"
 #include "engine/grey_tone_table.h"
-#include "engine/locked_bitmap_writer.h"
 #include "engine/region_columns.h"
 
 namespace {
