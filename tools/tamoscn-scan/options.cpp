@@ -148,10 +148,10 @@ bool TakeText(const std::string& arg, const char* v, ScanOptions* o, std::string
         if (std::strcmp(v, "raw") && !RegisteredPageForms().ForToolName(v) &&
             !FurtherItemFormatNamed(v)) {
             std::string names = FormatNames();
-            const size_t last = names.rfind('|');
-            for (size_t bar; (bar = names.find('|')) != std::string::npos && bar != last;)
+            // The last bar first: replacing the others moves it.
+            names.replace(names.rfind('|'), 1, " or ");
+            for (size_t bar; (bar = names.find('|')) != std::string::npos;)
                 names.replace(bar, 1, ", ");
-            names.replace(last, 1, " or ");
             *error = "--format takes " + names;
             return false;
         }
