@@ -11,23 +11,16 @@
 
 #include "engine/adjustment.h"
 #include "engine/jpeg/jpeg_page.h"
-#include "platform/trace.h"
 #include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/jpeg/jpeg_builder.h"
-#include "tests/support/caught_trace.h"
 #include "tests/support/test_printers.h"
 
 namespace {
 
 // A 4:2:0 colour page of 3 x 2 MCUs: a few hundred bytes, sent in chunks of 64.
 std::vector<uint8_t> ColourJpegPage() {
-    JpegSpec spec;
-    spec.width = 45;
-    spec.height = 29;
-    spec.components = 3;
-    spec.sampling[0] = 0x22;
-    return BuildJpeg(spec);
+    return BuildColourJpeg420(45, 29);
 }
 
 // What the JPEG form writes for `file`: the expected content of the application's stream.
@@ -46,18 +39,7 @@ DriverOptions ChunksOf64() {
     return options;
 }
 
-class JpegTransferTest : public AcquisitionTest {
-  protected:
-    void SetUp() override {
-        AcquisitionTest::SetUp();
-        CaughtTraceLines().clear();
-        SetTraceSinkForTests(&CatchTraceLine);
-    }
-    void TearDown() override {
-        SetTraceSinkForTests(nullptr);
-        AcquisitionTest::TearDown();
-    }
-};
+using JpegTransferTest = TraceCatchingAcquisitionTest;
 
 TEST_F(JpegTransferTest, JpegAndExifItemsAreAdjustedAtTheEndOfStreamWithZeroToldMeanwhile) {
     const std::vector<uint8_t> page = ColourJpegPage();

@@ -80,16 +80,6 @@ std::vector<uint8_t> WithTheHostsFourthByte(const std::vector<uint8_t>& file) {
     return drawn;
 }
 
-// A 4:2:0 colour JPEG page of 2 x 2 MCUs.
-std::vector<uint8_t> SweepJpegPage() {
-    JpegSpec spec;
-    spec.width = 30;
-    spec.height = 20;
-    spec.components = 3;
-    spec.sampling[0] = 0x22;
-    return BuildJpeg(spec);
-}
-
 struct AcquisitionCase {
     const char* name;
     std::vector<uint8_t> file;
@@ -165,7 +155,7 @@ std::vector<AcquisitionCase> AcquisitionCases() {
          static_cast<HRESULT>(0x80210002)},
         // A JPEG page: the buffer growing as it arrives, the JPEG form's allocations (planes,
         // the written file) and its writes into the application's stream.
-        {"jpeg", SweepJpegPage(), 150, 300, 100, S_OK, false, &WiaImgFmt_JPEG},
+        {"jpeg", BuildColourJpeg420(30, 20), 150, 300, 100, S_OK, false, &WiaImgFmt_JPEG},
     };
 }
 

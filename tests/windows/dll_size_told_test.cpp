@@ -170,12 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DllSizeToldTest, AJpegItemIsToldZeroThenTheSizeOfTheAdjustedFile) {
     item_->SetScanItem(150, 300);
     item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_JPEG);
-    JpegSpec spec;
-    spec.width = 300;
-    spec.height = 200;
-    spec.components = 3;
-    spec.sampling[0] = 0x22;
-    const std::vector<uint8_t> page = BuildJpeg(spec);
+    const std::vector<uint8_t> page = BuildColourJpeg420(300, 200);
     ComPtr<IStream> appStream = EmptyStream();
     const DriverResult run = Run(appStream.get(), page);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
