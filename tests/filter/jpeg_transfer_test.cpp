@@ -11,10 +11,10 @@
 
 #include "engine/adjustment.h"
 #include "engine/jpeg/jpeg_page.h"
-#include "tests/doubles/fake_driver.h"
 #include "tests/filter/filter_fixture.h"
 #include "tests/jpeg/jpeg_builder.h"
 #include "tests/support/test_printers.h"
+#include "tools/common/simulated_driver.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ std::vector<uint8_t> JpegFormResult(const std::vector<uint8_t>& file, LONG brigh
     return StreamBytes(destination.get());
 }
 
-DriverOptions ChunksOf64() {
-    DriverOptions options;
+simulated::DriverOptions ChunksOf64() {
+    simulated::DriverOptions options;
     options.chunkBytes = 64;
     return options;
 }
@@ -49,7 +49,8 @@ TEST_F(JpegTransferTest, JpegAndExifItemsAreAdjustedAtTheEndOfStreamWithZeroTold
         SCOPED_TRACE(format == &WiaImgFmt_JPEG ? "JPEG item" : "EXIF item");
         Initialise(150, 300);
         item->SetGuid(WIA_IPA_FORMAT, *format);
-        const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), page, ChunksOf64());
+        const simulated::TransferRecord run =
+            simulated::RunDriverTransfer(AsCallback(filter.get()), page, ChunksOf64());
         EXPECT_HR_EQ(run.getNextStream, S_OK);
         EXPECT_HR_EQ(run.writeFailure, S_OK);
         EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
@@ -71,7 +72,8 @@ TEST_F(JpegTransferTest, BothSettingsZeroPassThePageThroughUnbuffered) {
     Initialise(0, 0);
     item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_JPEG);
     const std::vector<uint8_t> page = ColourJpegPage();
-    const DriverResult run = RunDriverTransfer(AsCallback(filter.get()), page, ChunksOf64());
+    const simulated::TransferRecord run =
+        simulated::RunDriverTransfer(AsCallback(filter.get()), page, ChunksOf64());
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), page);
     // The driver's own counts, as they arrive.

@@ -172,7 +172,7 @@ TEST_F(DllSizeToldTest, AJpegItemIsToldZeroThenTheSizeOfTheAdjustedFile) {
     item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_JPEG);
     const std::vector<uint8_t> page = BuildColourJpeg420(300, 200);
     ComPtr<IStream> appStream = EmptyStream();
-    const DriverResult run = Run(appStream.get(), page);
+    const simulated::TransferRecord run = Run(appStream.get(), page);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
     const std::vector<uint8_t> received = StreamBytes(appStream.get());
     ASSERT_GE(received.size(), 4u);
