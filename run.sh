@@ -2,12 +2,15 @@
 # The main job: sample pages through the filter, results in out/.
 #
 #   1. installs what is missing (scripts/bootstrap) and builds the host preset
-#   2. draws the sample pages (tamoscn-chart): an 8-bit grey page and a 24-bit colour page
+#   2. draws the sample pages (tamoscn-chart): an 8-bit grey page and a 24-bit colour page;
+#      and a JPEG page, the colour page through cjpeg (quality 85, 4:2:0)
 #   3. adjusts each page with the engine alone (tamoscn-adjust)
 #   4. scans each page through the filter module as the acquisition service would, when the
 #      scan tool is built (tamoscn-scan): through TAMOSCN_ImageFilter.so on the host, and
-#      through the real TAMOSCN_ImageFilter.dll under Wine (windows preset)
-#   5. writes a before-and-after PNG per page (and per route in out/compare/)
+#      through the real TAMOSCN_ImageFilter.dll under Wine (windows preset); the JPEG page as
+#      a JPEG item (--format jpeg)
+#   5. writes a before-and-after PNG per page (and per route in out/compare/); the JPEG
+#      page's decoded by djpeg
 #
 # Usage: ./run.sh [--brightness N] [--contrast N] [--no-windows] [--help]
 #   N from -1000 to 1000 (1000 is full scale), passed on to every tool;
@@ -38,7 +41,7 @@ while [ $# -gt 0 ]; do
             shift 2
             ;;
         --no-windows) windows=0; shift ;;
-        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "run.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -48,6 +51,8 @@ LOGS="$OUT/logs"
 HOST="$ROOT/build/host"
 WIN="$ROOT/build/windows"
 PAGES=(grey colour)
+# The JPEG sample page: the colour page as a scanner that sends JPEG would (cjpeg).
+JPEG_PAGE=colour
 # The class id that the sample driver package names in its configuration file.
 CLASS_ID="5D1C2A9E-7B3F-4E60-9A1D-0C8E2F4B6A73"
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -113,9 +118,19 @@ for page in "${PAGES[@]}"; do
         failed "drawing the $page page" "$LOGS/chart-$page.log"
     fi
 done
+jpeg=0
+if logged "$LOGS/cjpeg-$JPEG_PAGE.log" sh -c 'cjpeg -quality 85 -sample 2x2 "$1" >"$2"' cjpeg \
+    "$OUT/pages/$JPEG_PAGE.bmp" "$OUT/pages/$JPEG_PAGE.jpg"; then
+    jpeg=1
+    note "out/pages/$JPEG_PAGE.jpg: the $JPEG_PAGE page as a JPEG (cjpeg, quality 85, 4:2:0, $(stat -c %s "$OUT/pages/$JPEG_PAGE.jpg") bytes)"
+else
+    failed "making the JPEG page (cjpeg)" "$LOGS/cjpeg-$JPEG_PAGE.log"
+fi
 
 # Each route records the folder of its results; the last one that ran gives the pictures.
+# The routes that adjusted the JPEG page too.
 routes=()
+jpeg_routes=()
 
 # --- 3. the engine alone ------------------------------------------------------------------
 route_adjust() {
@@ -132,6 +147,14 @@ route_adjust() {
         fi
     done
     [ "$ok" = 0 ] || routes+=(adjust)
+    [ "$jpeg" = 1 ] || return
+    if logged "$LOGS/adjust-$JPEG_PAGE-jpeg.log" "$ADJUST" --brightness "$brightness" \
+        --contrast "$contrast" "$OUT/pages/$JPEG_PAGE.jpg" "$OUT/adjust/$JPEG_PAGE.jpg"; then
+        note "JPEG page: out/adjust/$JPEG_PAGE.jpg ($(stat -c %s "$OUT/adjust/$JPEG_PAGE.jpg") bytes)"
+        jpeg_routes+=(adjust)
+    else
+        failed "tamoscn-adjust on the JPEG page" "$LOGS/adjust-$JPEG_PAGE-jpeg.log"
+    fi
 }
 
 # --- 4. simulated scans through the module ------------------------------------------------
@@ -166,6 +189,20 @@ scan_pages() {
         ok=0
     fi
     [ "$ok" = 0 ] || routes+=("$name")
+    # The JPEG page as a JPEG item: buffered as it arrives (the application told 0 bytes
+    # meanwhile), adjusted and kept JPEG at its end of stream.
+    [ "$jpeg" = 1 ] || return
+    if "$@" "${config[@]}" --format jpeg --brightness "$brightness" --contrast "$contrast" \
+        --resolution 100 "$OUT/pages/$JPEG_PAGE.jpg" "$OUT/$name/$JPEG_PAGE.jpg" \
+        >"$LOGS/$name-$JPEG_PAGE-jpeg.log" 2>&1; then
+        note "JPEG page: out/$name/$JPEG_PAGE.jpg; what the application saw:"
+        grep -E 'message|status|end-of-stream|saved' "$LOGS/$name-$JPEG_PAGE-jpeg.log" |
+            tr '\r' '\n' | grep -v '^$' | tail -n 4 | sed 's/^/     /'
+        jpeg_routes+=("$name")
+    else
+        tail -n 15 "$LOGS/$name-$JPEG_PAGE-jpeg.log" | sed 's/^/   | /'
+        failed "$name scan of the JPEG page" "$LOGS/$name-$JPEG_PAGE-jpeg.log"
+    fi
 }
 
 route_scan_host() {
@@ -250,11 +287,46 @@ else
         done
     done
 fi
+# The JPEG page: decoded by djpeg (libjpeg-turbo) for the pictures, and the same JPEG bytes
+# from every route (the engine's own decoder and writer, integer arithmetic throughout).
+if [ ${#jpeg_routes[@]} -gt 0 ]; then
+    decoded="$OUT/compare/decoded"
+    mkdir -p "$decoded"
+    if logged "$LOGS/djpeg-$JPEG_PAGE.log" sh -c 'djpeg -bmp "$1" >"$2"' djpeg \
+        "$OUT/pages/$JPEG_PAGE.jpg" "$decoded/$JPEG_PAGE-jpeg.bmp"; then
+        for route in "${jpeg_routes[@]}"; do
+            if logged "$LOGS/compare-$route-$JPEG_PAGE-jpeg.log" sh -c \
+                'djpeg -bmp "$1" >"$2" && "$3" compare "$4" "$2" "$5"' compare \
+                "$OUT/$route/$JPEG_PAGE.jpg" "$decoded/$JPEG_PAGE-jpeg-$route.bmp" "$CHART" \
+                "$decoded/$JPEG_PAGE-jpeg.bmp" "$OUT/compare/$JPEG_PAGE-jpeg-$route.png"; then
+                :
+            else
+                failed "comparing the JPEG page ($route)" "$LOGS/compare-$route-$JPEG_PAGE-jpeg.log"
+            fi
+        done
+        main_route=${jpeg_routes[${#jpeg_routes[@]} - 1]}
+        if [ -f "$OUT/compare/$JPEG_PAGE-jpeg-$main_route.png" ]; then
+            cp "$OUT/compare/$JPEG_PAGE-jpeg-$main_route.png" "$OUT/jpeg-before-after.png"
+            note "out/jpeg-before-after.png (left: the JPEG page, right: $main_route; decoded by djpeg)"
+        fi
+    else
+        failed "decoding the JPEG page (djpeg)" "$LOGS/djpeg-$JPEG_PAGE.log"
+    fi
+    for route in "${jpeg_routes[@]}"; do
+        [ "$route" = "${jpeg_routes[0]}" ] && continue
+        if cmp -s "$OUT/${jpeg_routes[0]}/$JPEG_PAGE.jpg" "$OUT/$route/$JPEG_PAGE.jpg"; then
+            note "JPEG page: $route identical to ${jpeg_routes[0]}"
+        else
+            note "JPEG page: $route DIFFERS from ${jpeg_routes[0]}"
+            failures+=("JPEG page $route differs from ${jpeg_routes[0]}")
+        fi
+    done
+fi
 
 step "done"
 note "sample pages:   out/pages/"
 for route in "${routes[@]}"; do note "results:        out/$route/"; done
-note "side by side:   out/*-before-after.png, out/compare/"
+note "side by side:   out/*-before-after.png (the JPEG page: out/jpeg-before-after.png), out/compare/"
 note "logs:           out/logs/"
 if [ ${#failures[@]} -gt 0 ]; then
     printf '\nrun.sh: %d step(s) failed:\n' "${#failures[@]}"

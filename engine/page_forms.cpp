@@ -5,6 +5,7 @@
 
 #include "engine/bitmap_file/bitmap_file_page.h"
 #include "engine/dib/dib_page.h"
+#include "engine/jpeg/jpeg_page.h"
 #include "engine/page_limits.h"
 
 namespace {
@@ -27,6 +28,14 @@ const PageForm kRows[] = {
      kPreviews,
      nullptr,
      AdjustDibPage},
+    {"JPEG",
+     "jpeg",
+     {&WiaImgFmt_JPEG, &WiaImgFmt_EXIF},
+     GrowingBuffer(kMaxPageFileBytes),
+     kOnePage,
+     kNoPreviews,
+     LooksLikeJpeg,
+     AdjustJpegPage},
 };
 const PageFormList kRegistered = {kRows, sizeof(kRows) / sizeof(kRows[0])};
 

@@ -1,7 +1,7 @@
 // A whole acquisition through the filter object. The prefix sets the item's brightness,
-// contrast, category, format (a vendor's own id among them) and property faults, the
-// application's answers and the driver's behaviour (chunk size, images, broken-off streams, a
-// jam reported at the end of stream); the rest is the bitmap file the driver writes.
+// contrast, category, format (JPEG and EXIF, a vendor's own id among them) and property
+// faults, the application's answers and the driver's behaviour (chunk size, images, broken-off
+// streams, a jam reported at the end of stream); the rest is the page file the driver writes.
 //
 // Checked after every run: every reference the filter took on the item and the application's
 // callback is given back, g_moduleRefCount is back to where it was, nothing stays allocated,
@@ -60,6 +60,10 @@ void SetUpItem(FakeItem* item, FuzzInput& input) {
         item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);  // a DIB, or a file with its header
     else if (format % 8 == 2)  // a vendor's own format id, which the filter does not list
         item->SetGuid(WIA_IPA_FORMAT, kVendorFormat);
+    else if (format % 8 == 4)  // a JPEG page (engine/jpeg/), buffered as it grows
+        item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_JPEG);
+    else if (format % 8 == 5)
+        item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_EXIF);
     // One bit per transfer property: the read fails, answers another type or finds nothing.
     for (size_t i = 0; i < 4; ++i) {
         if (!(faults & (1u << i)))

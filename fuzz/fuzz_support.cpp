@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/jpeg/jpeg_frame.h"
+#include "engine/jpeg/jpeg_page.h"
 #include "platform/bitmap_format.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
@@ -46,6 +48,12 @@ int64_t Magnitude(uint32_t bits) {
 bool FuzzImageWithinBound(const std::vector<uint8_t>& file) {
     if (!kBoundImages)
         return true;
+    // A JPEG file declares its pixels in its frame, once its structure is checked.
+    if (LooksLikeJpeg(file.data(), file.size())) {
+        jpeg::Frame frame;
+        return jpeg::CheckJpegFile(file.data(), file.size(), &frame).Refused() ||
+               uint64_t{frame.width} * frame.height <= kFuzzJpegPixels;
+    }
     // File header (14 bytes), then the info header: width at 18, height at 22, depth at 28,
     // biSizeImage at 34. A shorter file declares no image.
     if (file.size() < 38)

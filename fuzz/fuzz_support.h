@@ -18,15 +18,18 @@
 int FuzzRunChecked(const uint8_t* data, size_t size, void (*body)(FuzzInput&),
                    const volatile LONG* moduleCount = nullptr);
 
-// Whether the image targets try `file`, a bitmap file. A file of a few dozen bytes may declare
-// a 2 GiB image: the grey path then allocates the output, zero-fills and walks millions of
-// rows whose bytes the file never held (they count as 0), so that one such input costs as
-// much as ten thousand small ones and the fuzzer spends its time there. Files whose header
-// declares more than kFuzzPixelBytes of pixels (rows x stride at the declared depth, at least
-// 8 bits, or biSizeImage) are therefore skipped. Large declared sizes stay covered by the
-// malformed-bitmap table, the engine's unit tests and the fault sweeps, and by the *_large
-// targets, built with TAMOSCN_FUZZ_LARGE_IMAGES, which try every file.
+// Whether the image targets try `file`, a bitmap file or a JPEG file. A file of a few dozen bytes
+// may declare a 2 GiB image: the grey path then allocates the output, zero-fills and walks millions
+// of rows whose bytes the file never held (they count as 0), so that one such input costs as much
+// as ten thousand small ones and the fuzzer spends its time there. Files whose header declares more
+// than kFuzzPixelBytes of pixels (rows x stride at the declared depth, at least 8 bits, or
+// biSizeImage) are therefore skipped. Large declared sizes stay covered by the malformed-bitmap
+// table, the engine's unit tests and the fault sweeps, and by the *_large targets, built with
+// TAMOSCN_FUZZ_LARGE_IMAGES, which try every file. A JPEG file (engine/jpeg/) is skipped when its
+// checked frame declares more than kFuzzJpegPixels: its check already bounds a page by its coded
+// bytes, but a few kilobytes can still declare millions of pixels.
 constexpr uint64_t kFuzzPixelBytes = uint64_t{1} << 20;
+constexpr uint64_t kFuzzJpegPixels = uint64_t{1} << 20;
 bool FuzzImageWithinBound(const std::vector<uint8_t>& file);
 
 // A memory stream holding `bytes`, positioned at 0 (empty holder if memory runs out).

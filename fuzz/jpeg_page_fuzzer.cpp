@@ -16,11 +16,6 @@
 
 namespace {
 
-// Pages declaring more pixels than this are skipped (as the image targets skip large
-// bitmaps): the check already bounds a page by its coded bytes, but a few kilobytes can still
-// declare millions of pixels, and one such input costs as much as thousands of small ones.
-constexpr uint64_t kFuzzJpegPixels = uint64_t{1} << 20;
-
 struct Outcome {
     PageAnswer answer;
     std::vector<uint8_t> bytes;
@@ -73,9 +68,7 @@ void AdjustOnce(FuzzInput& input) {
         contrast %= 1001;
     }
     const std::vector<uint8_t> file = input.Rest();
-    jpeg::Frame frame;
-    if (!jpeg::CheckJpegFile(file.data(), file.size(), &frame).Refused() &&
-        uint64_t{frame.width} * frame.height > kFuzzJpegPixels)
+    if (!FuzzImageWithinBound(file))  // pages declaring more pixels than kFuzzJpegPixels
         return;
     const Adjustment adjustment(brightness, contrast);
     const Outcome first = Adjust(file, adjustment);

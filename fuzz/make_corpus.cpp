@@ -71,8 +71,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 // reads the input as a DIB (read in place too).
 Bytes AdjustPrefix(int32_t brightness, int32_t contrast, bool crop, int32_t l, int32_t t, int32_t w,
                    int32_t h, bool compareRoutes = false, bool dib = false) {
-    Bytes flags{static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 | 16 : 0) |
-                                     (dib ? 8 | 16 : 0))};
+    Bytes flags{
+        static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 | 16 : 0) | (dib ? 8 | 16 : 0))};
     return Concat({flags, Le32(brightness), Le32(contrast), Le32(l), Le32(t), Le32(w), Le32(h)});
 }
 // Acquisition formats: 0 raw, 1 the bitmap file's, 2 a vendor's own id. Driver flags: 4 two

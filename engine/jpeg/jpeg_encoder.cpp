@@ -1,6 +1,9 @@
 #include "engine/jpeg/jpeg_encoder.h"
 
 #include <cstring>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 
 #include "engine/jpeg/jpeg_dct.h"
 #include "engine/jpeg/jpeg_huffman_code.h"
@@ -20,6 +23,17 @@ struct Categories {
 };
 const Categories kCategories;
 
+// The index of the lowest set bit of a value that is not 0.
+inline int LowestBit(uint64_t bits) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanForward64(&index, bits);
+    return static_cast<int>(index);
+#else
+    return __builtin_ctzll(bits);
+#endif
+}
+
 inline int Category(int32_t value) {
     const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
     return kCategories.bits[magnitude & 2047];
@@ -34,11 +48,36 @@ class BitWriter {
     BitWriter(const BitWriter&) = delete;
     BitWriter& operator=(const BitWriter&) = delete;
 
+    // `count` bits of `value` (at most 27: a Huffman code and its extra bits together). The
+    // bits wait in the accumulator until 32 are there, then go out as four bytes (each 0xFF
+    // followed by its stuffed 0x00).
     void Put(uint32_t value, int count) {
-        if (!count)
-            return;
         acc_ = (acc_ << count) | (value & ((uint32_t{1} << count) - 1));
         bits_ += count;
+        if (bits_ < 32)
+            return;
+        bits_ -= 32;
+        const uint32_t word = static_cast<uint32_t>(acc_ >> bits_);
+        if (!HasFF(word)) {
+            gathered_[filled_++] = static_cast<BYTE>(word >> 24);
+            gathered_[filled_++] = static_cast<BYTE>(word >> 16);
+            gathered_[filled_++] = static_cast<BYTE>(word >> 8);
+            gathered_[filled_++] = static_cast<BYTE>(word);
+        } else {
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                const BYTE b = static_cast<BYTE>(word >> shift);
+                gathered_[filled_++] = b;
+                if (b == 0xFF)
+                    gathered_[filled_++] = 0x00;
+            }
+        }
+        if (filled_ > sizeof(gathered_) - 16)
+            Flush();
+    }
+    // Puts out the whole bytes waiting and pads the last with ones.
+    void Align() {
+        if (bits_ % 8)
+            Put((1u << (8 - bits_ % 8)) - 1, 8 - bits_ % 8);
         while (bits_ >= 8) {
             bits_ -= 8;
             const BYTE b = static_cast<BYTE>(acc_ >> bits_);
@@ -46,13 +85,6 @@ class BitWriter {
             if (b == 0xFF)
                 gathered_[filled_++] = 0x00;
         }
-        if (filled_ > sizeof(gathered_) - 8)
-            Flush();
-    }
-    // Pads the last byte with ones.
-    void Align() {
-        if (bits_)
-            Put((1u << (8 - bits_)) - 1, 8 - bits_);
     }
     void Marker(BYTE code) {
         gathered_[filled_++] = 0xFF;
@@ -65,6 +97,10 @@ class BitWriter {
     }
 
   private:
+    static bool HasFF(uint32_t word) {
+        const uint32_t inverted = ~word;  // a byte 0xFF is a byte 0 here
+        return ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
+    }
     void Flush() {
         ok_ = ok_ && out_->Append(gathered_, filled_);
         filled_ = 0;
@@ -221,23 +257,27 @@ void CodeBlock(const int32_t zigzag[64], int slot, int32_t* predictor, Symbol&& 
     int size = Category(diff);
     symbol(false, slot, size);
     bits(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), size);
-    int run = 0;
-    for (int z = 1; z < 64; ++z) {
-        const int32_t v = zigzag[z];
-        if (v == 0) {
-            ++run;
-            continue;
-        }
+    // The AC coefficients that are not 0, one bit each: the runs of zeros between them are
+    // the gaps between the bits.
+    uint64_t nonzero = 0;
+    for (int z = 1; z < 64; ++z)
+        nonzero |= uint64_t{zigzag[z] != 0} << z;
+    int last = 0;
+    while (nonzero) {
+        const int z = LowestBit(nonzero);
+        nonzero &= nonzero - 1;
+        int run = z - last - 1;
+        last = z;
         while (run > 15) {
             symbol(true, slot, 0xF0);
             run -= 16;
         }
+        const int32_t v = zigzag[z];
         size = Category(v);
         symbol(true, slot, run << 4 | size);
         bits(static_cast<uint32_t>(v < 0 ? v - 1 : v), size);
-        run = 0;
     }
-    if (run)
+    if (last < 63)
         symbol(true, slot, 0x00);
 }
 

@@ -12,9 +12,11 @@
 #include "filter/image_filter.h"
 #include "filter/module_count.h"
 #include "platform/com_ptr.h"
+#include "platform/trace.h"
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/support/adjust_call.h"
+#include "tests/support/caught_trace.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 
@@ -79,4 +81,18 @@ class AcquisitionTest : public ModuleCountTest {
     ComPtr<FakeItem> item;
     ComPtr<FakeAppCallback> app;
     ComPtr<ImageFilter> filter;
+};
+
+// An AcquisitionTest whose trace lines are caught (CaughtTraceLines) from its start to its end.
+class TraceCatchingAcquisitionTest : public AcquisitionTest {
+  protected:
+    void SetUp() override {
+        AcquisitionTest::SetUp();
+        CaughtTraceLines().clear();
+        SetTraceSinkForTests(&CatchTraceLine);
+    }
+    void TearDown() override {
+        SetTraceSinkForTests(nullptr);
+        AcquisitionTest::TearDown();
+    }
 };

@@ -34,18 +34,8 @@ std::string Listing(const std::vector<std::wstring>& lines) {
     return all.empty() ? "  (no line)\n" : all;
 }
 
-class FilterTraceTest : public AcquisitionTest {
+class FilterTraceTest : public TraceCatchingAcquisitionTest {
   protected:
-    void SetUp() override {
-        AcquisitionTest::SetUp();
-        CaughtTraceLines().clear();
-        SetTraceSinkForTests(&CatchTraceLine);
-    }
-    void TearDown() override {
-        SetTraceSinkForTests(nullptr);
-        AcquisitionTest::TearDown();
-    }
-
     // Exactly one line, holding every one of `parts`.
     static void ExpectOneLine(const std::vector<std::string>& parts) {
         const std::vector<std::wstring>& lines = CaughtTraceLines();

@@ -162,7 +162,6 @@ TEST_F(TransferTest, FinishedFilesFoldersRawAndOtherFormatsGoStraightToTheApplic
         GUID format;
     } cases[] = {
         {"raw format", kScanCategory, WiaImgFmt_RAW},
-        {"JPEG", kScanCategory, WiaImgFmt_JPEG},
         {"TIFF", kScanCategory, WiaImgFmt_TIFF},
         {"PNG", kScanCategory, WiaImgFmt_PNG},
         {"GIF", kScanCategory, WiaImgFmt_GIF},

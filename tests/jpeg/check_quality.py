@@ -17,7 +17,22 @@ and keep the source's width, height, components (ids and sampling), quantisation
 restart interval and every APPn and COM segment byte for byte, in order. Files the engine
 does not adjust (arithmetic coding, CMYK, cut short) are refused with no output.
 
-    check_quality.py --adjust PROGRAM --work DIR [--emulator CMD] [--summary FILE]
+The same pages and settings go through one of three routes (--route):
+
+  engine     the test program alone (AdjustJpegPage on the file)
+  adjust     tamoscn-adjust (the form picked from the content)
+  scan       tamoscn-scan with the module (the host's shared object, or the DLL under Wine):
+             a JPEG item through the filter, as a driver sends it; a broken page must reach
+             the application as the driver wrote it
+
+For the tools' routes the test program still gives the table (and its own output, which the
+route's must equal byte for byte: the same pixels give the same bytes on every route).
+--subset takes fewer pages and two settings (the route under Wine, where each run starts a
+process of the emulator).
+
+    check_quality.py --adjust PROGRAM --work DIR [--route engine|adjust|scan] [--tool PROGRAM]
+                     [--module FILE] [--config-folder DIR] [--emulator CMD] [--subset]
+                     [--summary FILE]
 """
 
 import argparse
@@ -31,6 +46,10 @@ import numpy as np
 from PIL import Image, JpegImagePlugin
 
 SETTINGS = [(150, 300), (-200, 100), (0, 500), (0, -500)]
+SUBSET_SETTINGS = [(150, 300), (0, -500)]
+# The pages of --subset: every sampling, grey, EXIF + ICC, progressive, restart markers.
+SUBSET_PAGES = {"c420_q75", "c422_q85", "c444_q95", "grey_q85", "exif_icc_q80",
+                "progressive_420", "restart_com_420"}
 PSNR_MARGIN_DB = 0.5
 SIZE_RATIO = 1.05
 
@@ -201,17 +220,50 @@ def decode(data):
 
 # --- the check ---------------------------------------------------------------------------
 
+CLASS_ID = "A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6"
+
+
+def run(command):
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          errors="replace")
+    return done.returncode, done.stdout.strip() + " " + done.stderr.strip()
+
+
+def run_route(args, source_path, out_path, brightness, contrast):
+    """The route's run: its exit status and what it said."""
+    if args.route == "adjust":
+        return run(args.emulator + [args.tool, "--brightness", str(brightness), "--contrast",
+                                    str(contrast), source_path, out_path])
+    config = ["--config-folder", args.config_folder] if args.config_folder else []
+    return run(args.emulator + [args.tool, "--module", args.module] + config +
+               ["--write-config", CLASS_ID, "--format", "jpeg", "--brightness", str(brightness),
+                "--contrast", str(contrast), source_path, out_path])
+
+
 def run_adjust(args, source_path, out_path, brightness, contrast):
-    command = args.emulator + [args.adjust, source_path, out_path, str(brightness), str(contrast)]
+    """The table the page goes through (the test program), then the route's output in
+    out_path; for the tools' routes also whether it equals the test program's."""
+    engine_path = out_path if args.route == "engine" else out_path + ".engine.jpg"
+    command = args.emulator + [args.adjust, source_path, engine_path, str(brightness),
+                               str(contrast)]
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     table = None
     for line in done.stdout.splitlines():
         if line.startswith("table:"):
             table = np.array([int(v) for v in line.split()[1:]], dtype=np.uint8)
-    return done.returncode, table, done.stdout.strip() + done.stderr.strip()
+    said = done.stdout.strip() + done.stderr.strip()
+    if args.route == "engine" or done.returncode != 0:
+        return done.returncode, table, said
+    code, said = run_route(args, source_path, out_path, brightness, contrast)
+    if code == 0 and os.path.exists(out_path):
+        with open(out_path, "rb") as ours, open(engine_path, "rb") as engine:
+            if ours.read() != engine.read():
+                return 4, table, "%s: not the engine's bytes (%s)" % (args.route, said)
+    return code, table, said
 
 
 def check_page(args, name, data, rows, failures, least_psnr=None):
+    settings = SUBSET_SETTINGS if args.subset else SETTINGS
     source_path = os.path.join(args.work, name + ".jpg")
     with open(source_path, "wb") as f:
         f.write(data)
@@ -219,7 +271,7 @@ def check_page(args, name, data, rows, failures, least_psnr=None):
     pixels = np.asarray(source)
     sampling = JpegImagePlugin.get_sampling(source)
     source_structure = structure(data)
-    for brightness, contrast in SETTINGS:
+    for brightness, contrast in settings:
         case = "%s at %d/%d" % (name, brightness, contrast)
         out_path = os.path.join(args.work, "%s_%d_%d.out.jpg" % (name, brightness, contrast))
         code, table, said = run_adjust(args, source_path, out_path, brightness, contrast)
@@ -277,7 +329,20 @@ def check_refused(args, name, data, failures):
         f.write(data)
     if os.path.exists(out_path):
         os.remove(out_path)
-    code, _, said = run_adjust(args, source_path, out_path, 150, 300)
+    if args.route == "scan":
+        # Through the filter: the application gets the page as the driver wrote it.
+        code, said = run_route(args, source_path, out_path, 150, 300)
+        same = False
+        if os.path.exists(out_path):
+            with open(out_path, "rb") as f:
+                same = f.read() == data
+        if code != 0 or not same:
+            failures.append("%s: exit %d (%s), the page as written expected" % (name, code, said))
+        return
+    if args.route == "adjust":
+        code, said = run_route(args, source_path, out_path, 150, 300)
+    else:
+        code, _, said = run_adjust(args, source_path, out_path, 150, 300)
     if code != 1 or os.path.exists(out_path):
         failures.append("%s: exit %d (%s), a refusal (exit 1) with no output expected" %
                         (name, code, said))
@@ -287,21 +352,40 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--adjust", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--route", choices=("engine", "adjust", "scan"), default="engine")
+    parser.add_argument("--tool", help="tamoscn-adjust or tamoscn-scan, for their routes")
+    parser.add_argument("--module", help="the filter module, for the scan route")
+    parser.add_argument("--config-folder", help="the scan route's configuration (host build)")
     parser.add_argument("--emulator", default="")
+    parser.add_argument("--subset", action="store_true")
     parser.add_argument("--summary")
     args = parser.parse_args()
     args.emulator = [part for part in args.emulator.split(";") if part]
+    if args.route != "engine" and not args.tool:
+        parser.error("--route %s needs --tool" % args.route)
+    if args.route == "scan" and not args.module:
+        parser.error("--route scan needs --module")
     os.makedirs(args.work, exist_ok=True)
 
     rows, failures = [], []
     for name, data in pages(args.work):
-        check_page(args, name, data, rows, failures)
+        if not args.subset or name in SUBSET_PAGES:
+            check_page(args, name, data, rows, failures)
     for name, data in rgb_pages(args.work):
         check_page(args, name, data, rows, failures, least_psnr=30.0)
     for name, data in refused_pages(args.work):
         check_refused(args, name, data, failures)
+    if args.route == "scan" and args.emulator and not args.config_folder:
+        # Under Wine the configuration was written into the prefix's own folder.
+        prefix = subprocess.run(args.emulator + ["--prefix"], stdout=subprocess.PIPE,
+                                text=True).stdout.strip()
+        written = os.path.join(prefix, "drive_c", "ProgramData", "Tamo", "TamoScn_NET",
+                               "TAMOSCN_ConfigMain.ini")
+        if prefix and os.path.exists(written):
+            os.remove(written)
 
-    lines = ["%-34s %9s %9s %8s %8s %6s" % ("page at brightness/contrast", "PSNR dB",
+    lines = ["route: %s" % args.route]
+    lines += ["%-34s %9s %9s %8s %8s %6s" % ("page at brightness/contrast", "PSNR dB",
                                             "ref dB", "bytes", "ref", "ratio")]
     for case, ours, ref, size, ref_size, ratio in rows:
         lines.append("%-34s %9.2f %9.2f %8d %8d %6.3f" % (case, ours, ref, size, ref_size, ratio))

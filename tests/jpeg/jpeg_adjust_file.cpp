@@ -1,6 +1,6 @@
 // tamoscn-jpeg-adjust [--no-table] IN OUT BRIGHTNESS CONTRAST: AdjustJpegPage on a file, for
-// the quality check (check_quality.py) and bench/jpeg_compare until the command-line tool
-// takes JPEG pages. Prints the table the page went through ("table: v0 ... v255", which takes
+// the quality check (check_quality.py: the engine's route, and the table and bytes the tools'
+// routes are held to). Prints the table the page went through ("table: v0 ... v255", which takes
 // a decode of its own; not with --no-table) and the answer; exit 0 adjusted, 1 refused, 2
 // failed, 3 a usage or file error.
 #include <cstdint>

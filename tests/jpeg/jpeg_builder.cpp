@@ -48,6 +48,15 @@ std::vector<uint8_t> JpegSegment(uint8_t marker, const std::vector<uint8_t>& pay
     return s;
 }
 
+std::vector<uint8_t> BuildColourJpeg420(int width, int height) {
+    JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.components = 3;
+    spec.sampling[0] = 0x22;
+    return BuildJpeg(spec);
+}
+
 size_t FindJpegMarker(const std::vector<uint8_t>& file, uint8_t marker) {
     size_t at = 2;
     while (at + 4 <= file.size() && file[at] == 0xFF) {

@@ -34,5 +34,8 @@ std::vector<uint8_t> BuildJpeg(const JpegSpec& spec);
 // A whole segment: marker, length (payload + 2), payload.
 std::vector<uint8_t> JpegSegment(uint8_t marker, const std::vector<uint8_t>& payload);
 
+// A 4:2:0 colour page of `width` x `height` with the spec's defaults otherwise.
+std::vector<uint8_t> BuildColourJpeg420(int width, int height);
+
 // The offset of the first segment with `marker` (its 0xFF), or the file's size.
 size_t FindJpegMarker(const std::vector<uint8_t>& file, uint8_t marker);

@@ -126,6 +126,13 @@ std::vector<Page> Pages() {
         "jbig2", {0x97, 'J', 'B', '2', '\r', '\n', 0x1A, '\n', 0x01, 0, 0, 0, 1, 0, 0, 0, 0x30},
         kVendorDocument, kCutShort));
     pages.push_back(Unlisted("vendor_jpeg", hostile_bitmaps::SmallJpeg(), kVendorImage, kCutShort));
+    // JPEG items the JPEG form refuses, and a bitmap item holding a JPEG file.
+    pages.push_back(Unlisted("jpeg_item_holding_text", Text("not a JPEG: a line of text\n"),
+                             WiaImgFmt_JPEG, "no SOI marker"));
+    pages.push_back(Unlisted("exif_item_without_a_scan", hostile_bitmaps::SmallJpeg(),
+                             WiaImgFmt_EXIF, "no scan"));
+    pages.push_back(
+        Listed("bitmap_item_holding_jpeg", hostile_bitmaps::SmallJpeg(), kInvalidData, kCutShort));
     return pages;
 }
 

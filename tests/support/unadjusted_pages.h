@@ -1,7 +1,8 @@
 // Pages the filter does not adjust and hands on as the driver wrote them: every kind of refusal
 // of the engine's source check, a file the platform's decoder refuses, an empty and an
 // incomplete page, a page whose end of stream reports a paper jam, document and vendor formats
-// the filter does not list, a placeholder header never rewritten. And the pages of a feeder
+// the filter does not list, a placeholder header never rewritten, JPEG and EXIF items the JPEG
+// form refuses and a bitmap item holding a JPEG file. And the pages of a feeder
 // batch around them, which are adjusted. Shared by the doubles' tests (both builds) and the
 // real module's under Wine.
 #pragma once
@@ -30,7 +31,8 @@ struct Page {
     const char* check = nullptr;
     // The end of stream's status (S_OK but for the jam).
     uint32_t endStatus = 0;
-    // The item's transfer format (the bitmap file's, or an id the filter does not list).
+    // The item's transfer format: the bitmap file's, or `format` (an id the filter does not
+    // list, JPEG, EXIF).
     GUID format = {};
     bool bitmapFormat = true;
 };

@@ -21,6 +21,7 @@
 #include "platform/host/gdiplus_host.h"
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_item.h"
+#include "tests/jpeg/jpeg_builder.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/malformed_bitmaps.h"
@@ -84,9 +85,10 @@ struct AcquisitionCase {
     std::vector<uint8_t> file;
     LONG brightness;
     LONG contrast;
-    size_t chunkBytes = 50;     // the driver's writes: several writes and progress messages
-    HRESULT endStatus = S_OK;   // the end of stream's status: a jam reported with the page
-    bool memoryBitmap = false;  // a MEMORYBMP item, whose page is `file` without its file header
+    size_t chunkBytes = 50;        // the driver's writes: several writes and progress messages
+    HRESULT endStatus = S_OK;      // the end of stream's status: a jam reported with the page
+    bool memoryBitmap = false;     // a MEMORYBMP item, whose page is `file` without its file header
+    const GUID* format = nullptr;  // the item's format, when not a bitmap's (a JPEG item)
 };
 
 void PrintTo(const AcquisitionCase& c, std::ostream* out) {
@@ -151,6 +153,9 @@ std::vector<AcquisitionCase> AcquisitionCases() {
          150, 300},
         {"paper_jam", BitmapBuilder(9, 6, 8).Fill(pattern).Build(), 150, 300, 50,
          static_cast<HRESULT>(0x80210002)},
+        // A JPEG page: the buffer growing as it arrives, the JPEG form's allocations (planes,
+        // the written file) and its writes into the application's stream.
+        {"jpeg", BuildColourJpeg420(30, 20), 150, 300, 100, S_OK, false, &WiaImgFmt_JPEG},
     };
 }
 
@@ -198,6 +203,8 @@ class AcquisitionRun : public SweepRun {
         item_->SetScanItem(case_.brightness, case_.contrast);
         if (case_.memoryBitmap)
             item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_MEMORYBMP);
+        if (case_.format)
+            item_->SetGuid(WIA_IPA_FORMAT, *case_.format);
         if (setUp)
             setUp(item_.get(), app_.get());
         driver_ = simulated::TransferRecord();
@@ -250,9 +257,9 @@ class AcquisitionRun : public SweepRun {
                 ExpectWholeBitmap(received);
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());
-        } else if (ok && case_.memoryBitmap && received == Page()) {
-            // A MEMORYBMP page whose format the filter could not read (its property read's
-            // memory failing) is taken for a bitmap file, which a DIB is not: refused, it
+        } else if (ok && (case_.memoryBitmap || case_.format) && received == Page()) {
+            // A MEMORYBMP or JPEG page whose format the filter could not read (its property
+            // read's memory failing) is taken for a bitmap file, which it is not: refused, it
             // reaches the application whole, as the driver wrote it.
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());

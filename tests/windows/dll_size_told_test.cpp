@@ -1,7 +1,8 @@
 // Through the real module: the size the application is told is the bytes of this file its
 // stream took (a stream that held 100 KiB before, a failing write, writes that store less than
 // they are given); items of a format that is not a bitmap file reach the application as the
-// driver wrote them; a call made while another is at work on the same filter object is refused.
+// driver wrote them, a JPEG item is adjusted as JPEG; a call made while another is at work on
+// the same filter object is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <ostream>
 
 #include "platform/bstr.h"
+#include "tests/jpeg/jpeg_builder.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/short_writing_stream.h"
@@ -158,11 +160,32 @@ TEST_P(DllNonBitmapFormatTest, ReachesTheApplicationAsTheDriverWroteIt) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, DllNonBitmapFormatTest,
     ::testing::Values(
-        FormatCase{
-            "JPEG", &WiaImgFmt_JPEG, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'}},
+        FormatCase{"GIF", &WiaImgFmt_GIF, {'G', 'I', 'F', '8', '9', 'a'}},
         FormatCase{"TIFF", &WiaImgFmt_TIFF, {'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00}},
         FormatCase{"PNG", &WiaImgFmt_PNG, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}}),
     test_printers::CaseName());
+
+// A JPEG item is the JPEG form's: buffered (the application told 0 bytes meanwhile) and
+// adjusted at its end of stream into a JPEG, told its true size.
+TEST_F(DllSizeToldTest, AJpegItemIsToldZeroThenTheSizeOfTheAdjustedFile) {
+    item_->SetScanItem(150, 300);
+    item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_JPEG);
+    const std::vector<uint8_t> page = BuildColourJpeg420(300, 200);
+    ComPtr<IStream> appStream = EmptyStream();
+    const simulated::TransferRecord run = Run(appStream.get(), page);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
+    const std::vector<uint8_t> received = StreamBytes(appStream.get());
+    ASSERT_GE(received.size(), 4u);
+    EXPECT_NE(received, page);
+    EXPECT_EQ(received[0], 0xFF);
+    EXPECT_EQ(received[1], 0xD8);
+    const auto& messages = app_->Messages();
+    ASSERT_GE(messages.size(), 2u);
+    for (size_t i = 0; i + 1 < messages.size(); ++i)
+        EXPECT_EQ(messages[i].params.ulTransferredBytes, 0u) << "message " << i;
+    EXPECT_EQ(messages.back().params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+    EXPECT_EQ(messages.back().params.ulTransferredBytes, received.size());
+}
 
 TEST_F(DllSizeToldTest, ACallWhileAnotherIsAtWorkIsRefusedAsBusy) {
     item_->SetScanItem(100, 0);

@@ -9,9 +9,10 @@ namespace adjust_tool {
 
 const char* UsageText() {
     return "usage: tamoscn-adjust [--brightness N] [--contrast N] "
-           "[--crop LEFT,TOP,WIDTH,HEIGHT] INPUT.bmp OUTPUT.bmp\n"
-           "  Adjusts brightness and contrast (-1000..1000, 0 = unchanged) of a bitmap file\n"
-           "  and writes the result to OUTPUT.bmp. A crop of width or height 0 is no crop.\n"
+           "[--crop LEFT,TOP,WIDTH,HEIGHT] INPUT OUTPUT\n"
+           "  Adjusts brightness and contrast (-1000..1000, 0 = unchanged) of a page file (a\n"
+           "  bitmap file or a JPEG file, known by its content) and writes the result, in the\n"
+           "  same form, to OUTPUT. A crop of width or height 0 is no crop (JPEG: none).\n"
            "  Exit status: 0 success, 1 the adjustment failed, 2 bad usage.\n"
            "  --version prints the version of this build.\n";
 }
@@ -107,7 +108,7 @@ Parsed ParseArguments(int argc, const char* const* argv, Options* options, std::
         }
     }
     if (files.size() != 2) {
-        *error = files.size() < 2 ? "INPUT.bmp and OUTPUT.bmp are needed" : "too many file names";
+        *error = files.size() < 2 ? "INPUT and OUTPUT are needed" : "too many file names";
         return Parsed::Usage;
     }
     options->input = files[0];

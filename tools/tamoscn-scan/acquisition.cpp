@@ -42,11 +42,15 @@ void SetUpItem(const ScanOptions& options, simulated::Item* item) {
 // The rectangle a preview covers: the option's, or the whole image. The height's sign only
 // gives the row order; the most negative height has no magnitude a RECT can hold, and such a
 // file is refused here rather than negated into an overflow.
-int PreviewExtents(const ScanOptions& options, const uint8_t* head, RECT* extents) {
+int PreviewExtents(const ScanOptions& options, const ScanInput& input, RECT* extents) {
     if (options.haveExtents) {
         *extents = options.extents;
         return 0;
     }
+    if (!input.bitmapFile)
+        return Fail(options.input + ": only a bitmap file's headers give preview extents" +
+                    " (give them with --extents)");
+    const uint8_t* head = input.data;
     const LONG width = static_cast<LONG>(Read32(head + 18));
     const LONG height = static_cast<LONG>(Read32(head + 22));
     if (height == INT32_MIN)
@@ -61,7 +65,7 @@ int PreviewExtents(const ScanOptions& options, const uint8_t* head, RECT* extent
 int RunPreview(const ScanOptions& options, const ScanInput& input, IWiaImageFilter* filter,
                simulated::Item* item, bool* sent) {
     RECT extents;
-    if (const int status = PreviewExtents(options, input.data, &extents))
+    if (const int status = PreviewExtents(options, input, &extents))
         return status;
     const LONG* area = options.scanArea;
     item->SetLong(WIA_IPS_XPOS, options.haveScanArea ? area[0] : extents.left);

@@ -11,10 +11,11 @@
 namespace {
 
 const char kUsageBeforeFormat[] =
-    "Usage: tamoscn-scan [options] INPUT.bmp OUTPUT\n"
+    "Usage: tamoscn-scan [options] INPUT OUTPUT\n"
     "Plays the acquisition service, the scanner's driver and the application around the\n"
-    "filter module: loads it, creates a filter for the configured class id, sends INPUT.bmp\n"
-    "through it as the driver does and saves what the application received as OUTPUT.\n"
+    "filter module: loads it, creates a filter for the configured class id, sends INPUT (a\n"
+    "page file: a bitmap file, or one of another form --format names) through it as the\n"
+    "driver does, and saves what the application received as OUTPUT.\n"
     "\n"
     "  --module PATH          the module file (default: TAMOSCN_ImageFilter beside the tool)\n"
     "  --clsid ID             the class id to request (default: the configured one)\n"
@@ -31,7 +32,7 @@ const char kUsageAfterFormat[] =
     "  --app-stream file|memory   the application's stream: one on OUTPUT itself, as an\n"
     "                         application that saves straight to disk (default), or a memory\n"
     "                         stream saved once the transfer ended\n"
-    "  --preview              filter INPUT.bmp as a preview instead of a transfer\n"
+    "  --preview              filter INPUT as a preview instead of a transfer\n"
     "  --extents L,T,R,B      the rectangle the preview covers (default: the whole image)\n"
     "  --scan-area X,Y,W,H    the item's selected area (default: the extents)\n"
     "  --resolution DPI       the item's resolution (default 300)\n"
@@ -42,13 +43,32 @@ const char kUsageAfterFormat[] =
     "\n"
     "Exit status: 0 success, 1 failure, 2 bad usage.\n";
 
-// raw|bmp|...: "raw" and the registered forms' tool names.
+// Item formats a form serves beside its first, by the name --format gives them; offered while
+// a registered row serves the format.
+const struct {
+    const char* name;
+    const GUID* format;
+} kFurtherItemFormats[] = {{"exif", &WiaImgFmt_EXIF}};
+
+const GUID* FurtherItemFormatNamed(const char* name) {
+    for (const auto& further : kFurtherItemFormats) {
+        const PageForm* form = RegisteredPageForms().ForItemFormat(*further.format);
+        if (std::strcmp(name, further.name) == 0 && form && form->Serves(*further.format))
+            return further.format;
+    }
+    return nullptr;
+}
+
+// raw|bmp|...: "raw", the registered forms' tool names and the further item formats they serve.
 std::string FormatNames() {
     std::string names = "raw";
     const PageFormList& forms = RegisteredPageForms();
     for (size_t i = 0; i < forms.count; ++i)
         if (forms.rows[i].toolName)
             names += std::string("|") + forms.rows[i].toolName;
+    for (const auto& further : kFurtherItemFormats)
+        if (FurtherItemFormatNamed(further.name))
+            names += std::string("|") + further.name;
     return names;
 }
 
@@ -61,6 +81,8 @@ std::string ScanUsage() {
 }
 
 GUID ItemFormatNamed(const std::string& format) {
+    if (const GUID* further = FurtherItemFormatNamed(format.c_str()))
+        return *further;
     const PageForm* form = RegisteredPageForms().ForToolName(format.c_str());
     return form ? *form->itemFormats[0] : WiaImgFmt_RAW;
 }
@@ -123,12 +145,13 @@ bool TakeText(const std::string& arg, const char* v, ScanOptions* o, std::string
     } else if (arg == "--config-folder") {
         o->configFolder = v;
     } else if (arg == "--format") {
-        if (std::strcmp(v, "raw") && !RegisteredPageForms().ForToolName(v)) {
+        if (std::strcmp(v, "raw") && !RegisteredPageForms().ForToolName(v) &&
+            !FurtherItemFormatNamed(v)) {
             std::string names = FormatNames();
-            const size_t last = names.rfind('|');
-            for (size_t bar; (bar = names.find('|')) != std::string::npos && bar != last;)
+            // The last bar first: replacing the others moves it.
+            names.replace(names.rfind('|'), 1, " or ");
+            for (size_t bar; (bar = names.find('|')) != std::string::npos;)
                 names.replace(bar, 1, ", ");
-            names.replace(last, 1, " or ");
             *error = "--format takes " + names;
             return false;
         }
@@ -219,7 +242,7 @@ bool TakeFiles(const std::vector<std::string>& positional, ScanOptions* o, std::
     if (o->version)
         return true;  // no files needed
     if (positional.size() != 2) {
-        *error = "INPUT.bmp and OUTPUT are needed";
+        *error = "INPUT and OUTPUT are needed";
         return false;
     }
     o->input = positional[0];

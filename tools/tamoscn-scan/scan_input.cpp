@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/page_forms.h"
 #include "platform/little_endian.h"
 #include "platform/memory_stream.h"
 #include "tools/common/file_streams.h"
@@ -13,8 +14,13 @@ namespace {
 
 using little_endian::Read32;
 
-// A file the driver can send: the file header's signature and size, an info header.
-std::string CheckBitmapFile(const uint8_t* file, size_t size) {
+// A file the driver can send: a page file of a registered form other than the bitmap file (a
+// JPEG file: the engine alone judges it, under whatever item format --format gives), or a
+// bitmap file with its file header's signature and size and an info header.
+std::string CheckPageFile(const uint8_t* file, size_t size) {
+    const PageForm* form = RegisteredPageForms().ForContent(file, size);
+    if (form && !IsBitmapFile(file, size))
+        return std::string();
     if (const std::string why = tools_common::NotABitmapReason(file, size); !why.empty())
         return why;
     if (size < 54)
@@ -30,6 +36,10 @@ std::string CheckBitmapFile(const uint8_t* file, size_t size) {
 
 }  // namespace
 
+bool IsBitmapFile(const uint8_t* file, size_t size) {
+    return tools_common::NotABitmapReason(file, size).empty();
+}
+
 int OpenInput(const ScanOptions& options, ScanInput* input) {
     if (const std::string problem = tools_common::InputKindProblem(options.input); !problem.empty())
         return Fail("cannot read the input: " + problem);
@@ -43,8 +53,9 @@ int OpenInput(const ScanOptions& options, ScanInput* input) {
         return Fail("cannot read input file " + options.input + ": " + Code(opened));
     input->data = bytes;
     input->size = static_cast<size_t>(size);
-    const std::string malformed = CheckBitmapFile(input->data, input->size);
+    const std::string malformed = CheckPageFile(input->data, input->size);
     if (!malformed.empty())
         return Fail(options.input + " is not a bitmap file: " + malformed);
+    input->bitmapFile = IsBitmapFile(input->data, input->size);
     return 0;
 }

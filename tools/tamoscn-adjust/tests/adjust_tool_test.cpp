@@ -188,7 +188,6 @@ TEST(AdjustTool, InputsThatAreNoBitmapAreNamed) {
     } cases[] = {
         {"bitmap", {'B', 'M', 0, 0}, ""},
         {"PNG", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0}, "it looks like a PNG image"},
-        {"JPEG", {0xFF, 0xD8, 0xFF, 0xE0}, "it looks like a JPEG image"},
         {"TIFF, little-endian", {'I', 'I', '*', 0}, "it looks like a TIFF image"},
         {"TIFF, big-endian", {'M', 'M', 0, '*'}, "it looks like a TIFF image"},
         {"text", {'h', 'e', 'l', 'l', 'o'}, "it does not start with 'BM'"},
