@@ -1,0 +1,44 @@
+// The strip and tile codecs the engine reads and writes: PackBits, LZW (TIFF's: codes high bit
+// first, the code width growing one code early), and the horizontal-differencing predictor.
+//
+// A decoder fills exactly the bytes its chunk declares: data that would decode past them, or
+// ends short of them, is refused by a named check (the text returned; null when the chunk is
+// whole). Bytes after the chunk's end (after LZW's end code, or after PackBits' last row) are
+// ignored, as every reader ignores them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/byte_builder.h"
+#include "engine/heap_buffer.h"
+#include "engine/tiff/tiff_bytes.h"
+#include "platform/com_api.h"
+
+// `rows` rows of `rowBytes` bytes, each row packed on its own: a run that reaches past its row
+// is refused.
+const char* DecodePackBits(const BYTE* in, size_t inBytes, BYTE* out, size_t rowBytes, size_t rows);
+// Appends the rows packed, each on its own. False if the builder's allocation is refused.
+bool EncodePackBits(const BYTE* rows, size_t rowBytes, size_t rowCount, ByteBuilder& out);
+
+// LZW's working tables, allocated once for a file.
+class LzwTables {
+  public:
+    bool Allocate();
+    const char* Decode(const BYTE* in, size_t inBytes, BYTE* out, size_t outBytes);
+    // Appends `bytes` of `in` as one LZW stream (clear code first, end code last).
+    bool Encode(const BYTE* in, size_t bytes, ByteBuilder& out);
+
+  private:
+    HeapBuffer block_;
+};
+
+// Horizontal differencing on `rows` rows of `rowBytes` bytes of pixels of `samples` samples:
+// Undo adds each sample to the one a pixel before it, Apply subtracts (going right to left).
+// 16-bit samples are read and written in the file's byte order.
+void UndoHorizontalPredictor8(BYTE* rows, size_t rowBytes, size_t rowCount, uint32_t samples);
+void ApplyHorizontalPredictor8(BYTE* rows, size_t rowBytes, size_t rowCount, uint32_t samples);
+void UndoHorizontalPredictor16(BYTE* rows, size_t rowBytes, size_t rowCount, uint32_t samples,
+                               TiffOrder order);
+void ApplyHorizontalPredictor16(BYTE* rows, size_t rowBytes, size_t rowCount, uint32_t samples,
+                                TiffOrder order);

@@ -1,0 +1,111 @@
+// A test-only program around the TIFF form, for the Python checker (the command-line tool
+// learns TIFF with the page forms' seam):
+//   tamoscn-tiff-adjust IN OUT BRIGHTNESS CONTRAST   adjusts IN into OUT; prints the answer
+//       exit 0 adjusted, 3 refused (the check named), 4 failed; OUT is written only when adjusted
+//   tamoscn-tiff-adjust --colour-table B C           the colour level table, 256 numbers
+//   tamoscn-tiff-adjust --tone-table B C MEAN        the grey tone table for the mean (a float
+//                                                    given as its 32 bits, in hex)
+//   tamoscn-tiff-adjust --levels16 B C V...          each 16-bit level through the palette rule
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/colour_matrix_path.h"
+#include "engine/grey_tone_table.h"
+#include "engine/tiff/tiff_page.h"
+#include "engine/tiff/tiff_palette_levels.h"
+#include "platform/com_api.h"
+#include "platform/com_ptr.h"
+
+namespace {
+
+bool ReadWhole(const char* path, std::vector<BYTE>* bytes) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    BYTE block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+        bytes->insert(bytes->end(), block, block + n);
+    std::fclose(file);
+    return true;
+}
+
+int Adjust(const char* in, const char* out, LONG brightness, LONG contrast) {
+    std::vector<BYTE> source;
+    if (!ReadWhole(in, &source)) {
+        std::fprintf(stderr, "cannot read %s\n", in);
+        return 2;
+    }
+    ComPtr<IStream> destination;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, destination.put())))
+        return 2;
+    const PageAnswer answer = AdjustTiffPage(source.data(), source.size(), destination.get(),
+                                             Adjustment(brightness, contrast));
+    if (answer.IsRefused()) {
+        std::printf("refused: %s (0x%08lX)\n", answer.check,
+                    static_cast<unsigned long>(answer.code));
+        return 3;
+    }
+    if (answer.IsFailed()) {
+        std::printf("failed: 0x%08lX, %llu bytes reached\n",
+                    static_cast<unsigned long>(answer.code),
+                    static_cast<unsigned long long>(answer.sizeTold));
+        return 4;
+    }
+    std::vector<BYTE> adjusted(static_cast<size_t>(answer.sizeTold));
+    LARGE_INTEGER zero{};
+    ULONG read = 0;
+    if (FAILED(destination->Seek(zero, STREAM_SEEK_SET, nullptr)) ||
+        FAILED(destination->Read(adjusted.data(), static_cast<ULONG>(adjusted.size()), &read)) ||
+        read != adjusted.size())
+        return 2;
+    std::FILE* file = std::fopen(out, "wb");
+    if (!file || std::fwrite(adjusted.data(), 1, adjusted.size(), file) != adjusted.size()) {
+        std::fprintf(stderr, "cannot write %s\n", out);
+        return 2;
+    }
+    std::fclose(file);
+    std::printf("adjusted: %llu bytes\n", static_cast<unsigned long long>(answer.sizeTold));
+    return 0;
+}
+
+void PrintTable(const BYTE table[256]) {
+    for (int v = 0; v < 256; ++v)
+        std::printf("%d%c", table[v], v == 255 ? '\n' : ' ');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "--colour-table") == 0) {
+        BYTE table[256];
+        BuildColourLevelTable(ColourMatrixTermsFor(std::atol(argv[2]), std::atol(argv[3])), table);
+        PrintTable(table);
+        return 0;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--tone-table") == 0) {
+        const uint32_t bits = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 16));
+        float mean;
+        std::memcpy(&mean, &bits, sizeof mean);
+        BYTE table[256];
+        BuildToneTable(std::atol(argv[2]), std::atol(argv[3]), mean, table);
+        PrintTable(table);
+        return 0;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "--levels16") == 0) {
+        const ColourMatrixTerms terms =
+            ColourMatrixTermsFor(std::atol(argv[2]), std::atol(argv[3]));
+        for (int i = 4; i < argc; ++i)
+            std::printf("%u%c", ColourLevel16(terms, static_cast<uint16_t>(std::atol(argv[i]))),
+                        i + 1 == argc ? '\n' : ' ');
+        return 0;
+    }
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s IN OUT BRIGHTNESS CONTRAST\n", argv[0]);
+        return 2;
+    }
+    return Adjust(argv[1], argv[2], std::atol(argv[3]), std::atol(argv[4]));
+}
