@@ -1,0 +1,217 @@
+// The TIFF form's entry on whole files: the same pixels whatever the page's compression, pages
+// kept byte for byte, the file written where the destination stands, and a failing destination.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/byte_builder.h"
+#include "engine/tiff/tiff_codecs.h"
+#include "engine/tiff/tiff_layout.h"
+#include "engine/tiff/tiff_page.h"
+#include "platform/com_ptr.h"
+#include "tests/support/faulty_stream.h"
+#include "tests/support/stream_helpers.h"
+#include "tests/support/test_printers.h"
+#include "tests/tiff/tiff_test_files.h"
+
+namespace {
+
+constexpr uint32_t kPageWidth = 40;
+constexpr uint32_t kPageHeight = 13;
+
+std::vector<uint8_t> Compressed(const std::vector<uint8_t>& strip, size_t rowBytes,
+                                uint32_t compression, uint32_t predictor, uint32_t samples) {
+    ByteBuilder out;
+    if (compression == 32773) {
+        EXPECT_TRUE(EncodePackBits(strip.data(), rowBytes, strip.size() / rowBytes, out));
+    } else {
+        std::vector<uint8_t> rows = strip;
+        if (predictor == 2)
+            ApplyHorizontalPredictor8(rows.data(), rowBytes, rows.size() / rowBytes, samples);
+        LzwTables lzw;
+        EXPECT_TRUE(lzw.Allocate() && lzw.Encode(rows.data(), rows.size(), out));
+    }
+    return std::vector<uint8_t>(out.data(), out.data() + out.size());
+}
+
+// A page of `samples` 8-bit samples (grey, RGB or RGB and alpha) in the compression asked.
+TestTiffPage PageOf(uint32_t samples, uint32_t compression, uint32_t predictor) {
+    TestTiffPage page;
+    page.width = kPageWidth;
+    page.height = kPageHeight;
+    page.samples = samples;
+    page.photometric = samples == 1 ? 1 : 2;
+    page.compression = compression;
+    page.predictor = predictor;
+    page.rowsPerStrip = 5;
+    const size_t rowBytes = size_t{kPageWidth} * samples;
+    page.strips = TestTiffStrips(TestTiffRows(rowBytes, kPageHeight, samples), rowBytes, 5);
+    if (compression != 1)
+        for (std::vector<uint8_t>& strip : page.strips)
+            strip = Compressed(strip, rowBytes, compression, predictor, samples);
+    if (samples == 4)
+        page.extra.push_back({338, kTiffShort, {2}, {}});
+    return page;
+}
+
+struct AdjustedFile {
+    PageAnswer answer;
+    std::vector<uint8_t> bytes;
+};
+
+AdjustedFile Adjusted(const std::vector<uint8_t>& file, LONG brightness = 150,
+                      LONG contrast = 300) {
+    ComPtr<IStream> destination = EmptyStream();
+    AdjustedFile adjusted{AdjustTiffPage(file.data(), file.size(), destination.get(),
+                                         Adjustment(brightness, contrast)),
+                          {}};
+    adjusted.bytes = StreamBytes(destination.get());
+    return adjusted;
+}
+
+// Every page's decoded samples, strip after strip (8-bit pages of the compressions the engine
+// writes), read through the engine's own layout and codecs.
+std::vector<std::vector<uint8_t>> DecodedPages(const std::vector<uint8_t>& file) {
+    TiffLayout layout;
+    EXPECT_TRUE(layout.Read(file.data(), file.size()).Ok());
+    std::vector<std::vector<uint8_t>> pages;
+    LzwTables lzw;
+    EXPECT_TRUE(lzw.Allocate());
+    const TiffSource& s = layout.Source();
+    for (uint32_t p = 0; p < layout.PageCount(); ++p) {
+        const TiffPage& page = layout.Page(p);
+        std::vector<uint8_t> samples;
+        for (uint32_t i = 0; i < page.chunks; ++i) {
+            const size_t rowBytes = static_cast<size_t>(page.ChunkRowBytes());
+            const size_t rows = page.ChunkRows(i);
+            std::vector<uint8_t> chunk(rowBytes * rows);
+            const BYTE* in = s.file + s.Value(page.offsets, i);
+            const size_t inBytes = s.Value(page.byteCounts, i);
+            if (page.compression == 1)
+                chunk.assign(in, in + chunk.size());
+            else if (page.compression == 32773)
+                EXPECT_EQ(DecodePackBits(in, inBytes, chunk.data(), rowBytes, rows), nullptr);
+            else
+                EXPECT_EQ(lzw.Decode(in, inBytes, chunk.data(), chunk.size()), nullptr);
+            if (page.predictor == 2)
+                UndoHorizontalPredictor8(chunk.data(), rowBytes, rows, page.samples);
+            samples.insert(samples.end(), chunk.begin(), chunk.end());
+        }
+        pages.push_back(samples);
+    }
+    return pages;
+}
+
+struct CompressionCase {
+    const char* name;
+    uint32_t compression;
+    uint32_t predictor;
+};
+
+TEST(TiffPage, SamePixelsWhateverTheCompressionAndByteOrder) {
+    const CompressionCase cases[] = {
+        {"LZW", 5, 1}, {"LZW with predictor", 5, 2}, {"PackBits", 32773, 1}};
+    for (uint32_t samples : {1u, 3u, 4u}) {
+        TestTiff plain;
+        plain.Add(PageOf(samples, 1, 1));
+        const AdjustedFile reference = Adjusted(plain.Build());
+        ASSERT_TRUE(reference.answer.IsAdjusted());
+        const std::vector<uint8_t> expected = DecodedPages(reference.bytes)[0];
+        EXPECT_NE(expected, DecodedPages(plain.Build())[0]) << "the page was not adjusted";
+        for (const CompressionCase& c : cases)
+            for (bool big : {false, true}) {
+                TestTiff tiff(big);
+                tiff.Add(PageOf(samples, c.compression, c.predictor));
+                const AdjustedFile adjusted = Adjusted(tiff.Build());
+                ASSERT_TRUE(adjusted.answer.IsAdjusted()) << c.name;
+                EXPECT_EQ(adjusted.answer.sizeTold, adjusted.bytes.size());
+                EXPECT_EQ(adjusted.bytes[0], big ? 'M' : 'I');
+                EXPECT_EQ(DecodedPages(adjusted.bytes)[0], expected)
+                    << c.name << ", " << samples << " samples, " << (big ? "MM" : "II");
+            }
+    }
+}
+
+TEST(TiffPage, AlphaKeptAndBilevelPagesKeptByteForByte) {
+    TestTiffPage bilevel = TestGreyPage(16, 8);
+    bilevel.bits = 1;
+    bilevel.strips = {TestTiffRows(2, 4, 9), TestTiffRows(2, 4, 10)};
+    TestTiff tiff;
+    tiff.Add(PageOf(4, 5, 2));
+    tiff.Add(bilevel);
+    tiff.Add(PageOf(1, 32773, 1));
+    const std::vector<uint8_t> file = tiff.Build();
+    const AdjustedFile adjusted = Adjusted(file);
+    ASSERT_TRUE(adjusted.answer.IsAdjusted());
+    const std::vector<std::vector<uint8_t>> before = DecodedPages(file);
+    const std::vector<std::vector<uint8_t>> after = DecodedPages(adjusted.bytes);
+    ASSERT_EQ(after.size(), 3u);
+    for (size_t i = 3; i < before[0].size(); i += 4)
+        ASSERT_EQ(after[0][i], before[0][i]) << "alpha at " << i;
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[2], before[2]);
+}
+
+TEST(TiffPage, WrittenWhereTheDestinationStands) {
+    TestTiff tiff;
+    tiff.Add(PageOf(3, 5, 2));
+    const std::vector<uint8_t> file = tiff.Build();
+    const AdjustedFile alone = Adjusted(file);
+    const std::vector<uint8_t> before = {1, 2, 3, 4, 5, 6, 7};
+    ComPtr<IStream> destination = StreamWithBytes(before);
+    ASSERT_HR_EQ(SeekTo(destination.get(), before.size()), S_OK);
+    const PageAnswer answer =
+        AdjustTiffPage(file.data(), file.size(), destination.get(), Adjustment(150, 300));
+    ASSERT_TRUE(answer.IsAdjusted());
+    EXPECT_EQ(answer.sizeTold, alone.bytes.size());
+    std::vector<uint8_t> expected = before;
+    expected.insert(expected.end(), alone.bytes.begin(), alone.bytes.end());
+    EXPECT_BYTES_EQ(StreamBytes(destination.get()), expected);
+    EXPECT_EQ(StreamPosition(destination.get()), expected.size());
+}
+
+TEST(TiffPage, FailingDestinationTellsWhatReachedItAndGivesTheGrowthBack) {
+    TestTiff tiff;
+    tiff.Add(PageOf(3, 1, 1));
+    const std::vector<uint8_t> file = tiff.Build();
+    {
+        ComPtr<FaultyStream> faulty = FaultyStream::Create(EmptyStream().get());
+        faulty->FailNth(StreamOp::Write, 1, kWriteFault);
+        const PageAnswer answer =
+            AdjustTiffPage(file.data(), file.size(), faulty.get(), Adjustment(150, 300));
+        EXPECT_TRUE(answer.IsFailed());
+        EXPECT_HR_EQ(answer.code, kWriteFault);
+        EXPECT_EQ(answer.sizeTold, 0u);
+        EXPECT_EQ(StreamSize(faulty.get()), 0u);
+    }
+    {
+        ComPtr<FaultyStream> faulty = FaultyStream::Create(EmptyStream().get());
+        faulty->ShortWriteNth(1, 100);
+        const PageAnswer answer =
+            AdjustTiffPage(file.data(), file.size(), faulty.get(), Adjustment(150, 300));
+        EXPECT_TRUE(answer.IsFailed());
+        EXPECT_HR_EQ(answer.code, STG_E_MEDIUMFULL);
+        EXPECT_EQ(answer.sizeTold, 100u);
+        EXPECT_EQ(StreamSize(faulty.get()), 100u);
+    }
+}
+
+TEST(TiffPage, CropRefusedAndSignatureRecognised) {
+    TestTiff tiff;
+    tiff.Add(PageOf(1, 1, 1));
+    const std::vector<uint8_t> file = tiff.Build();
+    ComPtr<IStream> destination = EmptyStream();
+    const PageAnswer answer = AdjustTiffPage(file.data(), file.size(), destination.get(),
+                                             Adjustment(150, 300, Crop{1, 1, 4, 4}));
+    EXPECT_TRUE(answer.IsRefused());
+    EXPECT_EQ(StreamSize(destination.get()), 0u);
+    EXPECT_TRUE(LooksLikeTiff(file.data(), file.size()));
+    const BYTE bigEndian[] = {'M', 'M', 0, 42};
+    const BYTE bigTiff[] = {'I', 'I', 43, 0};
+    EXPECT_TRUE(LooksLikeTiff(bigEndian, 4));
+    EXPECT_FALSE(LooksLikeTiff(bigTiff, 4));
+    EXPECT_FALSE(LooksLikeTiff(bigEndian, 3));
+}
+
+}  // namespace
