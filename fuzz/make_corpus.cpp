@@ -1,14 +1,15 @@
 // Writes the fuzzers' seed corpus and the malformed-bitmap table's files.
 //
 //   make_corpus CORPUS_DIR     one folder per fuzz target (adjust, acquisition, preview,
-//                              class_id, png), each seed a valid or malformed bitmap (or PNG) file
-//                              behind that target's settings prefix
+//                              class_id, png, tiff), each seed a valid or malformed bitmap (or
+//                              PNG or TIFF) file behind that target's settings prefix
 //   make_corpus --malformed DIR   only the malformed bitmap files, with DIR/table.txt listing
 //                              "name expectation" per line: `error` (every build must refuse
 //                              it) or `any` (a decoder may accept it; never a crash)
 //
 // Standard library and zlib only (with tests/support/malformed_bitmaps.cpp, which holds the
-// malformed files, and fuzz/png_seeds.cpp, the PNG seeds), so that scripts/make-corpus can
+// malformed files, fuzz/png_seeds.cpp, the PNG seeds, and tests/tiff/tiff_seed_files.cpp, the
+// TIFF target's), so that scripts/make-corpus can
 // build it with any C++ compiler and the Windows build can run it under Wine.
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "fuzz/png_seeds.h"
 #include "tests/support/malformed_bitmaps.h"
+#include "tests/tiff/tiff_seed_files.h"
 
 namespace {
 
@@ -214,6 +216,12 @@ bool WriteCorpus(const std::string& dir) {
                     Concat({AcquisitionPrefix(150, 300, 2, 1, 50, 8 | 4), grey}));
     ok &= WriteFile(dir + "/acquisition/empty_page_batch",
                     Concat({AcquisitionPrefix(150, 300, 2, 1, 50, 4)}));
+    // TIFF files behind the TIFF target's prefix (flags, brightness, contrast).
+    for (const auto& [name, bytes] : TiffSeedFiles()) {
+        ok &= WriteFile(dir + "/tiff/" + name, Concat({{0, 150, 0, 0, 0, 44, 1, 0, 0}, bytes}));
+        ok &= WriteFile(dir + "/tiff/" + name + "_dark",
+                        Concat({{0, 56, 255, 255, 255, 100, 0, 0, 0}, bytes}));
+    }
     for (const Finding& finding : kFindings)
         ok &= WriteFile(dir + "/" + finding.target + "/" + finding.name, FromHex(finding.hex));
     // PNG pages behind the PNG target's prefix: flags (bit 1: CRCs put right), brightness,

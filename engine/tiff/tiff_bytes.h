@@ -5,33 +5,31 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/com_api.h"
-
 struct TiffOrder {
     bool big = false;  // "MM": high byte first
 
-    uint16_t U16(const BYTE* p) const {
+    uint16_t U16(const uint8_t* p) const {
         return big ? static_cast<uint16_t>(p[0] << 8 | p[1])
                    : static_cast<uint16_t>(p[0] | p[1] << 8);
     }
-    uint32_t U32(const BYTE* p) const {
+    uint32_t U32(const uint8_t* p) const {
         return big ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
                    : (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
                       uint32_t{p[3]} << 24);
     }
-    void Put16(BYTE* p, uint16_t v) const {
-        p[big ? 0 : 1] = static_cast<BYTE>(v >> 8);
-        p[big ? 1 : 0] = static_cast<BYTE>(v);
+    void Put16(uint8_t* p, uint16_t v) const {
+        p[big ? 0 : 1] = static_cast<uint8_t>(v >> 8);
+        p[big ? 1 : 0] = static_cast<uint8_t>(v);
     }
-    void Put32(BYTE* p, uint32_t v) const {
+    void Put32(uint8_t* p, uint32_t v) const {
         for (int i = 0; i < 4; ++i)
-            p[big ? 3 - i : i] = static_cast<BYTE>(v >> (8 * i));
+            p[big ? 3 - i : i] = static_cast<uint8_t>(v >> (8 * i));
     }
 };
 
 // The field types of TIFF 6.0 and the EXIF additions (1..13). 0 for any other type.
 inline uint32_t TiffTypeBytes(uint16_t type) {
-    static const BYTE sizes[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    static const uint8_t sizes[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
     return type < 14 ? sizes[type] : 0;
 }
 

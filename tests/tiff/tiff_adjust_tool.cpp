@@ -46,12 +46,12 @@ int Adjust(const char* in, const char* out, LONG brightness, LONG contrast) {
                                              Adjustment(brightness, contrast));
     if (answer.IsRefused()) {
         std::printf("refused: %s (0x%08lX)\n", answer.check,
-                    static_cast<unsigned long>(answer.code));
+                    static_cast<unsigned long>(static_cast<uint32_t>(answer.code)));
         return 3;
     }
     if (answer.IsFailed()) {
         std::printf("failed: 0x%08lX, %llu bytes reached\n",
-                    static_cast<unsigned long>(answer.code),
+                    static_cast<unsigned long>(static_cast<uint32_t>(answer.code)),
                     static_cast<unsigned long long>(answer.sizeTold));
         return 4;
     }

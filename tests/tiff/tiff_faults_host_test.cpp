@@ -60,8 +60,9 @@ TEST_F(TiffFaultSweep, EveryAllocationAndStreamCallFailedInTurn) {
                 break;
         }
         // The sweep reached the allocations and the destination's writes.
-        if (kind == Kind::HeapAlloc || kind == Kind::StreamWrite)
+        if (kind == Kind::HeapAlloc || kind == Kind::StreamWrite) {
             EXPECT_GT(failed, 0) << static_cast<int>(kind);
+        }
     }
 }
 
