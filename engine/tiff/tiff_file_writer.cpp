@@ -4,6 +4,7 @@
 
 #include "engine/heap_buffer.h"
 #include "engine/tiff/tiff_layout.h"
+#include "engine/tiff/tiff_old_jpeg.h"
 
 namespace {
 
@@ -122,8 +123,15 @@ TiffVerdict TiffFileWriter::Directory(size_t ifdAt, int depth, TiffChunkSource* 
         return TiffVerdict::OutOfMemory();
     uint64_t* first = reinterpret_cast<uint64_t*>(firstNumber.get());
     uint64_t total = 0;
-    // The first entry of each chunk tag is the one rewritten (the layout checked it).
+    TiffOldJpegRanges ranges;
+    const TiffVerdict collected = ranges.Collect(source_, ifdAt);  // checked with the layout
+    if (!collected.Ok())
+        return collected;
+    const bool oldJpeg = ranges.Has();
+    // The first entry of each chunk tag is the one rewritten (the layout checked it); so is
+    // the first of each old-JPEG offset.
     int chunkOffsets[2] = {-1, -1}, chunkCounts[2] = {-1, -1};
+    int oldJpegPointers[4] = {-1, -1, -1, -1};
     for (uint16_t i = 0; i < entries; ++i) {
         const TiffEntry entry = source_.Entry(ifdAt, i);
         first[i] = total;
@@ -132,9 +140,16 @@ TiffVerdict TiffFileWriter::Directory(size_t ifdAt, int depth, TiffChunkSource* 
         int* seen = IsChunkOffsets(entry.tag)  ? chunkOffsets
                     : IsChunkCounts(entry.tag) ? chunkCounts
                                                : nullptr;
-        const bool rewritten = (seen && seen[set] < 0) || IsTiffDirectoryPointer(entry);
+        bool rewritten = (seen && seen[set] < 0) || IsTiffDirectoryPointer(entry);
         if (seen && seen[set] < 0)
             seen[set] = i;
+        if (oldJpeg && IsOldJpegPointer(entry.tag)) {
+            const int which = OldJpegPointerIndex(entry.tag);
+            if (oldJpegPointers[which] < 0) {
+                oldJpegPointers[which] = i;
+                rewritten = true;
+            }
+        }
         if (rewritten)
             total += entry.count;
     }
@@ -145,8 +160,35 @@ TiffVerdict TiffFileWriter::Directory(size_t ifdAt, int depth, TiffChunkSource* 
         return TiffVerdict::OutOfMemory();
     uint32_t* numbers = reinterpret_cast<uint32_t*>(numberBlock.get());
 
-    // What the directory points at goes first: strips or tiles, then sub-directories.
-    for (int set = 0; set < 2; ++set) {
+    // What the directory points at goes first: strips or tiles (an old-JPEG page's ranges,
+    // each copied whole), then sub-directories.
+    if (oldJpeg) {
+        for (size_t r = 0; r < ranges.Count(); ++r) {
+            TiffOldJpegRanges::Range& range = ranges.At(r);
+            TiffVerdict step = Align();
+            range.placed = out_.size();
+            if (step.Ok())
+                step = Append(source_.file + range.begin,
+                              static_cast<size_t>(range.end - range.begin));
+            if (!step.Ok())
+                return step;
+        }
+        auto moved = [&](int index, bool move) {
+            if (index < 0)
+                return;
+            const TiffEntry entry = source_.Entry(ifdAt, static_cast<uint16_t>(index));
+            for (uint32_t k = 0; k < entry.count; ++k)
+                numbers[first[index] + k] = static_cast<uint32_t>(
+                    move ? ranges.Moved(source_.Value(entry, k)) : source_.Value(entry, k));
+        };
+        for (int set = 0; set < 2; ++set) {
+            moved(chunkOffsets[set], true);
+            moved(chunkCounts[set], false);
+        }
+        for (int index : oldJpegPointers)
+            moved(index, true);
+    }
+    for (int set = 0; set < 2 && !oldJpeg; ++set) {
         if (chunkOffsets[set] < 0)
             continue;
         const TiffEntry offsets = source_.Entry(ifdAt, static_cast<uint16_t>(chunkOffsets[set]));
@@ -185,8 +227,10 @@ TiffVerdict TiffFileWriter::Directory(size_t ifdAt, int depth, TiffChunkSource* 
         const size_t entryAt = at + 2 + size_t{i} * kTiffEntryBytes;
         std::memcpy(out_.data() + entryAt, source_.file + ifdAt + 2 + size_t{i} * kTiffEntryBytes,
                     kTiffEntryBytes);
-        const bool chunkEntry = (chunkOffsets[0] == i || chunkCounts[0] == i ||
-                                 chunkOffsets[1] == i || chunkCounts[1] == i);
+        const bool chunkEntry = chunkOffsets[0] == i || chunkCounts[0] == i ||
+                                chunkOffsets[1] == i || chunkCounts[1] == i ||
+                                oldJpegPointers[0] == i || oldJpegPointers[1] == i ||
+                                oldJpegPointers[2] == i || oldJpegPointers[3] == i;
         if (chunkEntry || IsTiffDirectoryPointer(entry)) {
             step = PutNumbers(entryAt, entry.type, numbers + first[i], entry.count);
         } else if (colourMap && entry.tag == tiff_tag::kColourMap) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/page_limits.h"
+#include "engine/tiff/tiff_old_jpeg.h"
 
 namespace {
 
@@ -147,9 +148,6 @@ TiffVerdict TiffLayout::CheckDirectory(size_t ifdAt, int depth) {
             return TiffVerdict::Corrupt("entry of an unknown type");
         if (!source_.ValueHeld(entry))
             return TiffVerdict::Corrupt("entry's value past the end of the file");
-        if (entry.tag == tiff_tag::kJpegQTables || entry.tag == tiff_tag::kJpegDcTables ||
-            entry.tag == tiff_tag::kJpegAcTables || entry.tag == tiff_tag::kJpegInterchange)
-            return TiffVerdict::Kind("old-JPEG offsets");
         const int set =
             entry.tag == tiff_tag::kStripOffsets || entry.tag == tiff_tag::kStripByteCounts ? 0
             : entry.tag == tiff_tag::kTileOffsets || entry.tag == tiff_tag::kTileByteCounts ? 1
@@ -193,7 +191,8 @@ TiffVerdict TiffLayout::CheckDirectory(size_t ifdAt, int depth) {
             if (!source_.Holds(source_.Value(offsets, k), source_.Value(counts, k)))
                 return TiffVerdict::Corrupt("strip or tile past the end of the file");
     }
-    return TiffVerdict::Go();
+    TiffOldJpegRanges oldJpeg;
+    return oldJpeg.Collect(source_, ifdAt);
 }
 
 // The page's kind from its checked tags; the page geometry is checked for every page, kept or
@@ -261,6 +260,9 @@ TiffVerdict TiffLayout::DescribePage(size_t ifdAt, TiffPage* page) const {
         for (uint32_t k = 1; k < bits.count && sameBits; ++k)
             sameBits = s.Value(bits, k) == page->bits;
     const char* kept = nullptr;
+    bool oldJpegOffsets = false;
+    for (uint16_t i = 0; i < s.EntryCount(ifdAt); ++i)
+        oldJpegOffsets = oldJpegOffsets || IsOldJpegPointer(s.Entry(ifdAt, i).tag);
     const bool decodable = page->compression == tiff_compression::kNone ||
                            page->compression == tiff_compression::kLzw ||
                            page->compression == tiff_compression::kPackBits;
@@ -269,7 +271,9 @@ TiffVerdict TiffLayout::DescribePage(size_t ifdAt, TiffPage* page) const {
                                        : uint64_t{page->width} * page->length;
     TiffEntry extra;
     const uint32_t extraSamples = s.Find(ifdAt, tiff_tag::kExtraSamples, &extra) ? extra.count : 0;
-    if (!sameBits)
+    if (oldJpegOffsets)
+        kept = "old-JPEG offsets: the page kept whole";
+    else if (!sameBits)
         kept = "samples of different depths";
     else if (page->bits == 1)
         kept = "1-bit page";

@@ -241,6 +241,15 @@ std::vector<HostileTiffCase> HostileCases() {
              });
          },
          "sub-directories nested more than 4 deep", kInvalidData},
+        {"OldJpegTablePastTheEnd",
+         [] {
+             TestTiffPage page = TestGreyPage();
+             page.extra.push_back({520, kTiffLong, {0}, {}});
+             return Lying({page}, [](TestTiff& t, std::vector<uint8_t>& f) {
+                 t.Put32(f, t.EntryAt(f, 0, 520) + 8, static_cast<uint32_t>(f.size() - 8));
+             });
+         },
+         "old-JPEG data past the end of the file", kInvalidData},
         {"OnlyABilevelPage",
          [] {
              TestTiffPage page = TestGreyPage();

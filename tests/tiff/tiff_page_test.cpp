@@ -153,6 +153,72 @@ TEST(TiffPage, AlphaKeptAndBilevelPagesKeptByteForByte) {
     EXPECT_NE(after[2], before[2]);
 }
 
+// An old-JPEG page whose interchange format and tables lie apart from its strips.
+TestTiffPage OldJpegPage() {
+    TestTiffPage page = TestGreyPage(16, 8);
+    page.compression = 6;
+    page.photometric = 6;
+    page.strips = {TestTiffRows(30, 1, 21), TestTiffRows(30, 1, 22)};
+    std::vector<uint8_t> huffman(16, 0);
+    huffman[0] = 2;
+    huffman[1] = 1;
+    huffman.insert(huffman.end(), {7, 8, 9});
+    page.extra = {{513, kTiffLong, {0}, {}},  // set to the strips' start by the test
+                  {514, kTiffLong, {60}, {}},
+                  {519, kTiffLong, {}, TestTiffRows(64, 1, 23)},
+                  {520, kTiffLong, {}, huffman},
+                  {521, kTiffLong, {}, huffman}};
+    return page;
+}
+
+TEST(TiffPage, OldJpegPageKeptWholeWithItsOffsetsMoved) {
+    TestTiff tiff;
+    tiff.Add(PageOf(1, 5, 2));
+    tiff.Add(OldJpegPage());
+    std::vector<uint8_t> file = tiff.Build();
+    // The tables' entries hold the tables themselves: point them at those bytes instead, as
+    // offsets; the interchange format at the first strip.
+    auto valueAt = [&](uint16_t tag) { return tiff.U32(file, tiff.EntryAt(file, 1, tag) + 8); };
+    for (uint16_t tag : {519, 520, 521}) {
+        const size_t entry = tiff.EntryAt(file, 1, tag);
+        const uint32_t at = tiff.U32(file, entry + 8);
+        tiff.Put32(file, entry + 4, 1);
+        tiff.Put32(file, entry + 8, at);
+    }
+    const uint32_t firstStrip = tiff.U32(file, tiff.EntryAt(file, 1, 273) + 8);
+    tiff.Put32(file, tiff.EntryAt(file, 1, 513) + 8, firstStrip);
+    const AdjustedFile adjusted = Adjusted(file);
+    ASSERT_TRUE(adjusted.answer.IsAdjusted())
+        << (adjusted.answer.check ? adjusted.answer.check : "") << " "
+        << test_printers::HResultText(adjusted.answer.code);
+    TiffLayout layout;
+    ASSERT_TRUE(layout.Read(adjusted.bytes.data(), adjusted.bytes.size()).Ok());
+    ASSERT_EQ(layout.PageCount(), 2u);
+    const TiffSource& s = layout.Source();
+    const size_t page = layout.Page(1).ifdAt;
+    struct Pointed {
+        uint16_t tag;
+        size_t bytes;
+    } pointed[] = {{513, 60}, {519, 64}, {520, 19}, {521, 19}};
+    for (const Pointed& p : pointed) {
+        TiffEntry entry;
+        ASSERT_TRUE(s.Find(page, p.tag, &entry)) << p.tag;
+        const uint32_t before = valueAt(p.tag);
+        const uint32_t after = s.Value(entry, 0);
+        ASSERT_LE(uint64_t{after} + p.bytes, adjusted.bytes.size());
+        EXPECT_TRUE(std::equal(file.begin() + before, file.begin() + before + p.bytes,
+                               adjusted.bytes.begin() + after))
+            << p.tag;
+    }
+    const TiffPage& kept = layout.Page(1);
+    for (uint32_t i = 0; i < kept.chunks; ++i) {
+        const uint32_t at = s.Value(kept.offsets, i);
+        const std::vector<uint8_t> strip(adjusted.bytes.begin() + at,
+                                         adjusted.bytes.begin() + at + s.Value(kept.byteCounts, i));
+        EXPECT_EQ(strip, TestTiffRows(30, 1, 21 + i));
+    }
+}
+
 TEST(TiffPage, WrittenWhereTheDestinationStands) {
     TestTiff tiff;
     tiff.Add(PageOf(3, 5, 2));
