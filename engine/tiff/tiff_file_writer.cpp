@@ -222,6 +222,7 @@ TiffVerdict TiffFileWriter::Directory(size_t ifdAt, int depth, TiffChunkSource* 
         return TiffVerdict::OutOfMemory();
     std::memcpy(out_.data() + at, source_.file + ifdAt, 2);
     std::memset(out_.data() + at + 2 + size_t{entries} * kTiffEntryBytes, 0, 4);
+    bool mapWritten = false;
     for (uint16_t i = 0; i < entries; ++i) {
         const TiffEntry entry = source_.Entry(ifdAt, i);
         const size_t entryAt = at + 2 + size_t{i} * kTiffEntryBytes;
@@ -233,7 +234,8 @@ TiffVerdict TiffFileWriter::Directory(size_t ifdAt, int depth, TiffChunkSource* 
                                 oldJpegPointers[2] == i || oldJpegPointers[3] == i;
         if (chunkEntry || IsTiffDirectoryPointer(entry)) {
             step = PutNumbers(entryAt, entry.type, numbers + first[i], entry.count);
-        } else if (colourMap && entry.tag == tiff_tag::kColourMap) {
+        } else if (colourMap && entry.tag == tiff_tag::kColourMap && !mapWritten) {
+            mapWritten = true;  // the first colour map is the page's (the layout read it)
             // The layout checked the map: SHORT, three times 2^bits entries, so never inline.
             step = Align();
             if (step.Ok())

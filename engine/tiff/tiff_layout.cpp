@@ -266,9 +266,11 @@ TiffVerdict TiffLayout::DescribePage(size_t ifdAt, TiffPage* page) const {
     const bool decodable = page->compression == tiff_compression::kNone ||
                            page->compression == tiff_compression::kLzw ||
                            page->compression == tiff_compression::kPackBits;
-    const uint64_t decodedPixels = page->tiled
-                                       ? uint64_t{page->chunks} * page->chunkWidth * page->chunkRows
-                                       : uint64_t{page->width} * page->length;
+    // A tile's pixels first: both sides may be 32 bits, and the tiles' count too.
+    const uint64_t tilePixels = uint64_t{page->chunkWidth} * page->chunkRows;
+    const uint64_t decodedPixels = !page->tiled ? uint64_t{page->width} * page->length
+                                   : tilePixels > kMaxPagePixels ? tilePixels
+                                                                 : tilePixels * page->chunks;
     TiffEntry extra;
     const uint32_t extraSamples = s.Find(ifdAt, tiff_tag::kExtraSamples, &extra) ? extra.count : 0;
     if (oldJpegOffsets)

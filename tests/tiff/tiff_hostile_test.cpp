@@ -257,6 +257,15 @@ std::vector<HostileTiffCase> HostileCases() {
              return Lying({page}, [](TestTiff&, std::vector<uint8_t>&) {});
          },
          "no page the engine adjusts", kInvalidKind},
+        {"OneTilePastThePixelCap",
+         [] {
+             // 65,536 x 65,536 pixels in one tile of a 16 x 8 page: kept, so nothing adjusted.
+             TestTiffPage page = TestGreyPage();
+             page.tileWidth = page.tileLength = 65536;
+             page.strips = {TestTiffRows(16, 8)};
+             return Lying({page}, [](TestTiff&, std::vector<uint8_t>&) {});
+         },
+         "no page the engine adjusts", kInvalidKind},
         {"SixtyFiveThousandPages", [] { return ManyPages(65535); }, "more than 10,000 pages",
          kInvalidData},
     };

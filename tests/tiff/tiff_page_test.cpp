@@ -219,6 +219,43 @@ TEST(TiffPage, OldJpegPageKeptWholeWithItsOffsetsMoved) {
     }
 }
 
+TEST(TiffPage, PaletteMapAdjustedTilesDecodedAndASecondMapLeftAsItStands) {
+    TestTiffPage palette = TestGreyPage(16, 8);
+    palette.photometric = 3;
+    palette.tileWidth = palette.tileLength = 16;
+    palette.strips = {TestTiffRows(16, 16, 5)};
+    std::vector<uint32_t> map(768), longer(3000);
+    for (size_t i = 0; i < map.size(); ++i)
+        map[i] = static_cast<uint32_t>(i * 80);
+    for (size_t i = 0; i < longer.size(); ++i)
+        longer[i] = static_cast<uint32_t>(i * 7);
+    // Not sorted: the second map, longer than the page's, must be copied, not mapped.
+    palette.extra = {{320, kTiffShort, map, {}}, {320, kTiffShort, longer, {}}};
+    TestTiff tiff;
+    tiff.Add(palette);
+    const std::vector<uint8_t> file = tiff.Build();
+    const AdjustedFile adjusted = Adjusted(file);
+    ASSERT_TRUE(adjusted.answer.IsAdjusted())
+        << (adjusted.answer.check ? adjusted.answer.check : "");
+    TiffLayout layout;
+    ASSERT_TRUE(layout.Read(adjusted.bytes.data(), adjusted.bytes.size()).Ok());
+    const TiffSource& s = layout.Source();
+    const size_t at = layout.Page(0).ifdAt;
+    std::vector<uint32_t> maps[2];
+    for (uint16_t i = 0, found = 0; i < s.EntryCount(at); ++i) {
+        const TiffEntry entry = s.Entry(at, i);
+        if (entry.tag != 320)
+            continue;
+        for (uint32_t k = 0; k < entry.count; ++k)
+            maps[found].push_back(s.Value(entry, k));
+        ++found;
+    }
+    EXPECT_NE(maps[0], map);
+    EXPECT_EQ(maps[0].size(), map.size());
+    EXPECT_EQ(maps[1], longer);
+    EXPECT_EQ(DecodedPages(adjusted.bytes), DecodedPages(file));  // the indices kept
+}
+
 TEST(TiffPage, WrittenWhereTheDestinationStands) {
     TestTiff tiff;
     tiff.Add(PageOf(3, 5, 2));

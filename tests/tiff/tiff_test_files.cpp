@@ -60,11 +60,18 @@ std::vector<uint8_t> TestTiff::Build() {
             {258, kTiffShort, std::vector<uint32_t>(page.samples, page.bits), {}},
             {259, kTiffShort, {page.compression}, {}},
             {262, kTiffShort, {page.photometric}, {}},
-            {273, kTiffLong, offsets, {}},
             {277, kTiffShort, {page.samples}, {}},
-            {278, kTiffLong, {page.rowsPerStrip}, {}},
-            {279, kTiffLong, counts, {}},
         };
+        if (page.tileWidth) {
+            entries.push_back({322, kTiffLong, {page.tileWidth}, {}});
+            entries.push_back({323, kTiffLong, {page.tileLength}, {}});
+            entries.push_back({324, kTiffLong, offsets, {}});
+            entries.push_back({325, kTiffLong, counts, {}});
+        } else {
+            entries.push_back({273, kTiffLong, offsets, {}});
+            entries.push_back({278, kTiffLong, {page.rowsPerStrip}, {}});
+            entries.push_back({279, kTiffLong, counts, {}});
+        }
         if (page.predictor != 1)
             entries.push_back({317, kTiffShort, {page.predictor}, {}});
         entries.insert(entries.end(), page.extra.begin(), page.extra.end());

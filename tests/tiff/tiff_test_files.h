@@ -25,7 +25,9 @@ struct TestTiffPage {
     uint32_t compression = 1;
     uint32_t predictor = 1;
     uint32_t rowsPerStrip = 4;
-    std::vector<std::vector<uint8_t>> strips;  // as stored (already compressed)
+    std::vector<std::vector<uint8_t>> strips;  // as stored (already compressed): strips, or
+    uint32_t tileWidth = 0;                    // with a tile width and length, tiles
+    uint32_t tileLength = 0;
     std::vector<TestTiffEntry> extra;
 };
 
