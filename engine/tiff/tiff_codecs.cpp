@@ -66,6 +66,23 @@ class BitWriter {
 
 }  // namespace
 
+uint64_t MostDecodedBytes(uint32_t compression, uint64_t inBytes) {
+    constexpr uint64_t kSmallest = 4096;
+    switch (compression) {
+        case 1:
+            return inBytes;
+        case 32773:
+            return inBytes * 64 + kSmallest;
+        case 5:
+            return inBytes * 1400 + kSmallest;
+        case 8:
+        case 32946:
+            return inBytes * 1032 + kSmallest;
+        default:
+            return 0;
+    }
+}
+
 const char* DecodePackBits(const BYTE* in, size_t inBytes, BYTE* out, size_t rowBytes,
                            size_t rows) {
     size_t at = 0;

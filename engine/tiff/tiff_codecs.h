@@ -15,6 +15,13 @@
 #include "engine/tiff/tiff_bytes.h"
 #include "platform/com_api.h"
 
+// The most bytes `inBytes` of a chunk can decode to in `compression` (none, PackBits, LZW or
+// Deflate; 0 for others), so that a page whose tags declare more than its data can hold is
+// refused before its pixels are allocated: PackBits repeats one byte at most 128 times for two;
+// LZW, its codes' strings growing by one byte a code between clears, gives below 1,400 bytes a
+// byte; Deflate below 1,032. With a few KiB for the smallest chunks.
+uint64_t MostDecodedBytes(uint32_t compression, uint64_t inBytes);
+
 // `rows` rows of `rowBytes` bytes, each row packed on its own: a run that reaches past its row
 // is refused.
 const char* DecodePackBits(const BYTE* in, size_t inBytes, BYTE* out, size_t rowBytes, size_t rows);

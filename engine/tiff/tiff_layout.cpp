@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/page_limits.h"
+#include "engine/tiff/tiff_codecs.h"
 #include "engine/tiff/tiff_old_jpeg.h"
 
 namespace {
@@ -316,6 +317,14 @@ TiffVerdict TiffLayout::DescribePage(size_t ifdAt, TiffPage* page) const {
     if (kept) {
         page->kind = TiffPageKind::kKept;
         page->keptWhy = kept;
+        return TiffVerdict::Go();
     }
+    // A page to decode: its declared pixels must fit what its strips or tiles can hold.
+    for (uint32_t i = 0; page->Decoded() && i < page->chunks; ++i)
+        if (page->ChunkRowBytes() * page->ChunkRows(i) >
+            MostDecodedBytes(page->compression, s.Value(page->byteCounts, i)))
+            return TiffVerdict::Corrupt(page->compression == tiff_compression::kNone
+                                            ? "uncompressed strip or tile shorter than its rows"
+                                            : "strip or tile declares more than its data can hold");
     return TiffVerdict::Go();
 }

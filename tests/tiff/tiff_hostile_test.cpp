@@ -174,6 +174,13 @@ std::vector<HostileTiffCase> HostileCases() {
              });
          },
          "strip or tile past the end of the file", kInvalidData},
+        {"LzwPageOfAHundredMillionPixelsInAFewBytes",
+         [rows] {
+             TestTiffPage page = OneStripPage(5, Encoded(rows, 5));
+             page.width = page.height = page.rowsPerStrip = 10000;
+             return Lying({page}, [](TestTiff&, std::vector<uint8_t>&) {});
+         },
+         "strip or tile declares more than its data can hold", kInvalidData},
         {"StripByteCountShortOfItsRows",
          [] {
              return Lying({TestGreyPage()}, [](TestTiff& t, std::vector<uint8_t>& f) {
