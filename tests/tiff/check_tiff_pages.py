@@ -121,11 +121,12 @@ def make_files(work, tiffcp, rng):
             Tag(37500, 7, b"MAKERNOTE" + bytes(range(40)))]
     rich = [Tag(34675, 7, icc), Tag(700, 1, b"<x:xmpmeta>scan</x:xmpmeta>"),
             Tag(33723, 7, b"\x1c\x02\x05\x00\x04page")]
-    write_page(path("grey_none"), grey, 1, 1, extra=rich, sub=exif)
+    gps = [Tag(0, 1, [2, 3, 0, 0]), Tag(1, 2, b"N\0"), Tag(2, 5, [(48, 1), (51, 1), (2400, 100)])]
+    write_page(path("grey_none"), grey, 1, 1, extra=rich, sub={34665: exif, 34853: gps})
     files["grey_none"] = path("grey_none")
     write_page(path("grey_min_is_white"), 255 - grey, 0, 1, rows=9)
     files["grey_min_is_white"] = path("grey_min_is_white")
-    write_page(path("grey_big_endian_none"), grey, 1, 1, sub=exif, big=True)
+    write_page(path("grey_big_endian_none"), grey, 1, 1, sub={34665: exif}, big=True)
     files["grey_big_endian_none"] = path("grey_big_endian_none")
     cp("grey_lzw", ["grey_none"], "-c", "lzw")
     cp("grey_lzw_predictor", ["grey_none"], "-c", "lzw:2", "-r", "8")
@@ -255,6 +256,13 @@ def check_case(runner, case, source, b, c):
             if worst > 1:
                 fail(label, f"page {i}: colour map high bytes {worst} levels from the 8-bit table")
 
+    # libtiff decodes every page of the output without a complaint.
+    info = subprocess.run([args.tiffinfo, "-D", out], capture_output=True, text=True)
+    complaints = [line for line in (info.stdout + info.stderr).splitlines()
+                  if re.search(r"error|warning", line, re.I)]
+    if info.returncode != 0 or complaints:
+        fail(label, f"tiffinfo -D: exit {info.returncode}, {complaints[:3]}")
+
     # libtiff's reading of the same tags.
     dumped_source = tiffdump_tags(args.tiffdump, source)
     dumped_out = tiffdump_tags(args.tiffdump, out)
@@ -267,7 +275,8 @@ def check_case(runner, case, source, b, c):
     # Pillow's Exif object is the image's and changes with seek: its content is taken at once.
     def frame(i, im):
         exif = im.getexif()
-        return (i, im.mode, im.size, np.array(im), (dict(exif), dict(exif.get_ifd(0x8769))),
+        return (i, im.mode, im.size, np.array(im),
+                (dict(exif), dict(exif.get_ifd(0x8769)), dict(exif.get_ifd(0x8825))),
                 im.info.get("icc_profile"))
     source_frames = [frame(i, im) for i, im in frames(source)]
     out_frames = [frame(i, im) for i, im in frames(out)]
@@ -291,7 +300,7 @@ def check_case(runner, case, source, b, c):
             fail(label, f"page {i} ({kind}): {wrong} samples not the tables' output")
         mapped = REWRITTEN | ({320} if kind == "palette" else set())
         kept = {k: v for k, v in sexif[0].items() if k not in mapped}
-        if sexif[1] != oexif[1] or kept != {k: v for k, v in oexif[0].items() if k not in mapped}:
+        if sexif[1:] != oexif[1:] or kept != {k: v for k, v in oexif[0].items() if k not in mapped}:
             fail(label, f"page {i}: EXIF not read back as it was")
         if sicc != oicc:
             fail(label, f"page {i}: ICC profile not kept")
@@ -303,6 +312,7 @@ def main():
     parser.add_argument("--emulator", default="")
     parser.add_argument("--tiffcp", required=True)
     parser.add_argument("--tiffdump", required=True)
+    parser.add_argument("--tiffinfo", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
@@ -313,8 +323,9 @@ def main():
         for b, c in SETTINGS:
             check_case(runner, case, path, b, c)
     exif = dict(Image.open(files["grey_none"]).getexif().get_ifd(0x8769))
-    if 36867 not in exif or 37500 not in exif:
-        fail("grey_none", f"the generated EXIF lacks its date or maker note: {dict(exif)}")
+    gps = dict(Image.open(files["grey_none"]).getexif().get_ifd(0x8825))
+    if 36867 not in exif or 37500 not in exif or 1 not in gps:
+        fail("grey_none", f"the generated EXIF or GPS lacks its fields: {exif} {gps}")
     print(f"{len(files)} files x {len(SETTINGS)} settings; {len(failures)} failures")
     return 1 if failures else 0
 

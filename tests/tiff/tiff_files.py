@@ -24,9 +24,9 @@ def _value_bytes(order, tag):
 
 
 def write_tiff(path, pages, big_endian=False):
-    """pages: list of (tags, strips, sub) where tags is a list of Tag (strip offsets and byte
-    counts left out: they are made here), strips a list of bytes, sub an optional list of Tag
-    for an EXIF sub-directory."""
+    """pages: list of (tags, strips, subs) where tags is a list of Tag (strip offsets and byte
+    counts left out: they are made here), strips a list of bytes, subs an optional dict of
+    sub-directories, pointer tag -> list of Tag (34665 EXIF, 34853 GPS)."""
     order = ">" if big_endian else "<"
     out = bytearray(b"MM\x00\x2a" if big_endian else b"II\x2a\x00")
     out += b"\x00\x00\x00\x00"
@@ -61,8 +61,8 @@ def write_tiff(path, pages, big_endian=False):
             offsets.append(len(out))
             out.extend(strip)
         tags = list(tags)
-        if sub:
-            tags.append(Tag(34665, 4, [directory(sub)]))
+        for pointer, sub in (sub or {}).items():
+            tags.append(Tag(pointer, 4, [directory(sub)]))
         tags.append(Tag(273, 4, offsets))
         tags.append(Tag(279, 4, [len(s) for s in strips]))
         at = directory(tags)
