@@ -278,25 +278,25 @@ TEST(TiffPage, FailingDestinationTellsWhatReachedItAndGivesTheGrowthBack) {
     TestTiff tiff;
     tiff.Add(PageOf(3, 1, 1));
     const std::vector<uint8_t> file = tiff.Build();
-    {
+    struct {
+        const char* name;
+        bool shortWrite;  // the first Write stores 100 bytes and succeeds; else it fails
+        HRESULT code;
+        ULONG64 reached;
+    } const cases[] = {{"failing write", false, kWriteFault, 0},
+                       {"short write", true, STG_E_MEDIUMFULL, 100}};
+    for (const auto& c : cases) {
         ComPtr<FaultyStream> faulty = FaultyStream::Create(EmptyStream().get());
-        faulty->FailNth(StreamOp::Write, 1, kWriteFault);
+        if (c.shortWrite)
+            faulty->ShortWriteNth(1, 100);
+        else
+            faulty->FailNth(StreamOp::Write, 1, kWriteFault);
         const PageAnswer answer =
             AdjustTiffPage(file.data(), file.size(), faulty.get(), Adjustment(150, 300));
-        EXPECT_TRUE(answer.IsFailed());
-        EXPECT_HR_EQ(answer.code, kWriteFault);
-        EXPECT_EQ(answer.sizeTold, 0u);
-        EXPECT_EQ(StreamSize(faulty.get()), 0u);
-    }
-    {
-        ComPtr<FaultyStream> faulty = FaultyStream::Create(EmptyStream().get());
-        faulty->ShortWriteNth(1, 100);
-        const PageAnswer answer =
-            AdjustTiffPage(file.data(), file.size(), faulty.get(), Adjustment(150, 300));
-        EXPECT_TRUE(answer.IsFailed());
-        EXPECT_HR_EQ(answer.code, STG_E_MEDIUMFULL);
-        EXPECT_EQ(answer.sizeTold, 100u);
-        EXPECT_EQ(StreamSize(faulty.get()), 100u);
+        EXPECT_TRUE(answer.IsFailed()) << c.name;
+        EXPECT_HR_EQ(answer.code, c.code) << c.name;
+        EXPECT_EQ(answer.sizeTold, c.reached) << c.name;
+        EXPECT_EQ(StreamSize(faulty.get()), c.reached) << c.name;  // the growth given back
     }
 }
 
