@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/byte_builder.h"
+#include "engine/page_form.h"
 #include "engine/tiff/tiff_codecs.h"
 #include "engine/tiff/tiff_layout.h"
 #include "engine/tiff/tiff_page.h"
@@ -16,6 +17,10 @@
 #include "tests/tiff/tiff_test_files.h"
 
 namespace {
+
+// The entry and its signature test have the page-form seam's shapes, for the form's row.
+[[maybe_unused]] constexpr AdjustPageFile kTiffEntry = AdjustTiffPage;
+[[maybe_unused]] constexpr LooksLikePageFile kTiffSignature = LooksLikeTiff;
 
 constexpr uint32_t kPageWidth = 40;
 constexpr uint32_t kPageHeight = 13;
