@@ -9,8 +9,8 @@
 //
 // Standard library and zlib only (with tests/support/malformed_bitmaps.cpp, which holds the
 // malformed files, fuzz/png_seeds.cpp, the PNG seeds, and tests/tiff/tiff_seed_files.cpp, the
-// TIFF target's), so that scripts/make-corpus can
-// build it with any C++ compiler and the Windows build can run it under Wine.
+// TIFF target's), so that scripts/make-corpus can build it with any C++ compiler and the
+// Windows build can run it under Wine.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
