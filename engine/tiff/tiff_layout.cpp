@@ -264,9 +264,11 @@ TiffVerdict TiffLayout::DescribePage(size_t ifdAt, TiffPage* page) const {
     bool oldJpegOffsets = false;
     for (uint16_t i = 0; i < s.EntryCount(ifdAt); ++i)
         oldJpegOffsets = oldJpegOffsets || IsOldJpegPointer(s.Entry(ifdAt, i).tag);
+    const bool deflate = page->compression == tiff_compression::kDeflate ||
+                         page->compression == tiff_compression::kOldDeflate;
     const bool decodable = page->compression == tiff_compression::kNone ||
                            page->compression == tiff_compression::kLzw ||
-                           page->compression == tiff_compression::kPackBits;
+                           page->compression == tiff_compression::kPackBits || deflate;
     // A tile's pixels first: both sides may be 32 bits, and the tiles' count too.
     const uint64_t tilePixels = uint64_t{page->chunkWidth} * page->chunkRows;
     const uint64_t decodedPixels = !page->tiled ? uint64_t{page->width} * page->length
@@ -297,13 +299,13 @@ TiffVerdict TiffLayout::DescribePage(size_t ifdAt, TiffPage* page) const {
             page->kind = TiffPageKind::kPalette;
     } else if (photometric > 2)
         kept = "photometric interpretation not grey, RGB or palette";
-    else if (page->bits != 8)
-        kept = "samples of other than 8 bits";
+    else if (page->bits != 8 && page->bits != 16)
+        kept = "samples of other than 8 or 16 bits";
     else if (!decodable)
-        kept = "compression other than none, LZW or PackBits";
+        kept = "compression other than none, LZW, PackBits or Deflate";
     else if (page->predictor != 1 &&
-             !(page->predictor == 2 && page->compression == tiff_compression::kLzw))
-        kept = "predictor other than horizontal differencing with LZW";
+             !(page->predictor == 2 && (page->compression == tiff_compression::kLzw || deflate)))
+        kept = "predictor other than horizontal differencing with LZW or Deflate";
     else if (decodedPixels > kMaxPagePixels)
         kept = "page past the pixel cap";
     else if (photometric <= 1 && page->samples == 1) {

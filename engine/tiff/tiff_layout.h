@@ -22,13 +22,14 @@ constexpr uint32_t kMaxTiffSubDirectories = 10000;
 
 enum class TiffPageKind {
     kKept,     // copied byte for byte (keptWhy says why)
-    kGrey,     // 8-bit grey through the grey tone table
-    kColour,   // 8-bit RGB (with or without an extra sample, kept) through the level table
+    kGrey,     // 8- or 16-bit grey through the grey tone table (16 bits: the 16-bit rule)
+    kColour,   // 8- or 16-bit RGB (an extra sample kept) through the level table (or its rule)
     kPalette,  // the colour map through the 16-bit level rule; the indices are kept
 };
 
 namespace tiff_compression {
-constexpr uint32_t kNone = 1, kLzw = 5, kOldJpeg = 6, kPackBits = 32773;
+constexpr uint32_t kNone = 1, kLzw = 5, kOldJpeg = 6, kDeflate = 8, kPackBits = 32773,
+                   kOldDeflate = 32946;
 }
 
 // One page of the main chain, as the checks found it.
@@ -56,8 +57,8 @@ struct TiffPage {
 
     bool Adjusted() const { return kind != TiffPageKind::kKept; }
     bool Decoded() const { return kind == TiffPageKind::kGrey || kind == TiffPageKind::kColour; }
-    // Bytes of one decoded row of a chunk (8-bit samples).
-    uint64_t ChunkRowBytes() const { return uint64_t{chunkWidth} * samples; }
+    // Bytes of one decoded row of a chunk (8- or 16-bit samples).
+    uint64_t ChunkRowBytes() const { return uint64_t{chunkWidth} * samples * (bits / 8); }
     // Rows chunk `index` holds decoded: a tile's full height; a strip's rows, fewer for the last.
     uint32_t ChunkRows(uint32_t index) const;
     // Of those, the rows and columns inside the page (a tile may reach past its edges).

@@ -4,24 +4,27 @@
 #include "engine/colour_matrix_path.h"
 #include "engine/destination_writer.h"
 #include "engine/heap_buffer.h"
+#include "engine/sixteen_bit_levels.h"
 #include "engine/tiff/tiff_file_writer.h"
 #include "engine/tiff/tiff_layout.h"
 #include "engine/tiff/tiff_page_pixels.h"
-#include "engine/tiff/tiff_palette_levels.h"
 
 namespace {
 
-// A palette page's colour map through the 16-bit level rule.
+// A palette page's colour map through the 16-bit rule's level table.
 TiffVerdict AdjustedColourMap(const TiffSource& source, const TiffPage& page,
                               const Adjustment& adjustment, HeapBuffer* map) {
     const uint32_t count = page.colourMap.count;
-    if (!map->Allocate(size_t{count} * sizeof(uint16_t)))
+    HeapBuffer tableBlock;
+    if (!map->Allocate(size_t{count} * sizeof(uint16_t)) ||
+        !tableBlock.Allocate(kSixteenBitLevels * sizeof(uint16_t)))
         return TiffVerdict::OutOfMemory();
-    const ColourMatrixTerms terms =
-        ColourMatrixTermsFor(adjustment.brightness, adjustment.contrast);
+    uint16_t* table = reinterpret_cast<uint16_t*>(tableBlock.get());
+    BuildSixteenBitLevelTable(ColourMatrixTermsFor(adjustment.brightness, adjustment.contrast),
+                              table);
     uint16_t* levels = reinterpret_cast<uint16_t*>(map->get());
     for (uint32_t k = 0; k < count; ++k)
-        levels[k] = ColourLevel16(terms, static_cast<uint16_t>(source.Value(page.colourMap, k)));
+        levels[k] = table[source.Value(page.colourMap, k)];
     return TiffVerdict::Go();
 }
 

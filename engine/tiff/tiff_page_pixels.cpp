@@ -4,6 +4,28 @@
 
 #include "engine/colour_matrix_path.h"
 #include "engine/grey_tone_table.h"
+#include "engine/sixteen_bit_levels.h"
+#include "engine/tiff/tiff_deflate.h"
+
+namespace {
+
+bool IsDeflate(uint32_t compression) {
+    return compression == tiff_compression::kDeflate ||
+           compression == tiff_compression::kOldDeflate;
+}
+
+// The 16-bit samples of `width` pixels of one sample in `rows` rows `stride` bytes apart,
+// added up (exact: below 2^45).
+uint64_t SumLevels16(const BYTE* pixels, size_t stride, size_t width, size_t rows,
+                     TiffOrder order) {
+    uint64_t sum = 0;
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t x = 0; x < width; ++x)
+            sum += order.U16(pixels + r * stride + 2 * x);
+    return sum;
+}
+
+}  // namespace
 
 TiffVerdict TiffPagePixels::DecodeAndAdjust(const Adjustment& adjustment) {
     // The layout bounded the decoded pixels by the page cap, so these sizes fit.
@@ -22,8 +44,18 @@ TiffVerdict TiffPagePixels::DecodeAndAdjust(const Adjustment& adjustment) {
         if (!decoded.Ok())
             return decoded;
     }
-    Adjust(adjustment);
-    return TiffVerdict::Go();
+    return page_.bits == 16 ? Adjust16(adjustment) : Adjust8(adjustment);
+}
+
+void TiffPagePixels::Predict(BYTE* chunk, size_t rowBytes, size_t rows, bool undo) const {
+    if (page_.predictor != 2)
+        return;
+    if (page_.bits == 16)
+        (undo ? UndoHorizontalPredictor16 : ApplyHorizontalPredictor16)(
+            chunk, rowBytes, rows, page_.samples, source_.order);
+    else
+        (undo ? UndoHorizontalPredictor8 : ApplyHorizontalPredictor8)(chunk, rowBytes, rows,
+                                                                      page_.samples);
 }
 
 TiffVerdict TiffPagePixels::Decode(uint32_t index, BYTE* to) {
@@ -33,26 +65,27 @@ TiffVerdict TiffPagePixels::Decode(uint32_t index, BYTE* to) {
     const size_t rows = page_.ChunkRows(index);
     const size_t bytes = rowBytes * rows;
     const char* refused = nullptr;
-    switch (page_.compression) {
-        case tiff_compression::kNone:
-            if (inBytes < bytes)
-                refused = "uncompressed strip or tile shorter than its rows";
-            else
-                std::memcpy(to, in, bytes);
-            break;
-        case tiff_compression::kPackBits:
-            refused = DecodePackBits(in, inBytes, to, rowBytes, rows);
-            break;
-        default:
-            refused = lzw_.Decode(in, inBytes, to, bytes);
-            if (!refused && page_.predictor == 2)
-                UndoHorizontalPredictor8(to, rowBytes, rows, page_.samples);
-            break;
+    if (page_.compression == tiff_compression::kNone) {
+        if (inBytes < bytes)
+            refused = "uncompressed strip or tile shorter than its rows";
+        else
+            std::memcpy(to, in, bytes);
+    } else if (page_.compression == tiff_compression::kPackBits) {
+        refused = DecodePackBits(in, inBytes, to, rowBytes, rows);
+    } else if (IsDeflate(page_.compression)) {
+        const TiffVerdict inflated = InflateChunk(in, inBytes, to, bytes);
+        if (!inflated.Ok())
+            return inflated;
+    } else {
+        refused = lzw_.Decode(in, inBytes, to, bytes);
     }
-    return refused ? TiffVerdict::Corrupt(refused) : TiffVerdict::Go();
+    if (refused)
+        return TiffVerdict::Corrupt(refused);
+    Predict(to, rowBytes, rows, true);
+    return TiffVerdict::Go();
 }
 
-void TiffPagePixels::Adjust(const Adjustment& adjustment) {
+TiffVerdict TiffPagePixels::Adjust8(const Adjustment& adjustment) {
     const uint64_t* at = reinterpret_cast<const uint64_t*>(chunkAt_.get());
     const size_t total = static_cast<size_t>(at[page_.chunks]);
     BYTE* pixels = pixels_.get();
@@ -74,18 +107,62 @@ void TiffPagePixels::Adjust(const Adjustment& adjustment) {
         for (int v = 0; v < 256; ++v)
             table[v] = page_.minIsWhite ? static_cast<BYTE>(255 - tone[255 - v]) : tone[v];
         MapGreyLevels(pixels, pixels, total, table);
-        return;
+        return TiffVerdict::Go();
     }
     BuildColourLevelTable(ColourMatrixTermsFor(adjustment.brightness, adjustment.contrast), table);
     if (page_.samples == 3) {
         MapGreyLevels(pixels, pixels, total, table);
-        return;
+        return TiffVerdict::Go();
     }
     for (size_t i = 0; i + 4 <= total; i += 4) {
         pixels[i] = table[pixels[i]];
         pixels[i + 1] = table[pixels[i + 1]];
         pixels[i + 2] = table[pixels[i + 2]];
     }
+    return TiffVerdict::Go();
+}
+
+// The 16-bit rule (engine/sixteen_bit_levels.h), on samples in the file's byte order.
+TiffVerdict TiffPagePixels::Adjust16(const Adjustment& adjustment) {
+    const uint64_t* at = reinterpret_cast<const uint64_t*>(chunkAt_.get());
+    const size_t samples = static_cast<size_t>(at[page_.chunks] / 2);
+    BYTE* pixels = pixels_.get();
+    const TiffOrder order = source_.order;
+    HeapBuffer tableBlock;
+    if (!tableBlock.Allocate(kSixteenBitLevels * sizeof(uint16_t)))
+        return TiffVerdict::OutOfMemory();
+    uint16_t* table = reinterpret_cast<uint16_t*>(tableBlock.get());
+    size_t step = 1;  // every sample, or red, green and blue of four
+    if (page_.kind == TiffPageKind::kGrey) {
+        uint64_t sum = 0;
+        for (uint32_t i = 0; i < page_.chunks; ++i)
+            sum += SumLevels16(pixels + at[i], static_cast<size_t>(page_.ChunkRowBytes()),
+                               page_.VisibleWidth(i), page_.VisibleRows(i), order);
+        const uint64_t count = uint64_t{page_.width} * page_.length;
+        if (page_.minIsWhite)
+            sum = 65535 * count - sum;
+        BuildSixteenBitToneTable(adjustment.brightness, adjustment.contrast,
+                                 MeanSixteenBitLevel(sum, static_cast<LONG>(count)), table);
+        if (page_.minIsWhite) {
+            // Stored levels through the table on the displayed ones, in place: pairs swapped.
+            for (size_t v = 0; v < kSixteenBitLevels / 2; ++v) {
+                const uint16_t low = static_cast<uint16_t>(65535 - table[65535 - v]);
+                const uint16_t high = static_cast<uint16_t>(65535 - table[v]);
+                table[v] = low;
+                table[65535 - v] = high;
+            }
+        }
+    } else {
+        BuildSixteenBitLevelTable(ColourMatrixTermsFor(adjustment.brightness, adjustment.contrast),
+                                  table);
+        step = page_.samples == 4 ? 4 : 1;
+    }
+    for (size_t i = 0; i < samples; i += step)
+        for (size_t k = 0; k < (step == 4 ? 3 : 1) && i + k < samples; ++k) {
+            BYTE* sample = pixels + 2 * (i + k);
+            order.Put16(sample, table[order.U16(sample)]);
+        }
+    return TiffVerdict::Go();
 }
 
 bool TiffPagePixels::Put(uint32_t index, ByteBuilder& out) {
@@ -93,15 +170,13 @@ bool TiffPagePixels::Put(uint32_t index, ByteBuilder& out) {
     BYTE* chunk = pixels_.get() + at[index];
     const size_t rowBytes = static_cast<size_t>(page_.ChunkRowBytes());
     const size_t rows = page_.ChunkRows(index);
-    switch (page_.compression) {
-        case tiff_compression::kNone:
-            return out.Append(chunk, rowBytes * rows);
-        case tiff_compression::kPackBits:
-            return EncodePackBits(chunk, rowBytes, rows, out);
-        default:
-            // The adjusted pixels are not read again once encoded: differenced in place.
-            if (page_.predictor == 2)
-                ApplyHorizontalPredictor8(chunk, rowBytes, rows, page_.samples);
-            return lzw_.Encode(chunk, rowBytes * rows, out);
-    }
+    if (page_.compression == tiff_compression::kNone)
+        return out.Append(chunk, rowBytes * rows);
+    if (page_.compression == tiff_compression::kPackBits)
+        return EncodePackBits(chunk, rowBytes, rows, out);
+    // The adjusted samples are not read again once encoded: differenced in place.
+    Predict(chunk, rowBytes, rows, false);
+    if (IsDeflate(page_.compression))
+        return DeflateChunk(chunk, rowBytes * rows, out);
+    return lzw_.Encode(chunk, rowBytes * rows, out);
 }

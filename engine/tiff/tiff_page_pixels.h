@@ -1,6 +1,7 @@
 // One page's strips or tiles decoded, adjusted and encoded again, in the page's own
 // compression and predictor: the grey tone table (its mean over the page's pixels, on the
-// displayed levels), or the colour level table on red, green and blue (an extra sample kept).
+// displayed levels), or the colour level table on red, green and blue (an extra sample kept);
+// for 16-bit samples the same through the 16-bit rule (engine/sixteen_bit_levels.h).
 #pragma once
 
 #include <cstddef>
@@ -35,7 +36,10 @@ class TiffPagePixels final : public TiffChunkSource {
         return page_.ChunkRowBytes() * page_.ChunkRows(index);
     }
     TiffVerdict Decode(uint32_t index, BYTE* to);
-    void Adjust(const Adjustment& adjustment);
+    // The predictor's differencing undone after decoding, or applied before encoding.
+    void Predict(BYTE* chunk, size_t rowBytes, size_t rows, bool undo) const;
+    TiffVerdict Adjust8(const Adjustment& adjustment);
+    TiffVerdict Adjust16(const Adjustment& adjustment);
 
     const TiffSource& source_;
     const TiffPage& page_;

@@ -2,7 +2,8 @@
 """Generated scanned-page-like TIFF files through the TIFF form (the test-only program
 tamoscn-tiff-adjust), each output read back by Pillow and by libtiff's tiffdump: the same page
 count, sizes and modes; 8-bit samples exactly the engine's tables applied to the source's;
-palette indices kept and the colour map through the 16-bit rule; pages the engine keeps, byte
+16-bit samples exactly the 16-bit rule's tables (read by libtiff), their high bytes within one level
+of the 8-bit table's; palette indices kept and the colour map through the 16-bit rule; pages the engine keeps, byte
 for byte; every tag kept with its type and count (strip and tile offsets and byte counts
 rewritten, SHORT possibly widened to LONG); EXIF read back through getexif; at most 1.15 times
 the source's size. Files with no page the engine adjusts are refused."""
@@ -62,8 +63,17 @@ class Runner:
         bits = struct.unpack("<I", struct.pack("<f", mean))[0]
         return np.array(self.numbers("--tone-table", b, c, f"{bits:08x}"), dtype=np.uint8)
 
-    def levels16(self, b, c, values):
-        return self.numbers("--levels16", b, c, *values)
+    def level_table16(self, b, c):
+        key = ("level16", b, c)
+        if key not in self.tables:
+            self.tables[key] = np.array(self.numbers("--level-table16", b, c), dtype=np.uint16)
+        return self.tables[key]
+
+    def tone_table16(self, b, c, levels):
+        total = int(levels.astype(np.uint64).sum())
+        mean = np.float32(float(total) / float(np.float32(levels.size)))
+        bits = struct.unpack("<I", struct.pack("<f", mean))[0]
+        return np.array(self.numbers("--tone-table16", b, c, f"{bits:08x}"), dtype=np.uint16)
 
 
 # --- the pages ---------------------------------------------------------------------------------
@@ -99,6 +109,21 @@ def write_page(path, pixels, photometric, spp, bits=8, rows=16, extra=(), sub=No
     rows_bytes = packed_rows if packed_rows is not None else [pixels[r].tobytes() for r in range(H)]
     write_tiff(path, [(base_tags(spp, bits, photometric, rows, extra), strips_of(rows_bytes, rows), sub)],
                big_endian=big)
+
+
+def patch_compression(source, target, compression):
+    """`source` with its pages' compression tag set to `compression` (a SHORT inline)."""
+    data = bytearray(open(source, "rb").read())
+    order = ">" if data[:2] == b"MM" else "<"
+    (at,) = struct.unpack_from(order + "I", data, 4)
+    while at:
+        (n,) = struct.unpack_from(order + "H", data, at)
+        for i in range(n):
+            entry = at + 2 + 12 * i
+            if struct.unpack_from(order + "H", data, entry)[0] == 259:
+                struct.pack_into(order + "H", data, entry + 8, compression)
+        (at,) = struct.unpack_from(order + "I", data, at + 2 + 12 * n)
+    open(target, "wb").write(data)
 
 
 def make_files(work, tiffcp, rng):
@@ -140,11 +165,28 @@ def make_files(work, tiffcp, rng):
     write_page(path("rgba_none"), rgba, 2, 4, extra=[Tag(338, 3, [2])])
     files["rgba_none"] = path("rgba_none")
     cp("rgba_lzw", ["rgba_none"], "-c", "lzw:2")
+    cp("grey_deflate_predictor", ["grey_none"], "-c", "zip:2")
+    cp("rgb_deflate", ["rgb_none"], "-c", "zip")
+    patch_compression(path("rgb_deflate"), path("rgb_old_deflate"), 32946)
+    files["rgb_old_deflate"] = path("rgb_old_deflate")
+    rgb16 = (rgb.astype(np.uint16) * 257 + rng.integers(0, 257, size=rgb.shape)).astype(np.uint16)
+    write_page(path("rgb16_none"), rgb16.astype("<u2"), 2, 3, bits=16, rows=12)
+    files["rgb16_none"] = path("rgb16_none")
+    cp("rgb16_lzw_predictor_big_endian", ["rgb16_none"], "-B", "-c", "lzw:2")
+    cp("rgb16_deflate_predictor", ["rgb16_none"], "-c", "zip:2")
+    grey16 = (grey.astype(np.uint16) * 257 + rng.integers(0, 257, size=grey.shape)).astype(np.uint16)
+    write_page(path("grey16_min_is_white"), (65535 - grey16).astype(">u2"), 0, 1, bits=16,
+               rows=20, big=True)
+    files["grey16_min_is_white"] = path("grey16_min_is_white")
+    write_page(path("grey16_none"), grey16.astype("<u2"), 1, 1, bits=16)
+    files["grey16_none"] = path("grey16_none")
+    cp("grey16_deflate_predictor", ["grey16_none"], "-c", "zip:2")
     palette = [int(v) for v in rng.integers(0, 65536, size=3 * 256)]
     indices = (grey // 16 * 16 + rng.integers(0, 16, size=grey.shape)).astype(np.uint8)
     write_page(path("palette8"), indices, 3, 1, extra=[Tag(320, 3, palette)])
     files["palette8"] = path("palette8")
     cp("palette8_lzw", ["palette8"], "-c", "lzw")
+    cp("palette8_deflate", ["palette8"], "-c", "zip")
     packed = [bytes(((indices[r, x] >> 4) << 4) | (indices[r, x + 1] >> 4) for x in range(0, W, 2))
               for r in range(H)]
     write_page(path("palette4"), None, 3, 1, bits=4, extra=[Tag(320, 3, palette[:16] + palette[256:272] + palette[512:528])],
@@ -155,6 +197,7 @@ def make_files(work, tiffcp, rng):
     cp("jpeg_only", ["rgb_none"], "-c", "jpeg", "-r", "16")
     cp("mixed_three", ["grey_lzw", "rgb_lzw_predictor", "palette8"])
     cp("mixed_kept", ["rgb_lzw_predictor", "g4_only", "jpeg_only", "grey_min_is_white"])
+    cp("mixed_sixteen", ["grey16_none", "rgb_deflate", "g4_only", "rgb16_none"])
     return files
 
 
@@ -183,12 +226,13 @@ def page_kind(tags):
         return tags[tag][2][0] if tag in tags else default
     bits, spp = one(258, 1), one(277, 1)
     photometric, compression = one(262, -1), one(259, 1)
-    if bits == 1 or compression not in (1, 5, 32773) and photometric != 3:
+    if bits == 1 or compression not in (1, 5, 8, 32773, 32946) and photometric != 3:
         return "kept"
-    if photometric in (0, 1) and spp == 1 and bits == 8:
-        return "grey"
-    if photometric == 2 and bits == 8 and spp in (3, 4):
-        return "colour"
+    suffix = "16" if bits == 16 else ""
+    if photometric in (0, 1) and spp == 1 and bits in (8, 16):
+        return "grey" + suffix
+    if photometric == 2 and bits in (8, 16) and spp in (3, 4):
+        return "colour" + suffix
     if photometric == 3 and bits in (4, 8):
         return "palette"
     return "kept"
@@ -248,7 +292,7 @@ def check_case(runner, case, source, b, c):
         if kinds[i] in ("kept", "palette") and schunks != ochunks:
             fail(label, f"page {i} ({kinds[i]}): strips not kept byte for byte")
         if kinds[i] == "palette":
-            expected = runner.levels16(b, c, stags[320][2])
+            expected = [int(v) for v in runner.level_table16(b, c)[stags[320][2]]]
             if otags[320][2] != expected:
                 fail(label, f"page {i}: colour map not the 16-bit rule's")
             table = runner.colour_table(b, c)
@@ -278,7 +322,12 @@ def check_case(runner, case, source, b, c):
         return (i, im.mode, im.size, np.array(im),
                 (dict(exif), dict(exif.get_ifd(0x8769)), dict(exif.get_ifd(0x8825))),
                 im.info.get("icc_profile"))
-    source_frames = [frame(i, im) for i, im in frames(source)]
+    if any(k.endswith("16") for k in kinds):
+        check_sixteen_bits(runner, label, source, out, kinds, b, c)
+    try:
+        source_frames = [frame(i, im) for i, im in frames(source)]
+    except Exception:  # a kind Pillow does not read (16-bit min-is-white): libtiff's check only
+        return
     out_frames = [frame(i, im) for i, im in frames(out)]
     if len(out_frames) != len(source_frames):
         fail(label, f"Pillow: {len(source_frames)} frames became {len(out_frames)}")
@@ -293,6 +342,15 @@ def check_case(runner, case, source, b, c):
         elif kind == "colour":
             expected = spix.copy()
             expected[..., :3] = runner.colour_table(b, c)[spix[..., :3]]
+        elif kind == "colour16":
+            # Pillow reads 16-bit RGB as its high bytes: within one level of the 8-bit table's.
+            worst = int(np.abs(opix[..., :3].astype(int) -
+                               runner.colour_table(b, c)[spix[..., :3]].astype(int)).max())
+            if worst > 1:
+                fail(label, f"page {i}: 16-bit high bytes {worst} levels from the 8-bit table")
+            expected = opix
+        elif kind == "grey16":
+            expected = opix  # the exact levels are checked through libtiff below
         else:
             expected = spix
         if not np.array_equal(opix, expected):
@@ -304,6 +362,48 @@ def check_case(runner, case, source, b, c):
             fail(label, f"page {i}: EXIF not read back as it was")
         if sicc != oicc:
             fail(label, f"page {i}: ICC profile not kept")
+
+
+def plain_samples(tiffcp, path, work):
+    """Every page's samples as libtiff decodes them (tiffcp -c none), strips joined: a numpy
+    array per page, 16-bit pages as uint16."""
+    plain = os.path.join(work, os.path.basename(path) + ".plain.tif")
+    subprocess.run([tiffcp, "-c", "none", path, plain], check=True, capture_output=True)
+    big = open(plain, "rb").read(2) == b"MM"
+    pages = []
+    for tags, chunks in read_pages(plain):
+        data = b"".join(chunks)
+        bits = tags[258][2][0]
+        pages.append(np.frombuffer(data, dtype=(">u2" if big else "<u2") if bits == 16 else np.uint8))
+    return pages
+
+
+def check_sixteen_bits(runner, label, source, out, kinds, b, c):
+    args = runner.args
+    before = plain_samples(args.tiffcp, source, args.work)
+    after = plain_samples(args.tiffcp, out, args.work)
+    for i, kind in enumerate(kinds):
+        if kind not in ("grey16", "colour16"):
+            continue
+        src, got = before[i].astype(np.int64), after[i].astype(np.int64)
+        tags = read_pages(source)[i][0]
+        spp = tags[277][2][0]
+        if kind == "grey16":
+            white = tags[262][2][0] == 0
+            shown = 65535 - src if white else src
+            table = runner.tone_table16(b, c, shown).astype(np.int64)
+            expected = 65535 - table[shown] if white else table[shown]
+        else:
+            table = runner.level_table16(b, c).astype(np.int64)
+            expected = src.copy().reshape(-1, spp)
+            expected[:, :3] = table[expected[:, :3]]
+            expected = expected.ravel()
+            high = runner.colour_table(b, c).astype(np.int64)[src.reshape(-1, spp)[:, :3] >> 8]
+            worst = int(np.abs((got.reshape(-1, spp)[:, :3] >> 8) - high).max())
+            if worst > 1:
+                fail(label, f"page {i}: 16-bit high bytes {worst} levels from the 8-bit table")
+        if not np.array_equal(got, expected):
+            fail(label, f"page {i} ({kind}): {int((got != expected).sum())} samples not the 16-bit rule's")
 
 
 def main():

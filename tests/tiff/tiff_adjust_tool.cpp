@@ -5,7 +5,8 @@
 //   tamoscn-tiff-adjust --colour-table B C           the colour level table, 256 numbers
 //   tamoscn-tiff-adjust --tone-table B C MEAN        the grey tone table for the mean (a float
 //                                                    given as its 32 bits, in hex)
-//   tamoscn-tiff-adjust --levels16 B C V...          each 16-bit level through the palette rule
+//   tamoscn-tiff-adjust --level-table16 B C          the 16-bit rule's level table, 65,536 numbers
+//   tamoscn-tiff-adjust --tone-table16 B C MEAN      the 16-bit rule's tone table for the mean
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,8 @@
 
 #include "engine/colour_matrix_path.h"
 #include "engine/grey_tone_table.h"
+#include "engine/sixteen_bit_levels.h"
 #include "engine/tiff/tiff_page.h"
-#include "engine/tiff/tiff_palette_levels.h"
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
 
@@ -77,6 +78,19 @@ void PrintTable(const BYTE table[256]) {
         std::printf("%d%c", table[v], v == 255 ? '\n' : ' ');
 }
 
+void PrintTable16(const std::vector<uint16_t>& table) {
+    for (size_t v = 0; v < table.size(); ++v)
+        std::printf("%u%c", table[v], v + 1 == table.size() ? '\n' : ' ');
+}
+
+// A mean given as the 32 bits of a float, in hex.
+float MeanFrom(const char* hex) {
+    const uint32_t bits = static_cast<uint32_t>(std::strtoul(hex, nullptr, 16));
+    float mean;
+    std::memcpy(&mean, &bits, sizeof mean);
+    return mean;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,20 +101,23 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 5 && std::strcmp(argv[1], "--tone-table") == 0) {
-        const uint32_t bits = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 16));
-        float mean;
-        std::memcpy(&mean, &bits, sizeof mean);
         BYTE table[256];
-        BuildToneTable(std::atol(argv[2]), std::atol(argv[3]), mean, table);
+        BuildToneTable(std::atol(argv[2]), std::atol(argv[3]), MeanFrom(argv[4]), table);
         PrintTable(table);
         return 0;
     }
-    if (argc >= 4 && std::strcmp(argv[1], "--levels16") == 0) {
-        const ColourMatrixTerms terms =
-            ColourMatrixTermsFor(std::atol(argv[2]), std::atol(argv[3]));
-        for (int i = 4; i < argc; ++i)
-            std::printf("%u%c", ColourLevel16(terms, static_cast<uint16_t>(std::atol(argv[i]))),
-                        i + 1 == argc ? '\n' : ' ');
+    if (argc == 4 && std::strcmp(argv[1], "--level-table16") == 0) {
+        std::vector<uint16_t> table(kSixteenBitLevels);
+        BuildSixteenBitLevelTable(ColourMatrixTermsFor(std::atol(argv[2]), std::atol(argv[3])),
+                                  table.data());
+        PrintTable16(table);
+        return 0;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--tone-table16") == 0) {
+        std::vector<uint16_t> table(kSixteenBitLevels);
+        BuildSixteenBitToneTable(std::atol(argv[2]), std::atol(argv[3]), MeanFrom(argv[4]),
+                                 table.data());
+        PrintTable16(table);
         return 0;
     }
     if (argc != 5) {

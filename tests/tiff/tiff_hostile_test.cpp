@@ -9,6 +9,7 @@
 
 #include "engine/byte_builder.h"
 #include "engine/tiff/tiff_codecs.h"
+#include "engine/tiff/tiff_deflate.h"
 #include "engine/tiff/tiff_page.h"
 #include "platform/com_ptr.h"
 #include "tests/support/stream_helpers.h"
@@ -36,6 +37,8 @@ std::vector<uint8_t> Encoded(const std::vector<uint8_t>& bytes, uint32_t compres
     LzwTables lzw;
     if (compression == 5) {
         EXPECT_TRUE(lzw.Allocate() && lzw.Encode(bytes.data(), bytes.size(), out));
+    } else if (compression == 8) {
+        EXPECT_TRUE(DeflateChunk(bytes.data(), bytes.size(), out));
     } else {
         EXPECT_TRUE(EncodePackBits(bytes.data(), bytes.size(), 1, out));
     }
@@ -218,6 +221,28 @@ std::vector<HostileTiffCase> HostileCases() {
              return Lying({OneStripPage(5, codes)}, [](TestTiff&, std::vector<uint8_t>&) {});
          },
          "LZW code past the table", kInvalidData},
+        {"DeflateInflatingAThousandfold",
+         [] {
+             // 64 KiB of zeros for a strip of 64 bytes.
+             return Lying({OneStripPage(8, Encoded(std::vector<uint8_t>(65536, 0), 8))},
+                          [](TestTiff&, std::vector<uint8_t>&) {});
+         },
+         "strip or tile inflates past its size", kInvalidData},
+        {"DeflateStreamThatNeverEnds",
+         [rows] {
+             std::vector<uint8_t> cut = Encoded(rows, 8);
+             cut.resize(cut.size() / 2);
+             return Lying({OneStripPage(8, cut)}, [](TestTiff&, std::vector<uint8_t>&) {});
+         },
+         "strip or tile inflates short of its size", kInvalidData},
+        {"DeflateDataCorrupt",
+         [rows] {
+             std::vector<uint8_t> bad = Encoded(rows, 8);
+             bad[0] = 0x78;
+             bad[1] = 0x00;  // a header whose check fails
+             return Lying({OneStripPage(8, bad)}, [](TestTiff&, std::vector<uint8_t>&) {});
+         },
+         "Deflate data corrupt", kInvalidData},
         {"PackBitsRunPastItsRow",
          [] {
              // A repeat of 17 in a row of 16.

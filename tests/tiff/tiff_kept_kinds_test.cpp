@@ -40,9 +40,9 @@ std::vector<KeptKindCase> KeptKinds() {
              p.extra.push_back({339, kTiffShort, {3}, {}});
          },
          "samples not unsigned integers"},
-        {"FourBitGrey", [](TestTiffPage& p) { p.bits = 4; }, "samples of other than 8 bits"},
+        {"FourBitGrey", [](TestTiffPage& p) { p.bits = 4; }, "samples of other than 8 or 16 bits"},
         {"TwelveBitRgb", [](TestTiffPage& p) { p.samples = 3, p.photometric = 2, p.bits = 12; },
-         "samples of other than 8 bits"},
+         "samples of other than 8 or 16 bits"},
         {"PlanarRgb",
          [](TestTiffPage& p) {
              p.samples = 3, p.photometric = 2;
@@ -53,10 +53,10 @@ std::vector<KeptKindCase> KeptKinds() {
          },
          "planar configuration not 1"},
         {"JpegCompressed", [](TestTiffPage& p) { p.compression = 7; },
-         "compression other than none, LZW or PackBits"},
+         "compression other than none, LZW, PackBits or Deflate"},
         {"Group4", [](TestTiffPage& p) { p.bits = 1, p.compression = 4; }, "1-bit page"},
         {"PredictorWithoutLzw", [](TestTiffPage& p) { p.predictor = 2; },
-         "predictor other than horizontal differencing with LZW"},
+         "predictor other than horizontal differencing with LZW or Deflate"},
         {"GreyWithAlpha",
          [](TestTiffPage& p) {
              p.samples = 2;

@@ -8,6 +8,7 @@
 #include "engine/byte_builder.h"
 #include "engine/page_form.h"
 #include "engine/tiff/tiff_codecs.h"
+#include "engine/tiff/tiff_deflate.h"
 #include "engine/tiff/tiff_layout.h"
 #include "engine/tiff/tiff_page.h"
 #include "platform/com_ptr.h"
@@ -26,23 +27,33 @@ constexpr uint32_t kPageWidth = 40;
 constexpr uint32_t kPageHeight = 13;
 
 std::vector<uint8_t> Compressed(const std::vector<uint8_t>& strip, size_t rowBytes,
-                                uint32_t compression, uint32_t predictor, uint32_t samples) {
+                                uint32_t compression, uint32_t predictor, uint32_t samples,
+                                uint32_t bits, TiffOrder order) {
     ByteBuilder out;
     if (compression == 32773) {
         EXPECT_TRUE(EncodePackBits(strip.data(), rowBytes, strip.size() / rowBytes, out));
     } else {
         std::vector<uint8_t> rows = strip;
-        if (predictor == 2)
+        if (predictor == 2 && bits == 16)
+            ApplyHorizontalPredictor16(rows.data(), rowBytes, rows.size() / rowBytes, samples,
+                                       order);
+        else if (predictor == 2)
             ApplyHorizontalPredictor8(rows.data(), rowBytes, rows.size() / rowBytes, samples);
         LzwTables lzw;
-        EXPECT_TRUE(lzw.Allocate() && lzw.Encode(rows.data(), rows.size(), out));
+        if (compression == 5)
+            EXPECT_TRUE(lzw.Allocate() && lzw.Encode(rows.data(), rows.size(), out));
+        else
+            EXPECT_TRUE(DeflateChunk(rows.data(), rows.size(), out));
     }
     return std::vector<uint8_t>(out.data(), out.data() + out.size());
 }
 
-// A page of `samples` 8-bit samples (grey, RGB or RGB and alpha) in the compression asked.
-TestTiffPage PageOf(uint32_t samples, uint32_t compression, uint32_t predictor) {
+// A page of `samples` 8- or 16-bit samples (grey, RGB or RGB and alpha) in the compression
+// asked, 16-bit samples in `order`.
+TestTiffPage PageOf(uint32_t samples, uint32_t compression, uint32_t predictor, uint32_t bits = 8,
+                    TiffOrder order = TiffOrder{}) {
     TestTiffPage page;
+    page.bits = bits;
     page.width = kPageWidth;
     page.height = kPageHeight;
     page.samples = samples;
@@ -50,11 +61,23 @@ TestTiffPage PageOf(uint32_t samples, uint32_t compression, uint32_t predictor) 
     page.compression = compression;
     page.predictor = predictor;
     page.rowsPerStrip = 5;
-    const size_t rowBytes = size_t{kPageWidth} * samples;
-    page.strips = TestTiffStrips(TestTiffRows(rowBytes, kPageHeight, samples), rowBytes, 5);
+    const size_t rowBytes = size_t{kPageWidth} * samples * bits / 8;
+    std::vector<uint8_t> rows = TestTiffRows(size_t{kPageWidth} * samples, kPageHeight, samples);
+    if (bits == 16) {
+        // Each 8-bit level v as the high byte of a 16-bit level, its low byte noise, as a
+        // scanner's low bits are.
+        std::vector<uint8_t> wide(rows.size() * 2);
+        uint32_t noise = 7;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            noise = noise * 1103515245u + 12345u;
+            order.Put16(wide.data() + 2 * i, static_cast<uint16_t>(rows[i] << 8 | noise >> 24));
+        }
+        rows = wide;
+    }
+    page.strips = TestTiffStrips(rows, rowBytes, 5);
     if (compression != 1)
         for (std::vector<uint8_t>& strip : page.strips)
-            strip = Compressed(strip, rowBytes, compression, predictor, samples);
+            strip = Compressed(strip, rowBytes, compression, predictor, samples, bits, order);
     if (samples == 4)
         page.extra.push_back({338, kTiffShort, {2}, {}});
     return page;
@@ -97,9 +120,13 @@ std::vector<std::vector<uint8_t>> DecodedPages(const std::vector<uint8_t>& file)
                 chunk.assign(in, in + chunk.size());
             else if (page.compression == 32773)
                 EXPECT_EQ(DecodePackBits(in, inBytes, chunk.data(), rowBytes, rows), nullptr);
-            else
+            else if (page.compression == 5)
                 EXPECT_EQ(lzw.Decode(in, inBytes, chunk.data(), chunk.size()), nullptr);
-            if (page.predictor == 2)
+            else
+                EXPECT_TRUE(InflateChunk(in, inBytes, chunk.data(), chunk.size()).Ok());
+            if (page.predictor == 2 && page.bits == 16)
+                UndoHorizontalPredictor16(chunk.data(), rowBytes, rows, page.samples, s.order);
+            else if (page.predictor == 2)
                 UndoHorizontalPredictor8(chunk.data(), rowBytes, rows, page.samples);
             samples.insert(samples.end(), chunk.begin(), chunk.end());
         }
@@ -116,26 +143,33 @@ struct CompressionCase {
 
 TEST(TiffPage, SamePixelsWhateverTheCompressionAndByteOrder) {
     const CompressionCase cases[] = {
-        {"LZW", 5, 1}, {"LZW with predictor", 5, 2}, {"PackBits", 32773, 1}};
-    for (uint32_t samples : {1u, 3u, 4u}) {
-        TestTiff plain;
-        plain.Add(PageOf(samples, 1, 1));
-        const AdjustedFile reference = Adjusted(plain.Build());
-        ASSERT_TRUE(reference.answer.IsAdjusted());
-        const std::vector<uint8_t> expected = DecodedPages(reference.bytes)[0];
-        EXPECT_NE(expected, DecodedPages(plain.Build())[0]) << "the page was not adjusted";
-        for (const CompressionCase& c : cases)
+        {"LZW", 5, 1},     {"LZW with predictor", 5, 2},     {"PackBits", 32773, 1},
+        {"Deflate", 8, 1}, {"Deflate with predictor", 8, 2}, {"old Deflate", 32946, 2}};
+    for (uint32_t bits : {8u, 16u})
+        for (uint32_t samples : {1u, 3u, 4u})
             for (bool big : {false, true}) {
-                TestTiff tiff(big);
-                tiff.Add(PageOf(samples, c.compression, c.predictor));
-                const AdjustedFile adjusted = Adjusted(tiff.Build());
-                ASSERT_TRUE(adjusted.answer.IsAdjusted()) << c.name;
-                EXPECT_EQ(adjusted.answer.sizeTold, adjusted.bytes.size());
-                EXPECT_EQ(adjusted.bytes[0], big ? 'M' : 'I');
-                EXPECT_EQ(DecodedPages(adjusted.bytes)[0], expected)
-                    << c.name << ", " << samples << " samples, " << (big ? "MM" : "II");
+                TiffOrder order;
+                order.big = big;
+                TestTiff plain(big);
+                plain.Add(PageOf(samples, 1, 1, bits, order));
+                const AdjustedFile reference = Adjusted(plain.Build());
+                ASSERT_TRUE(reference.answer.IsAdjusted());
+                const std::vector<uint8_t> expected = DecodedPages(reference.bytes)[0];
+                EXPECT_NE(expected, DecodedPages(plain.Build())[0]) << "the page was not adjusted";
+                for (const CompressionCase& c : cases) {
+                    TestTiff tiff(big);
+                    tiff.Add(PageOf(samples, c.compression, c.predictor, bits, order));
+                    const AdjustedFile adjusted = Adjusted(tiff.Build());
+                    ASSERT_TRUE(adjusted.answer.IsAdjusted())
+                        << c.name << " " << bits << " " << samples << " " << big << ": "
+                        << (adjusted.answer.check ? adjusted.answer.check : "");
+                    EXPECT_EQ(adjusted.answer.sizeTold, adjusted.bytes.size());
+                    EXPECT_EQ(adjusted.bytes[0], big ? 'M' : 'I');
+                    EXPECT_EQ(DecodedPages(adjusted.bytes)[0], expected)
+                        << c.name << ", " << samples << " samples of " << bits << " bits, "
+                        << (big ? "MM" : "II");
+                }
             }
-    }
 }
 
 TEST(TiffPage, AlphaKeptAndBilevelPagesKeptByteForByte) {

@@ -30,6 +30,27 @@ Bytes LiteralLzw(const Bytes& bytes) {
     return out;
 }
 
+// A zlib stream of one stored block (no compression), which every inflater reads.
+Bytes StoredDeflate(const Bytes& bytes) {
+    Bytes out = {0x78,
+                 0x01,
+                 0x01,
+                 static_cast<uint8_t>(bytes.size()),
+                 static_cast<uint8_t>(bytes.size() >> 8),
+                 static_cast<uint8_t>(~bytes.size()),
+                 static_cast<uint8_t>(~bytes.size() >> 8)};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : bytes) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    const uint32_t adler = b << 16 | a;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(adler >> shift));
+    return out;
+}
+
 Bytes LiteralPackBits(const Bytes& rows, size_t rowBytes) {
     Bytes out;
     for (size_t at = 0; at < rows.size(); at += rowBytes) {
@@ -40,8 +61,9 @@ Bytes LiteralPackBits(const Bytes& rows, size_t rowBytes) {
 }
 
 TestTiffPage Page(uint32_t samples, uint32_t photometric, uint32_t compression,
-                  uint32_t predictor = 1) {
+                  uint32_t predictor = 1, uint32_t bits = 8) {
     TestTiffPage page;
+    page.bits = bits;
     page.width = 8;
     page.height = 6;
     page.samples = samples;
@@ -49,13 +71,15 @@ TestTiffPage Page(uint32_t samples, uint32_t photometric, uint32_t compression,
     page.compression = compression;
     page.predictor = predictor;
     page.rowsPerStrip = 3;
-    const size_t rowBytes = 8 * samples;
+    const size_t rowBytes = 8 * samples * bits / 8;
     page.strips = TestTiffStrips(TestTiffRows(rowBytes, 6, samples), rowBytes, 3);
     for (Bytes& strip : page.strips) {
         if (compression == 5)
             strip = LiteralLzw(strip);  // as differenced bytes with a predictor: still valid
         else if (compression == 32773)
             strip = LiteralPackBits(strip, rowBytes);
+        else if (compression == 8 || compression == 32946)
+            strip = StoredDeflate(strip);
     }
     if (samples == 4)
         page.extra.push_back({338, kTiffShort, {2}, {}});
@@ -78,6 +102,9 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> TiffSeedFiles() 
     out.push_back({"grey_lzw", File({Page(1, 1, 5)})});
     out.push_back({"rgb_lzw_predictor", File({Page(3, 2, 5, 2)})});
     out.push_back({"rgba_packbits", File({Page(4, 2, 32773)}, true)});
+    out.push_back({"grey_deflate_predictor", File({Page(1, 1, 8, 2)})});
+    out.push_back({"rgb16_deflate_big_endian", File({Page(3, 2, 32946, 2, 16)}, true)});
+    out.push_back({"grey16_min_is_white", File({Page(1, 0, 1, 1, 16)})});
     TestTiffPage palette = Page(1, 3, 1);
     std::vector<uint32_t> map(768);
     for (size_t i = 0; i < map.size(); ++i)
