@@ -32,22 +32,26 @@ Bytes LiteralLzw(const Bytes& bytes) {
 
 // A zlib stream of one stored block (no compression), which every inflater reads.
 Bytes StoredDeflate(const Bytes& bytes) {
-    Bytes out = {0x78,
-                 0x01,
-                 0x01,
-                 static_cast<uint8_t>(bytes.size()),
-                 static_cast<uint8_t>(bytes.size() >> 8),
-                 static_cast<uint8_t>(~bytes.size()),
-                 static_cast<uint8_t>(~bytes.size() >> 8)};
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    const size_t n = bytes.size();
+    Bytes out(7 + n + 4);
+    const uint8_t head[7] = {0x78,
+                             0x01,
+                             0x01,
+                             static_cast<uint8_t>(n),
+                             static_cast<uint8_t>(n >> 8),
+                             static_cast<uint8_t>(~n),
+                             static_cast<uint8_t>(~n >> 8)};
     uint32_t a = 1, b = 0;
-    for (uint8_t byte : bytes) {
-        a = (a + byte) % 65521;
+    for (size_t i = 0; i < n; ++i) {
+        out[7 + i] = bytes[i];
+        a = (a + bytes[i]) % 65521;
         b = (b + a) % 65521;
     }
+    for (size_t i = 0; i < 7; ++i)
+        out[i] = head[i];
     const uint32_t adler = b << 16 | a;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(adler >> shift));
+    for (int k = 0; k < 4; ++k)
+        out[7 + n + k] = static_cast<uint8_t>(adler >> (24 - 8 * k));
     return out;
 }
 
