@@ -106,12 +106,12 @@ TiffVerdict TiffPagePixels::Adjust8(const Adjustment& adjustment) {
                        MeanGreyLevel(sum, static_cast<LONG>(count)), tone);
         for (int v = 0; v < 256; ++v)
             table[v] = page_.minIsWhite ? static_cast<BYTE>(255 - tone[255 - v]) : tone[v];
-        MapGreyLevels(pixels, pixels, total, table);
+        MapLevels(pixels, pixels, total, table);
         return TiffVerdict::Go();
     }
     BuildColourLevelTable(ColourMatrixTermsFor(adjustment.brightness, adjustment.contrast), table);
     if (page_.samples == 3) {
-        MapGreyLevels(pixels, pixels, total, table);
+        MapLevels(pixels, pixels, total, table);
         return TiffVerdict::Go();
     }
     for (size_t i = 0; i + 4 <= total; i += 4) {
