@@ -183,20 +183,3 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output) {
     TellFileSize(out, hr, plan.size.fileBytes, output.job.byteSize);
     return hr;
 }
-
-HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
-                             Gdiplus::PixelFormat pixelFormat, DWORD colours,
-                             const Gdiplus::BitmapData& data, ULONG64* fileBytes) {
-    if (!fileBytes)
-        return E_INVALIDARG;
-    FilePlan plan;
-    if (!DescribeLockedFormat(pixelFormat, header, &plan.format))
-        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
-    if (colours > kMostPaletteEntries || (!plan.format.indexed && colours != 0))
-        return E_INVALIDARG;
-    const HRESULT hr = PlanFile(header, region, 0.0, colours, data, &plan, nullptr);
-    if (FAILED(hr))
-        return hr;
-    *fileBytes = plan.size.fileBytes;
-    return S_OK;
-}

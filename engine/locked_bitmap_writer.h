@@ -19,11 +19,3 @@
 // query or lock, a format no file holds (ERROR_INVALID_PIXEL_FORMAT), a file of 4 GiB or more
 // (ERROR_FILE_TOO_LARGE). Then the first failing Write's; the size told by TellFileSize's rule.
 HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output);
-
-// The size of the file WriteLockedBitmap writes for pixels locked as `data` in `pixelFormat`
-// with `colours` palette entries, worked out as the writer does before its first write: S_OK
-// with `*fileBytes`, or the writer's refusal (ERROR_FILE_TOO_LARGE at 4 GiB or more,
-// E_INVALIDARG, ERROR_INVALID_PIXEL_FORMAT). Only the sizes and stride of `data` are read.
-HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
-                             Gdiplus::PixelFormat pixelFormat, DWORD colours,
-                             const Gdiplus::BitmapData& data, ULONG64* fileBytes);

@@ -155,6 +155,5 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceV
     page->rows = static_cast<INT>(rows);
     page->format = format;
     page->resolution = resolution;
-    page->form = view.form;
     return S_OK;
 }

@@ -15,8 +15,7 @@ struct PlainColourPage {
     INT width = 0;
     INT rows = 0;
     Gdiplus::PixelFormat format = PixelFormatUndefined;
-    double resolution = 0;                      // horizontal, dots per inch
-    SourceForm form = SourceForm::kBitmapFile;  // the source's, and so the output's
+    double resolution = 0;  // horizontal, dots per inch
 };
 
 // S_OK with `page` filled when `source` holds such a page and mapping it in place gives what

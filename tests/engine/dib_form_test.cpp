@@ -149,7 +149,7 @@ TEST(DibFormRoute, PlainKindsAreFoundInTheBuffer) {
         PlainColourPage page;
         EXPECT_HR_EQ(FindPlainColourPage(in.get(), out.get(), view, header, &page), S_OK)
             << shape.bits << " bits";
-        EXPECT_EQ(page.form, SourceForm::kDib);
+        EXPECT_EQ(view.form, SourceForm::kDib);
         const BYTE* buffer = nullptr;
         uint64_t bufferBytes = 0;
         ASSERT_HR_EQ(MemoryStreamBytes(in.get(), &buffer, &bufferBytes), S_OK);

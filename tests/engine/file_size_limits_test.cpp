@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/bitmap_file_plan.h"
 #include "engine/decoded_page.h"
 #include "engine/destination_writer.h"
 #include "engine/gdiplus_holders.h"
@@ -20,6 +21,24 @@
 namespace {
 
 const HRESULT kTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+
+// The size of the file WriteLockedBitmap writes for pixels locked as `data` in `pixelFormat`
+// with `colours` palette entries, worked out as the writer does before its first write (its
+// format's description, then its plan): S_OK with `*fileBytes`, or the writer's refusal.
+HRESULT LockedBitmapFileSize(const BITMAPINFOHEADER& header, RECT region,
+                             Gdiplus::PixelFormat pixelFormat, DWORD colours,
+                             const Gdiplus::BitmapData& data, ULONG64* fileBytes) {
+    FilePlan plan;
+    if (!DescribeLockedFormat(pixelFormat, header, &plan.format))
+        return HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT);
+    if (colours > kMostPaletteEntries || (!plan.format.indexed && colours != 0))
+        return E_INVALIDARG;
+    const HRESULT hr = PlanFile(header, region, 0.0, colours, data, &plan, nullptr);
+    if (FAILED(hr))
+        return hr;
+    *fileBytes = plan.size.fileBytes;
+    return S_OK;
+}
 
 struct SizeCase {
     const char* name;
