@@ -4,11 +4,8 @@
 
 #include "engine/colour_matrix_path.h"
 #include "engine/grey_row_map.h"
-#include "engine/grey_source_check.h"
 #include "engine/page_job.h"
-#include "engine/source_extent.h"
-#include "engine/source_kind.h"
-#include "engine/source_view.h"
+#include "engine/source_checks.h"
 #include "platform/bitmap_format.h"
 #include "platform/byte_view_stream.h"
 #include "platform/com_ptr.h"

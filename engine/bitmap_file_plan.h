@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/destination_writer.h"
-#include "engine/output_page.h"
+#include "engine/page_job.h"
 #include "engine/page_refusal.h"
 #include "platform/bitmap_file.h"
 #include "platform/bitmap_format.h"

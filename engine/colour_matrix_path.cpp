@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "engine/colour_matrix_draw.h"
-#include "engine/decoded_page.h"
 #include "engine/dib_file_stream.h"
 #include "engine/gdiplus_holders.h"
+#include "engine/gdiplus_status.h"
 #include "engine/locked_bitmap_writer.h"
 #include "engine/page_refusal.h"
-#include "engine/plain_colour_map.h"
+#include "engine/plain_colour_page.h"
 #include "engine/watched_stream.h"
+#include "platform/bitmap_format.h"
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
 
@@ -200,3 +200,44 @@ HRESULT DecodeDrawAndWrite(const PageJob& page, WatchedStream* decoderInput,
 }
 
 }  // namespace
+
+HRESULT CheckDecodedSize(Gdiplus::Bitmap* decoded, const BITMAPINFOHEADER& header, UINT* width,
+                         UINT* height, RefusalNote* refusal) {
+    using namespace Gdiplus::DllExports;
+    HRESULT hr = GdiplusStatusToHresult(GdipGetImageWidth(NativeImage(decoded), width));
+    if (FAILED(hr))
+        return hr;
+    hr = GdiplusStatusToHresult(GdipGetImageHeight(NativeImage(decoded), height));
+    if (FAILED(hr))
+        return hr;
+    if (static_cast<int64_t>(*width) != header.biWidth ||
+        *height != bitmap_format::RowCount(header.biHeight))
+        return RefuseInvalidData(refusal, refusal_check::kDecodedSize);
+    return S_OK;
+}
+
+using namespace Gdiplus::DllExports;
+
+HRESULT DrawThroughColourMatrix(const MatrixDraw& draw, const Gdiplus::ColorMatrix& matrix) {
+    GraphicsHolder graphics;
+    ImageAttributesHolder attributes;
+    HRESULT hr = GdiplusStatusToHresult(
+        GdipGetImageGraphicsContext(NativeImage(draw.target), graphics.put()));
+    // Its status is not examined here: the colour matrix step reports a missing object.
+    GdipCreateImageAttributes(attributes.put());
+    if (FAILED(hr))
+        return hr;
+    hr = GdiplusStatusToHresult(GdipTranslateWorldTransform(
+        graphics.get(), static_cast<Gdiplus::REAL>(draw.dx), static_cast<Gdiplus::REAL>(draw.dy),
+        Gdiplus::MatrixOrderPrepend));
+    if (FAILED(hr))
+        return hr;
+    hr = GdiplusStatusToHresult(
+        GdipSetImageAttributesColorMatrix(attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE,
+                                          &matrix, nullptr, Gdiplus::ColorMatrixFlagsDefault));
+    if (FAILED(hr))
+        return hr;
+    return GdiplusStatusToHresult(GdipDrawImageRectRectI(
+        graphics.get(), NativeImage(draw.source), draw.x, draw.y, draw.width, draw.height, draw.x,
+        draw.y, draw.width, draw.height, Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
+}

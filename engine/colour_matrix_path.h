@@ -2,10 +2,15 @@
 // brightness and contrast colour matrix; 1-bit images are rewritten unchanged.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/gdiplus_holders.h"
 #include "engine/page_job.h"
-#include "engine/source_view.h"
+#include "engine/page_refusal.h"
+#include "engine/source_checks.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
+#include "platform/gdiplus_api.h"
 
 // Gain and offset of the colour matrix: value' = gain * value + offset, in the 0-to-1 scale.
 struct ColourMatrixTerms {
@@ -30,3 +35,29 @@ void BuildColourLevelTable(const ColourMatrixTerms& terms, BYTE table[256]);
 // DIB source (`view`, as ReadSourceView found it) reaches the decoder behind a file header of the
 // engine's own (CreateDibFileStream), and gives the file's DIB.
 HRESULT AdjustColourBitmap(const PageJob& page);
+
+// What the engine checks of a bitmap that the platform's decoder gave back.
+// The decoded bitmap must be the page the header declares: the checks made before decoding
+// hold for that page only, and the region was worked out from it. S_OK with `*width` and
+// `*height` the bitmap's; a failing size query's mapped Status; otherwise
+// HRESULT_FROM_WIN32(ERROR_INVALID_DATA), noted in `refusal` when given (a failing size query
+// is no refusal).
+HRESULT CheckDecodedSize(Gdiplus::Bitmap* decoded, const BITMAPINFOHEADER& header, UINT* width,
+                         UINT* height, RefusalNote* refusal = nullptr);
+
+// Drawing through a colour matrix: the colour-matrix path's decoded page drawn whole.
+// Internal to that path.
+// What one draw copies: the rectangle (x, y, width, height) of `source`, unscaled, into
+// `target` at the same rectangle moved by (dx, dy).
+struct MatrixDraw {
+    Gdiplus::Bitmap* source;
+    Gdiplus::Bitmap* target;
+    INT x, y, width, height;
+    int64_t dx, dy;
+};
+
+// Draws `draw` through image attributes that hold `matrix` for every kind of colour: made right
+// after the graphics context whatever its outcome (a missing object is then reported by the
+// matrix step), given the matrix after the translation, and disposed of before the context.
+// The first failing step's mapped Status.
+HRESULT DrawThroughColourMatrix(const MatrixDraw& draw, const Gdiplus::ColorMatrix& matrix);

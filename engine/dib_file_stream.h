@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/page_refusal.h"
-#include "engine/source_view.h"
+#include "engine/source_checks.h"
 #include "platform/com_api.h"
 
 // S_OK with `*file` a new stream holding one reference, over `dib` (a reference of its own):

@@ -11,10 +11,10 @@
 
 #include "engine/adjustment.h"
 #include "engine/destination_writer.h"
-#include "engine/grey_source_check.h"
 #include "engine/heap_buffer.h"
 #include "engine/page_job.h"
 #include "engine/page_refusal.h"
+#include "engine/source_checks.h"
 #include "platform/bitmap_format.h"
 
 // Bytes of one output row: the file's row size at 8 bits.

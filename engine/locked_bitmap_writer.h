@@ -6,7 +6,7 @@
 
 #include "engine/bitmap_file_plan.h"
 #include "engine/destination_writer.h"
-#include "engine/output_page.h"
+#include "engine/page_job.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 #include "platform/gdiplus_api.h"

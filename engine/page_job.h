@@ -4,12 +4,11 @@
 #pragma once
 
 #include "engine/adjustment.h"
-#include "engine/grey_source_check.h"
-#include "engine/page_kinds.h"
 #include "engine/page_refusal.h"
-#include "engine/source_view.h"
+#include "engine/source_checks.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
+#include "platform/gdiplus_api.h"
 
 struct PageJob {
     IStream* source = nullptr;       // borrowed for the call
@@ -23,3 +22,17 @@ struct PageJob {
     ULONG64* byteSize = nullptr;     // told as TellFileSize (engine/destination_writer.h) says
     RefusalNote* refusal = nullptr;  // where a check that refuses the page notes it; may be null
 };
+
+// What one file is written from: the page job it belongs to (its destination, the source's info
+// header, of which each writer keeps what it says, the region, the form, where the size is told
+// and where a refusal is noted) and the pixel format and resolution of what is written.
+struct OutputPage {
+    const PageJob& job;
+    Gdiplus::PixelFormat format = PixelFormatUndefined;
+    double resolution = 0;  // horizontal, dots per inch
+};
+
+// The file `page` gives, in `format` at `resolution`.
+inline OutputPage OutputOf(const PageJob& page, Gdiplus::PixelFormat format, double resolution) {
+    return OutputPage{page, format, resolution};
+}

@@ -11,7 +11,9 @@
 // The engine's code for a file that passed the source check but that the platform's decoder
 // will not read, whatever Status it gives (Windows answers OutOfMemory for the info headers it
 // refuses, Wine GenericError): HRESULT_FROM_WIN32(ERROR_UNSUPPORTED_TYPE) (0x8007065E).
-HRESULT DecoderRefusal();
+inline HRESULT DecoderRefusal() {
+    return HRESULT_FROM_WIN32(ERROR_UNSUPPORTED_TYPE);
+}
 
 // The checks' names, for the trace line that says why a page was delivered as written.
 namespace refusal_check {

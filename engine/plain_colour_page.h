@@ -4,7 +4,8 @@
 // that file.
 #pragma once
 
-#include "engine/source_view.h"
+#include "engine/page_job.h"
+#include "engine/source_checks.h"
 #include "platform/bitmap_file.h"
 #include "platform/com_api.h"
 #include "platform/gdiplus_api.h"
@@ -29,3 +30,14 @@ struct PlainColourPage {
 // ReadSourceView read it for `view`, which places the headers and pixels in the buffer.
 HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceView& view,
                             const BITMAPINFOHEADER& header, PlainColourPage* page);
+
+// The colour-matrix path's route for a plain page: every colour level of the buffered rows
+// mapped through the matrix's level table, straight into the destination writer's blocks. No
+// platform call touches a level, so the bytes are the same on every platform.
+// Writes the job's region of `page` with WriteBitmapRows: the file that drawing the decoded page
+// whole through the matrix and writing it with WriteLockedBitmap gives, with each blue, green and
+// red level v of the page written as table[v] (BuildColourLevelTable). The fourth byte of a 32-bit
+// pixel is the page's own, unchanged; pixels of the region outside the page, and the padding of
+// each row, are 0. `page`'s buffer must stay unchanged until it returns. E_INVALIDARG for a
+// region without rows or columns; the job's size result as WriteBitmapRows tells it.
+HRESULT MapPlainColourPage(const PlainColourPage& page, const BYTE table[256], const PageJob& job);

@@ -24,7 +24,7 @@
 #include "engine/adjust_page.h"
 #include "engine/dib/dib_page.h"
 #include "engine/page_forms.h"
-#include "engine/source_view.h"
+#include "engine/source_checks.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/bitmap_format.h"
 #include "platform/little_endian.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/adjust_bitmap_stream.h"
-#include "engine/source_view.h"
+#include "engine/source_checks.h"
 #include "platform/bitmap_file.h"
 #include "platform/bitmap_format.h"
 #include "platform/little_endian.h"

@@ -19,7 +19,7 @@ PageAnswer AdjustDibPage(const BYTE* page, size_t size, IStream* destination,
                          const Adjustment& adjustment);
 
 // True when `count` bytes at `bytes` begin with a bitmap file header: the "BM" signature and,
-// at 14, an info header size a DIB may have (engine/source_view.h). A DIB's first bytes are its
+// at 14, an info header size a DIB may have (engine/source_checks.h). A DIB's first bytes are its
 // own info header's size, which "BM" never is.
 bool BeginsWithFileHeader(const BYTE* bytes, size_t count);
 

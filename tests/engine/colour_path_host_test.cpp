@@ -11,7 +11,7 @@
 
 #include "engine/adjust_bitmap_stream.h"
 #include "engine/colour_matrix_path.h"
-#include "engine/source_kind.h"
+#include "engine/source_checks.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/engine/colour_host_fixture.h"

@@ -10,7 +10,7 @@
 
 #include "engine/colour_matrix_path.h"
 #include "engine/gdiplus_holders.h"
-#include "engine/source_view.h"
+#include "engine/source_checks.h"
 #include "platform/com_ptr.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"

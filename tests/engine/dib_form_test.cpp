@@ -15,7 +15,7 @@
 #include "engine/dib_file_stream.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/plain_colour_page.h"
-#include "engine/source_view.h"
+#include "engine/source_checks.h"
 #include "platform/memory_stream.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"

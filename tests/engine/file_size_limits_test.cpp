@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/bitmap_file_plan.h"
-#include "engine/decoded_page.h"
+#include "engine/colour_matrix_path.h"
 #include "engine/destination_writer.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/locked_bitmap_writer.h"

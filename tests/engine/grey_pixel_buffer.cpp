@@ -5,7 +5,7 @@
 #include "engine/destination_writer.h"
 #include "engine/grey_row_map.h"
 #include "engine/heap_buffer.h"
-#include "engine/source_view.h"
+#include "engine/source_checks.h"
 #include "platform/com_ptr.h"
 #include "platform/memory_stream.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/source_kind.h"
+#include "engine/source_checks.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/hostile_bitmaps.h"
 #include "tests/support/malformed_bitmaps.h"

@@ -5,7 +5,6 @@
 //     WriteLockedBitmap(bitmap, WriterOutput{out.get(), header, region, format, 96.0, &size});
 #pragma once
 
-#include "engine/output_page.h"
 #include "engine/page_job.h"
 
 class WriterOutput {
