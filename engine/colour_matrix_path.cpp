@@ -4,7 +4,6 @@
 
 #include "engine/dib_file_stream.h"
 #include "engine/gdiplus_holders.h"
-#include "engine/gdiplus_status.h"
 #include "engine/locked_bitmap_writer.h"
 #include "engine/page_refusal.h"
 #include "engine/plain_colour_page.h"

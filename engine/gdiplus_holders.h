@@ -1,15 +1,59 @@
 // RAII holders for the GDI+ objects the colour-matrix path makes: the start-up token, the
 // bitmap wrapper, the graphics context, the image attributes and a bitmap's pixel lock. Each
 // releases what it holds when it goes, so every path out of a function cleans up in full; the order
-// of release is the reverse of the holders' declaration.
+// of release is the reverse of the holders' declaration. And the one translation of a GDI+ Status
+// into the engine's HRESULTs.
 #pragma once
 
 #include <new>
 #include <utility>
 
-#include "engine/gdiplus_status.h"
 #include "platform/gdiplus_api.h"
 #include "platform/unique_any.h"
+
+// Ok gives S_OK, every other Status a failure. Win32Error carries the thread's last error
+// code; a last error of 0 would read as success, so it gives E_FAIL instead. Values outside
+// the enumeration (negative ones too) give E_FAIL.
+inline HRESULT GdiplusStatusToHresult(Gdiplus::Status status) {
+    // Unsigned, so that a negative value falls to the default.
+    switch (static_cast<unsigned>(status)) {
+        case Gdiplus::Ok:
+            return S_OK;
+        case Gdiplus::GenericError:
+            return E_FAIL;
+        case Gdiplus::InvalidParameter:
+            return E_INVALIDARG;
+        case Gdiplus::OutOfMemory:
+            return E_OUTOFMEMORY;
+        case Gdiplus::ObjectBusy:
+            return E_PENDING;
+        case Gdiplus::InsufficientBuffer:
+            return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+        case Gdiplus::NotImplemented:
+            return E_NOTIMPL;
+        case Gdiplus::Win32Error: {
+            const DWORD lastError = GetLastError();
+            // The call failed whatever the thread's last error says.
+            if (lastError == 0)
+                return E_FAIL;
+            return HRESULT_FROM_WIN32(lastError);
+        }
+        case Gdiplus::WrongState:
+            return E_FAIL;
+        case Gdiplus::Aborted:
+            return E_ABORT;
+        case Gdiplus::FileNotFound:
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        case Gdiplus::ValueOverflow:
+            return E_FAIL;
+        case Gdiplus::AccessDenied:
+            return E_ACCESSDENIED;
+        case Gdiplus::UnknownImageFormat:
+            return E_FAIL;  // a verdict only from the decode, which the engine names itself
+        default:
+            return E_FAIL;
+    }
+}
 
 // Holds GDI+ started; shuts it down at the end when the start-up gave a token.
 class GdiplusSession {

@@ -7,7 +7,6 @@
 #include "engine/bitmap_file_plan.h"
 #include "engine/destination_writer.h"
 #include "engine/gdiplus_holders.h"
-#include "engine/gdiplus_status.h"
 #include "platform/bitmap_format.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "engine/gdiplus_status.h"
+#include "engine/gdiplus_holders.h"
 #include "tests/support/test_printers.h"
 
 namespace {
