@@ -88,11 +88,8 @@ void BuildColourLevelTable(const ColourMatrixTerms& terms, BYTE table[256]) {
 HRESULT AdjustColourBitmap(const PageJob& page) {
     const Adjustment& adjustment = page.adjustment;
     IStream* const source = page.source;
-    IStream* const destination = page.destination;
     const RECT region = page.region;
-    const BITMAPINFOHEADER& header = page.header;
     const SourceView& view = page.view;
-    using namespace Gdiplus::DllExports;
 
     // Which kinds reach this point, and how much of their data has arrived, is decided before
     // (CheckSourceKind, CheckSourceExtent).
@@ -110,7 +107,7 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
     if (regionHasPixels && adjustment.route == ColourRoute::kAutomatic && page.kind &&
         page.kind->route == KindRoute::kPlainColour) {
         PlainColourPage plain;
-        hr = FindPlainColourPage(source, destination, view, header, &plain);
+        hr = FindPlainColourPage(page, &plain);
         if (FAILED(hr))
             return hr;
         if (hr == S_OK) {

@@ -8,7 +8,6 @@
 #include "engine/destination_writer.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/grey_tone_table.h"
-#include "engine/page_limits.h"
 #include "engine/region_columns.h"
 #include "engine/source_checks.h"
 #include "platform/bitmap_format.h"
@@ -19,7 +18,6 @@
 namespace {
 
 using bitmap_format::kFileHeaderBytes;
-using bitmap_format::kMasksAfterInfo;
 using bitmap_format::kMasksBytes;
 // V4 and V5 info header fields past the first 40 bytes (offsets inside the info header).
 constexpr uint32_t kColourSpaceAt = 56;
@@ -84,22 +82,23 @@ bool DecoderAnswer(const BYTE* infoInBuffer, uint64_t infoBytes, const BITMAPINF
 
 }  // namespace
 
-HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceView& view,
-                            const BITMAPINFOHEADER& header, PlainColourPage* page) {
-    if (!source || !page)
+HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page) {
+    const BITMAPINFOHEADER& header = job.header;
+    const SourceView& view = job.view;
+    if (!job.source || !page)
         return E_INVALIDARG;
-    if (!PlainHeader(header))
+    if (!job.kind || job.kind->route != KindRoute::kPlainColour || !PlainHeader(header))
         return S_FALSE;
     const BYTE* file = nullptr;
     uint64_t fileBytes = 0;
-    if (FAILED(MemoryStreamBytes(source, &file, &fileBytes)))
+    if (FAILED(MemoryStreamBytes(job.source, &file, &fileBytes)))
         return S_FALSE;
     // A destination over the same block (a clone of the source) moves the pixels as it is
     // written: the decoder's copy is needed then.
     const BYTE* destinationBytes = nullptr;
     uint64_t destinationSize = 0;
-    if (destination &&
-        SUCCEEDED(MemoryStreamBytes(destination, &destinationBytes, &destinationSize)) &&
+    if (job.destination &&
+        SUCCEEDED(MemoryStreamBytes(job.destination, &destinationBytes, &destinationSize)) &&
         destinationBytes == file)
         return S_FALSE;
 
@@ -111,22 +110,6 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceV
     if (fileBytes < headersEnd)
         return S_FALSE;
     const BYTE* info = file + view.infoAt;
-    if (header.biCompression == BI_BITFIELDS &&
-        fileBytes < view.infoAt + kMasksAfterInfo + kMasksBytes)
-        return S_FALSE;
-    if (view.form == SourceForm::kBitmapFile && (file[0] != 'B' || file[1] != 'M'))
-        return S_FALSE;
-    // The header given is the buffer's own, read through the stream.
-    if (std::memcmp(info, &header, sizeof(header)) != 0)
-        return S_FALSE;
-    // A kind of the table mapped in place (source_checks.cpp).
-    const BYTE* masks = info + kMasksAfterInfo;
-    bitmap_format::Masks declared{};
-    if (header.biCompression == BI_BITFIELDS)
-        declared = {Read32(masks), Read32(masks + 4), Read32(masks + 8)};
-    const PageKind* kind = FindPageKind(header.biBitCount, header.biCompression, declared);
-    if (!kind || kind->route != KindRoute::kPlainColour)
-        return S_FALSE;
     if (header.biSize > 40) {
         const uint32_t space = Read32(info + kColourSpaceAt);
         if (space != kColourSpaceSrgb && space != kColourSpaceWindows)
@@ -136,9 +119,7 @@ HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceV
     if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN)
         return S_FALSE;
     const uint64_t width = static_cast<uint64_t>(header.biWidth);
-    const uint64_t rows = bitmap_format::RowCount(header.biHeight);
-    if (width * rows > kMaxPagePixels)
-        return S_FALSE;
+    const uint64_t rows = bitmap_format::RowCount(header.biHeight);  // within the page cap
     const uint64_t stride = bitmap_format::RowBytes(width, header.biBitCount);
     if (stride > static_cast<uint64_t>(INT32_MAX))
         return S_FALSE;

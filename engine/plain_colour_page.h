@@ -19,17 +19,17 @@ struct PlainColourPage {
     double resolution = 0;  // horizontal, dots per inch
 };
 
-// S_OK with `page` filled when `source` holds such a page and mapping it in place gives what
-// decoding it gives; S_FALSE when the page must take the decoder route: another kind or
+// S_OK with `page` filled when the job's source holds such a page and mapping it in place gives
+// what decoding it gives; S_FALSE when the page must take the decoder route: another kind or
 // header (an info header other than 40, 108 or 124 bytes; a colour space other than sRGB or
 // the system's, which colour management could change), a stream whose bytes cannot be read
-// in place or that shares them with `destination`, pixels that start inside the headers,
+// in place or that shares them with the job's destination, pixels that start inside the headers,
 // rows that are not all in the buffer, or a page the platform's decoder answers differently
 // for. Needs GDI+ started (the decoder is asked about a one-pixel file of the same header).
-// Fails only for what the engine cannot get (E_OUTOFMEMORY). `header` is the info header as
-// ReadSourceView read it for `view`, which places the headers and pixels in the buffer.
-HRESULT FindPlainColourPage(IStream* source, IStream* destination, const SourceView& view,
-                            const BITMAPINFOHEADER& header, PlainColourPage* page);
+// Fails only for what the engine cannot get (E_OUTOFMEMORY). The job's header, view and kind
+// are the entry's checked ones (its signature, kind and page cap are not checked again); the view
+// places the headers and pixels in the buffer.
+HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page);
 
 // The colour-matrix path's route for a plain page: every colour level of the buffered rows
 // mapped through the matrix's level table, straight into the destination writer's blocks. No

@@ -400,10 +400,9 @@ TEST_F(ColourTableRoute, PlainKindsAreFoundInTheBuffer) {
                      S_OK);
         ComPtr<IStream> out = EmptyStream();
         PlainColourPage page;
-        EXPECT_HR_EQ(FindPlainColourPage(in.get(), out.get(), FileViewOf(kind.file),
-                                         InfoHeaderOf(kind.file), &page),
-                     kind.plain ? S_OK : S_FALSE)
-            << kind.name;
+        const PageJob job =
+            CheckedPageJob(in.get(), out.get(), InfoHeaderOf(kind.file), FileViewOf(kind.file));
+        EXPECT_HR_EQ(FindPlainColourPage(job, &page), kind.plain ? S_OK : S_FALSE) << kind.name;
     }
 }
 

@@ -53,6 +53,20 @@ inline SourceView FileViewOf(const std::vector<uint8_t>& file) {
     return view;
 }
 
+// The page job the entry makes for `source` (its `header` and `view`) once the kind check has
+// found its kind (none for a kind the engine does not take), as FindPlainColourPage is given it.
+inline PageJob CheckedPageJob(IStream* source, IStream* destination, const BITMAPINFOHEADER& header,
+                              const SourceView& view) {
+    PageJob job;
+    job.source = source;
+    job.destination = destination;
+    job.header = header;
+    job.view = view;
+    if (FAILED(CheckSourceKind(source, view, header, nullptr, &job.kind)))
+        job.kind = nullptr;
+    return job;
+}
+
 // The level `value` comes out as, through gain and offset: clamped to 0..1, to the nearest.
 inline int ExpectedLevel(int value, ColourMatrixTerms terms) {
     float x = terms.gain * (static_cast<float>(value) / 255.0f) + terms.offset;

@@ -17,6 +17,7 @@
 #include "engine/plain_colour_page.h"
 #include "engine/source_checks.h"
 #include "platform/memory_stream.h"
+#include "tests/engine/colour_test_helpers.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
@@ -147,8 +148,8 @@ TEST(DibFormRoute, PlainKindsAreFoundInTheBuffer) {
         EXPECT_EQ(view.infoAt, 0u);
         EXPECT_EQ(view.pixelsAt, header.biCompression == BI_BITFIELDS ? 52u : 40u);
         PlainColourPage page;
-        EXPECT_HR_EQ(FindPlainColourPage(in.get(), out.get(), view, header, &page), S_OK)
-            << shape.bits << " bits";
+        const PageJob job = colour_tests::CheckedPageJob(in.get(), out.get(), header, view);
+        EXPECT_HR_EQ(FindPlainColourPage(job, &page), S_OK) << shape.bits << " bits";
         EXPECT_EQ(view.form, SourceForm::kDib);
         const BYTE* buffer = nullptr;
         uint64_t bufferBytes = 0;
