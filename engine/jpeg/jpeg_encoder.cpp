@@ -167,15 +167,21 @@ struct Divisor {
 class BlockSource {
   public:
     BlockSource(const Frame& frame, const Planes& planes) : frame_(frame), planes_(planes) {
-        for (int c = 0; c < frame.count; ++c)
-            for (int z = 0; z < 64; ++z)
-                divisors_[c][kNaturalOrder[z]] = Divisor(uint32_t{frame.quant[c].values[z]} * 8);
+        for (int c = 0; c < frame.count; ++c) {
+            plainDivision_[c] = false;
+            for (int z = 0; z < 64; ++z) {
+                const Divisor& d = divisors_[c][z] =
+                    Divisor(uint32_t{frame.quant[c].values[z]} * 8);
+                reciprocals_[c][z] = {d.reciprocal, d.correction, d.shift};
+                plainDivision_[c] = plainDivision_[c] || d.exact;
+            }
+        }
     }
 
-    // The quantised coefficients of block (bx, by) of component c, in zigzag order. Blocks
-    // of the MCU grid past the component's extent carry only the DC of the nearest block
-    // inside it.
-    void Quantised(int c, uint32_t bx, uint32_t by, int32_t zigzag[64]) const {
+    // The quantised coefficients of block (bx, by) of component c, in zigzag order, and a mask
+    // of the AC coefficients among them that are not 0 (bit z for coefficient z). Blocks of the
+    // MCU grid past the component's extent carry only the DC of the nearest block inside it.
+    uint64_t Quantised(int c, uint32_t bx, uint32_t by, int32_t zigzag[64]) const {
         const Component& k = frame_.components[c];
         if (bx >= k.blocksWide || by >= k.blocksHigh) {
             int32_t inside[64];
@@ -183,7 +189,7 @@ class BlockSource {
                       by < k.blocksHigh ? by : k.blocksHigh - 1, inside);
             std::memset(zigzag, 0, 64 * sizeof(int32_t));
             zigzag[0] = inside[0];
-            return;
+            return 0;
         }
         const Plane& p = planes_.plane[c];
         const size_t x0 = size_t{bx} * 8, y0 = size_t{by} * 8;
@@ -200,23 +206,46 @@ class BlockSource {
             }
             ForwardDct(edge, 8, dct);
         }
-        for (int z = 0; z < 64; ++z) {
-            const int n = kNaturalOrder[z];
-            const int32_t v = dct[n];
-            const int32_t magnitude = static_cast<int32_t>(
-                divisors_[c][n].Quotient(static_cast<uint32_t>(v < 0 ? -v : v)));
-            // 8-bit samples: at most 10 bits for an AC coefficient, and DC values whose
-            // differences take at most 11.
-            const int32_t limit = 1023;
-            const int32_t clamped = magnitude > limit ? limit : magnitude;
-            zigzag[z] = v < 0 ? -clamped : clamped;
+        // 8-bit samples: at most 10 bits for an AC coefficient, and DC values whose
+        // differences take at most 11.
+        constexpr int32_t kLimit = 1023;
+        uint64_t nonzero = 0;
+        if (plainDivision_[c]) {
+            for (int z = 0; z < 64; ++z) {
+                const int32_t v = dct[kNaturalOrder[z]];
+                const uint32_t m = static_cast<uint32_t>(v < 0 ? -v : v);
+                const int32_t q = static_cast<int32_t>(divisors_[c][z].Quotient(m));
+                const int32_t clamped = q > kLimit ? kLimit : q;
+                zigzag[z] = v < 0 ? -clamped : clamped;
+                nonzero |= uint64_t{clamped != 0} << z;
+            }
+        } else {
+            const Reciprocal* r = reciprocals_[c];
+            for (int z = 0; z < 64; ++z) {
+                const int32_t v = dct[kNaturalOrder[z]];
+                const uint64_t m = static_cast<uint32_t>(v < 0 ? -v : v);
+                const int32_t q =
+                    static_cast<int32_t>(((m + r[z].correction) * r[z].reciprocal) >> r[z].shift);
+                const int32_t clamped = q > kLimit ? kLimit : q;
+                zigzag[z] = v < 0 ? -clamped : clamped;
+                nonzero |= uint64_t{clamped != 0} << z;
+            }
         }
+        return nonzero & ~uint64_t{1};
     }
 
   private:
     const Frame& frame_;
     const Planes& planes_;
+    // Per component, in zigzag order: the divisors, and their multiply-and-shift form for the
+    // loop without a test per coefficient when no divisor of the component needs plain division.
+    struct Reciprocal {
+        uint64_t reciprocal, correction;
+        int shift;
+    };
     Divisor divisors_[3][64];
+    Reciprocal reciprocals_[3][64];
+    bool plainDivision_[3] = {};
 };
 
 // The scans the file is written in: all components interleaved where an MCU may hold them
@@ -247,21 +276,16 @@ ScanPlan PlanScans(const Frame& frame) {
     return plan;
 }
 
-// Codes one block: `symbol(table kind, slot, symbol)` for each Huffman symbol, `bits(value,
-// count)` for the extra bits after it.
-template <class Symbol, class Bits>
-void CodeBlock(const int32_t zigzag[64], int slot, int32_t* predictor, Symbol&& symbol,
-               Bits&& bits) {
+// Codes one block: `symbol(table kind, slot, symbol, extra bits, their count)` for each
+// Huffman symbol and the extra bits after it. `nonzero`: the AC coefficients that are not 0,
+// one bit each (the runs of zeros between them are the gaps between the bits).
+template <class Symbol>
+void CodeBlock(const int32_t zigzag[64], uint64_t nonzero, int slot, int32_t* predictor,
+               Symbol&& symbol) {
     const int32_t diff = zigzag[0] - *predictor;
     *predictor = zigzag[0];
     int size = Category(diff);
-    symbol(false, slot, size);
-    bits(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), size);
-    // The AC coefficients that are not 0, one bit each: the runs of zeros between them are
-    // the gaps between the bits.
-    uint64_t nonzero = 0;
-    for (int z = 1; z < 64; ++z)
-        nonzero |= uint64_t{zigzag[z] != 0} << z;
+    symbol(false, slot, size, static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), size);
     int last = 0;
     while (nonzero) {
         const int z = LowestBit(nonzero);
@@ -269,16 +293,15 @@ void CodeBlock(const int32_t zigzag[64], int slot, int32_t* predictor, Symbol&& 
         int run = z - last - 1;
         last = z;
         while (run > 15) {
-            symbol(true, slot, 0xF0);
+            symbol(true, slot, 0xF0, 0, 0);
             run -= 16;
         }
         const int32_t v = zigzag[z];
         size = Category(v);
-        symbol(true, slot, run << 4 | size);
-        bits(static_cast<uint32_t>(v < 0 ? v - 1 : v), size);
+        symbol(true, slot, run << 4 | size, static_cast<uint32_t>(v < 0 ? v - 1 : v), size);
     }
     if (last < 63)
-        symbol(true, slot, 0x00);
+        symbol(true, slot, 0x00, 0, 0);
 }
 
 // Every block of scan `s` in coding order; `restart()` at each restart interval's end.
@@ -309,16 +332,16 @@ void ForEachBlock(const Frame& frame, const ScanPlan& plan, int s, Block&& block
 
 // Codes every block of scan `s` in order: `symbol` and `bits` as CodeBlock gives them,
 // `restart(n)` where restart interval n ends (the DC predictors start again after it).
-template <class Symbol, class Bits, class Restart>
+template <class Symbol, class Restart>
 void CodeScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource& source,
-              Symbol&& symbol, Bits&& bits, Restart&& restart) {
+              Symbol&& symbol, Restart&& restart) {
     int32_t predictor[3] = {};
     ForEachBlock(
         frame, plan, s,
         [&](int i, int c, uint32_t bx, uint32_t by) {
             int32_t zigzag[64];
-            source.Quantised(c, bx, by, zigzag);
-            CodeBlock(zigzag, Slot(c), &predictor[i], symbol, bits);
+            const uint64_t nonzero = source.Quantised(c, bx, by, zigzag);
+            CodeBlock(zigzag, nonzero, Slot(c), &predictor[i], symbol);
         },
         [&](int n) {
             restart(n);
@@ -331,8 +354,10 @@ void CountSymbols(const Frame& frame, const ScanPlan& plan, const BlockSource& s
     for (int s = 0; s < plan.scans; ++s)
         CodeScan(
             frame, plan, s, source,
-            [&](bool ac, int slot, int symbol) { ++(ac ? counts->ac : counts->dc)[slot][symbol]; },
-            [](uint32_t, int) {}, [](int) {});
+            [&](bool ac, int slot, int symbol, uint32_t, int) {
+                ++(ac ? counts->ac : counts->dc)[slot][symbol];
+            },
+            [](int) {});
 }
 
 bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource& source,
@@ -358,11 +383,13 @@ bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSourc
     BitWriter bits(out);
     CodeScan(
         frame, plan, s, source,
-        [&](bool ac, int slot, int symbol) {
+        [&](bool ac, int slot, int symbol, uint32_t extra, int size) {
+            // The code and its extra bits in one: at most 16 + 11 bits.
             const HuffmanEncoder& e = ac ? codes.ac[slot] : codes.dc[slot];
-            bits.Put(e.code[symbol], e.length[symbol]);
+            const uint32_t value =
+                uint32_t{e.code[symbol]} << size | (extra & ((uint32_t{1} << size) - 1));
+            bits.Put(value, e.length[symbol] + size);
         },
-        [&](uint32_t value, int size) { bits.Put(value, size); },
         [&](int n) {
             bits.Align();
             bits.Marker(static_cast<BYTE>(kRst0 + n));
