@@ -180,6 +180,13 @@ HRESULT AdjustPlanes(const Frame& frame, Planes* planes, const BYTE table[256]) 
         planes->plane[c].columns = size_t{frame.components[c].blocksWide} * 8;
     const ColourTables& t = Tables();
     const bool ycc = frame.colour == ColourKind::kYCbCr;
+    // The level table with the clamp of the conversion to RGB before it: a converted value
+    // lies in [-256, 511] (Y plus at most 1.772 x 128), so `clamped[v + 256]` is
+    // `table[Clamp(v)]` without a test.
+    BYTE clampedTable[768];
+    for (int v = -256; v < 512; ++v)
+        clampedTable[v + 256] = table[Clamp(v)];
+    const BYTE* clamped = clampedTable + 256;
     const uint32_t groups = (frame.height + vmax - 1) / vmax;
     for (uint32_t g = 0; g < groups; ++g) {
         const uint32_t top = g * vmax;
@@ -213,9 +220,9 @@ HRESULT AdjustPlanes(const Frame& frame, Planes* planes, const BYTE table[256]) 
                     continue;
                 }
                 const int y = c0[x], cb = c1[x], cr = c2[x];
-                const int red = table[Clamp(y + t.crR[cr])];
-                const int green = table[Clamp(y + ((t.cbG[cb] + t.crG[cr]) >> kScaleBits))];
-                const int blue = table[Clamp(y + t.cbB[cb])];
+                const int red = clamped[y + t.crR[cr]];
+                const int green = clamped[y + ((t.cbG[cb] + t.crG[cr]) >> kScaleBits)];
+                const int blue = clamped[y + t.cbB[cb]];
                 c0[x] = static_cast<BYTE>((t.rY[red] + t.gY[green] + t.bY[blue]) >> kScaleBits);
                 c1[x] =
                     static_cast<BYTE>((t.rCb[red] + t.gCb[green] + t.bCbrR[blue]) >> kScaleBits);
