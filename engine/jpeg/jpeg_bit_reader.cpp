@@ -23,6 +23,16 @@ void HuffmanDecoder::Build(const HuffmanSpec& spec) {
     }
     maxCode[0] = -1;
     maxCode[17] = -1;
+    for (int look = 0; look < (1 << kLookBits); ++look) {
+        fastAc[look] = 0;
+        const int length = fast[look] >> 8, rs = fast[look] & 0xFF, size = rs & 15;
+        if (length == 0 || size == 0 || length + size > kLookBits)
+            continue;
+        const int32_t extra = (look >> (kLookBits - length - size)) & ((1 << size) - 1);
+        const int32_t value = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
+        fastAc[look] = static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | (rs >> 4) << 8 |
+                       (length + size);
+    }
 }
 
 bool BitReader::Restart(int expected) {

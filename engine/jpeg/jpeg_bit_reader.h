@@ -17,8 +17,12 @@ class HuffmanDecoder {
 
     static constexpr int kLookBits = 9;
     uint16_t fast[1 << kLookBits];  // length << 8 | symbol; length 0: a longer code
-    int32_t maxCode[18];            // largest code of each length, -1 if none
-    int32_t offset[17];             // symbol index - code, for each length
+    // For an AC table: a code whose extra bits are in the lookahead too, decoded whole:
+    // coefficient << 16 | run << 8 | length of code and bits; 0: none (a longer code or
+    // extra bits, an end of block or a run of 16 zeros).
+    int32_t fastAc[1 << kLookBits];
+    int32_t maxCode[18];  // largest code of each length, -1 if none
+    int32_t offset[17];   // symbol index - code, for each length
     BYTE symbols[256];
 };
 
@@ -91,6 +95,17 @@ class BitReader {
             }
         }
         return -1;
+    }
+
+    // The entry of `table.fastAc` the next bits give, its bits taken when it is not 0.
+    int32_t DecodeFastAc(const HuffmanDecoder& table) {
+        if (bits_ < 16)
+            Fill();
+        const int32_t entry = table.fastAc[acc_ >> (64 - HuffmanDecoder::kLookBits)];
+        const int length = entry & 0xFF;
+        acc_ <<= length;
+        bits_ -= length;
+        return entry;
     }
 
     // True when the decoding took bits that are not in the data (it ran past its end or

@@ -39,6 +39,15 @@ bool DecodeSequential(BitReader& in, const HuffmanDecoder& dc, const HuffmanDeco
         return false;
     block[0] = static_cast<int16_t>(*predictor);
     for (int k = 1; k < 64;) {
+        const int32_t fast = in.DecodeFastAc(ac);
+        if (fast) {
+            k += (fast >> 8) & 15;
+            if (k > 63)
+                return false;
+            block[kNaturalOrder[k]] = static_cast<int16_t>(fast >> 16);
+            ++k;
+            continue;
+        }
         const int rs = in.Decode(ac);
         if (rs < 0)
             return false;
