@@ -7,6 +7,7 @@
 #include "engine/dib/dib_page.h"
 #include "engine/jpeg/jpeg_page.h"
 #include "engine/page_limits.h"
+#include "engine/png/png_page.h"
 
 namespace {
 
@@ -36,6 +37,14 @@ const PageForm kRows[] = {
      kNoPreviews,
      LooksLikeJpeg,
      AdjustJpegPage},
+    {"PNG",
+     "png",
+     {&WiaImgFmt_PNG},
+     GrowingBuffer(kMaxPageFileBytes),
+     kOnePage,
+     kNoPreviews,
+     LooksLikePng,
+     AdjustPngPage},
 };
 const PageFormList kRegistered = {kRows, sizeof(kRows) / sizeof(kRows[0])};
 

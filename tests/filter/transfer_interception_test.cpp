@@ -163,7 +163,6 @@ TEST_F(TransferTest, FinishedFilesFoldersRawAndOtherFormatsGoStraightToTheApplic
     } cases[] = {
         {"raw format", kScanCategory, WiaImgFmt_RAW},
         {"TIFF", kScanCategory, WiaImgFmt_TIFF},
-        {"PNG", kScanCategory, WiaImgFmt_PNG},
         {"GIF", kScanCategory, WiaImgFmt_GIF},
         {"JPEG 2000", kScanCategory, WiaImgFmt_JPEG2K},
         {"raw RGB", kScanCategory, WiaImgFmt_RAWRGB},

@@ -133,6 +133,13 @@ std::vector<Page> Pages() {
                              WiaImgFmt_EXIF, "no scan"));
     pages.push_back(
         Listed("bitmap_item_holding_jpeg", hostile_bitmaps::SmallJpeg(), kInvalidData, kCutShort));
+    // PNG items the PNG form refuses, and a bitmap item holding a PNG file.
+    pages.push_back(Unlisted("png_item_holding_text", Text("not a PNG: a line of text\n"),
+                             WiaImgFmt_PNG, "no PNG signature"));
+    pages.push_back(Unlisted("png_item_without_image_data", hostile_bitmaps::SmallPng(),
+                             WiaImgFmt_PNG, "no IDAT"));
+    pages.push_back(
+        Listed("bitmap_item_holding_png", hostile_bitmaps::SmallPng(), kInvalidData, kCutShort));
     return pages;
 }
 

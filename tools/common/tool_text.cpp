@@ -11,8 +11,6 @@ std::string NotABitmapReason(const unsigned char* bytes, size_t size) {
     };
     if (starts("BM", 2))
         return std::string();
-    if (starts("\x89PNG\r\n\x1a\n", 8))
-        return "it looks like a PNG image";
     if (starts("II*\0", 4) || starts("MM\0*", 4))
         return "it looks like a TIFF image";
     return size == 0 ? "it is empty" : "it does not start with 'BM'";

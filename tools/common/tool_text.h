@@ -10,7 +10,7 @@ namespace tools_common {
 
 // "" for bytes that start as a bitmap file does ("BM"); else why they are none, naming the
 // image form the first bytes show while no registered page form takes it: "it looks like a
-// PNG image", or "it does not start with 'BM'". (A JPEG file is the JPEG form's to judge.)
+// TIFF image", or "it does not start with 'BM'". (A JPEG or PNG file is its form's to judge.)
 std::string NotABitmapReason(const unsigned char* bytes, size_t size);
 
 // "0x80070057": eight upper-case hex digits.

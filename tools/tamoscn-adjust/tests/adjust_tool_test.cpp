@@ -187,7 +187,6 @@ TEST(AdjustTool, InputsThatAreNoBitmapAreNamed) {
         const char* reason;
     } cases[] = {
         {"bitmap", {'B', 'M', 0, 0}, ""},
-        {"PNG", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0}, "it looks like a PNG image"},
         {"TIFF, little-endian", {'I', 'I', '*', 0}, "it looks like a TIFF image"},
         {"TIFF, big-endian", {'M', 'M', 0, '*'}, "it looks like a TIFF image"},
         {"text", {'h', 'e', 'l', 'l', 'o'}, "it does not start with 'BM'"},

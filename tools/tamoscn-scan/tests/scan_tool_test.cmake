@@ -12,7 +12,8 @@ foreach(dir TamoScn_USB TamoScn_NET plain)
   file(COPY "${MODULE}" DESTINATION "${WORK}/pkg/${dir}")
 endforeach()
 file(COPY "${DATA}/grey6x4.bmp" "${DATA}/colour5x3.bmp" "${DATA}/depth7-8x4.bmp"
-     "${DATA}/grey6x-2147483648.bmp" "${DATA}/looks.png" DESTINATION "${WORK}")
+     "${DATA}/grey6x-2147483648.bmp" "${DATA}/looks.png"
+     "${DATA}/looks.tif" DESTINATION "${WORK}")
 file(WRITE "${WORK}/not-a-bitmap.bmp" "this is text, not a bitmap file\n")
 
 set(ID "A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6")
@@ -80,7 +81,7 @@ scan("no configuration, id given" 1 "E_FAIL" ${USB} --clsid ${ID} grey6x4.bmp ou
 scan("bad class id option" 2 "--write-config needs" ${USB} --write-config nonsense grey6x4.bmp out.bmp)
 scan("bad --clsid" 2 "--clsid needs" ${USB} --clsid {nonsense} grey6x4.bmp out.bmp)
 scan("unknown short option" 2 "unknown option -b" -b 100 grey6x4.bmp out.bmp)
-scan("a PNG given as input" 1 "not a bitmap file: it looks like a PNG image" ${USB} looks.png
+scan("a TIFF given as input" 1 "not a bitmap file: it looks like a TIFF image" ${USB} looks.tif
      out.bmp)
 
 scan("USB variant, adjusted grey" 0 "USB variant.*end-of-stream.*saved"
@@ -131,6 +132,11 @@ scan("neutral settings pass through" 0 "saved" ${USB} colour5x3.bmp colour-same.
 expect_same("neutral settings pass through" colour5x3.bmp colour-same.bmp)
 scan("raw format is not filtered" 0 "saved" ${USB} --format raw --brightness 500 grey6x4.bmp raw.bmp)
 expect_same("raw format is not filtered" grey6x4.bmp raw.bmp)
+# A PNG file is the PNG form's to judge: this one breaks off after its header's length, so the
+# application receives it as written.
+scan("a broken PNG as a PNG item" 0 "saved" ${USB} --format png
+     --brightness 300 looks.png looks-out.png)
+expect_same("a broken PNG as a PNG item" looks.png looks-out.png)
 scan("finished file: no filter" 0 "takes no part" ${USB} --category finished-file --brightness 500
      grey6x4.bmp finished.bmp)
 expect_same("finished file: no filter" grey6x4.bmp finished.bmp)
