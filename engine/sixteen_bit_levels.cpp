@@ -1,32 +1,17 @@
 // Built with floating-point contraction off (CMakeLists.txt), as the 8-bit tables are.
 #include "engine/sixteen_bit_levels.h"
 
-float MeanSixteenBitLevel(uint64_t sum, LONG pixelCount) {
-    // Sums stay below 2^29 x 2^16 = 2^45: exact in a double.
-    const double count = static_cast<double>(static_cast<float>(pixelCount));
-    return static_cast<float>(static_cast<double>(sum) / count);
-}
-
-void BuildSixteenBitToneTable(LONG brightness, LONG contrast, float mean, uint16_t* table) {
-    const float gain = static_cast<float>(contrast) / 1000.0f + 1.0f;
-    const int64_t scale = static_cast<int64_t>(brightness) + 1000;
-    for (size_t i = 0; i < kSixteenBitLevels; ++i) {
-        float x = static_cast<float>(i) - mean;
-        x = x * gain;
-        x = x + mean;
-        // Truncation toward zero, clamped; not-a-number counts as negative; the range tests
-        // first so that no out-of-range float is converted.
-        int64_t v;
-        if (!(x > -1.0f))
-            v = 0;
-        else if (x >= 65536.0f)
-            v = 65535;
-        else
-            v = static_cast<int64_t>(x) < 0 ? 0 : static_cast<int64_t>(x);
-        if (v > 65535)
-            v = 65535;
-        const int64_t q = scale * v / 1000;
-        table[i] = static_cast<uint16_t>(q < 0 ? 0 : q > 65535 ? 65535 : q);
+void BuildSixteenBitToneTable(const BYTE eight[256], uint16_t* table) {
+    for (size_t h = 0; h < 256; ++h) {
+        const unsigned base = eight[h];
+        // The 8-bit table rises with the level; a falling step is taken as flat.
+        const unsigned next = h < 255 ? eight[h + 1] : base + 1;
+        const unsigned step = next > base ? next - base : 0;
+        for (unsigned l = 0; l < 256; ++l) {
+            const unsigned rise = step * l < 511 ? step * l : 511;
+            const unsigned value = base == 255 ? 65535 : 256 * base + rise;
+            table[256 * h + l] = static_cast<uint16_t>(value > 65535 ? 65535 : value);
+        }
     }
 }
 

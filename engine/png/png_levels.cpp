@@ -14,7 +14,8 @@ bool HasAlpha(PngColour colour) {
     return colour == PngColour::kGreyAlpha || colour == PngColour::kRgba;
 }
 
-// The sum of the grey samples of every pass (every pixel once), at the page's depth.
+// The sum of the grey samples of every pass (every pixel once): 8-bit samples, or the high
+// bytes of 16-bit ones (the 16-bit rule's tone table stands on the 8-bit one).
 uint64_t SumGreySamples(const PngHeader& header, const BYTE* image) {
     const unsigned channels = header.Channels();
     uint64_t sum = 0;
@@ -30,7 +31,7 @@ uint64_t SumGreySamples(const PngHeader& header, const BYTE* image) {
                     sum += row[static_cast<size_t>(x) * channels];
             } else {
                 for (uint32_t x = 0; x < pass.width; ++x)
-                    sum += png_format::Read16(row + static_cast<size_t>(x) * channels * 2);
+                    sum += row[static_cast<size_t>(x) * channels * 2];
             }
         }
     }
@@ -51,15 +52,10 @@ HRESULT BuildPngTables(const PngHeader& header, const BYTE* image, const Adjustm
         // The page cap keeps the count within a LONG.
         const LONG count = static_cast<LONG>(static_cast<uint64_t>(header.width) * header.height);
         const uint64_t sum = SumGreySamples(header, image);
-        if (sixteen) {
-            tables->mean = MeanSixteenBitLevel(sum, count);
-            BuildSixteenBitToneTable(adjustment.brightness, adjustment.contrast, tables->mean,
-                                     table16);
-        } else {
-            tables->mean = MeanGreyLevel(sum, count);
-            BuildToneTable(adjustment.brightness, adjustment.contrast, tables->mean,
-                           tables->levels);
-        }
+        tables->mean = MeanGreyLevel(sum, count);
+        BuildToneTable(adjustment.brightness, adjustment.contrast, tables->mean, tables->levels);
+        if (sixteen)
+            BuildSixteenBitToneTable(tables->levels, table16);
         return S_OK;
     }
     const ColourMatrixTerms terms =

@@ -15,9 +15,9 @@
 #include "platform/com_api.h"
 
 struct PngTables {
-    BYTE levels[256] = {};  // 8-bit pages and palettes
+    BYTE levels[256] = {};  // 8-bit pages and palettes; 16-bit grey: the base of its table
     HeapBuffer sixteen;     // 16-bit pages: kSixteenBitLevels entries of uint16_t
-    float mean = 0;         // grey pages: the mean level (at the page's depth)
+    float mean = 0;         // grey pages: the mean 8-bit level (16-bit: of the high bytes)
 
     const uint16_t* Sixteen() const { return reinterpret_cast<const uint16_t*>(sixteen.get()); }
 };

@@ -13,8 +13,9 @@ checks each output:
 - 8-bit samples exactly the engine's tables (dumped by PROGRAM) applied to the source's, alpha
   unchanged; palette pages: indices unchanged, every entry through the level table;
 - 16-bit samples exactly the engine's 16-bit table, which is checked against the 16-bit rule
-  computed here; colour pages: every high byte within one level of the 8-bit level table on the
-  source's high byte; grey pages: the same distance measured and reported (see docs/platforms.md);
+  computed here (docs/platforms.md); every page: every high byte within one level of the 8-bit
+  table (colour: the level table; grey: the tone table from the high bytes' mean) on the
+  source's high byte;
 - the ancillary chunks in the source's order with their bytes, bKGD mapped, the unknown
   unsafe-to-copy chunk dropped, the safe-to-copy one kept;
 - grey 2-bit refused (exit 1, no output: the page reaches the application as written);
@@ -255,6 +256,18 @@ def tone_table(b, c, mean, top):
     return np.clip(q, 0, top)
 
 
+def sixteen_tone_table(eight):
+    """The grey 16-bit rule: 256 x eight[h] + min(d x l, 511), d the step to the next entry (1
+    past the last), 65,535 where the entry is 255."""
+    eight = eight.astype(np.int64)
+    following = np.append(eight[1:], eight[-1] + 1)
+    step = np.maximum(following - eight, 0)
+    low = np.arange(256, dtype=np.int64)
+    table = 256 * eight[:, None] + np.minimum(step[:, None] * low[None, :], 511)
+    table[eight == 255, :] = 65535
+    return np.minimum(table, 65535).reshape(-1)
+
+
 def mean_of(samples):
     return F(float(samples.astype(np.uint64).sum()) / float(F(samples.size)))
 
@@ -313,9 +326,11 @@ def check_page(name, source, made, tables, setting, figures):
     else:
         sixteen = tables["sixteen"]
         if colour in (0, 4):
-            mean = mean_of(src[..., 0])
-            rule16 = tone_table(b, c, mean, 65535)
-            rule8 = tone_table(b, c, mean_of(src[..., 0] >> 8), 255)
+            mean = mean_of(src[..., 0] >> 8)
+            rule8 = tone_table(b, c, mean, 255)
+            rule16 = sixteen_tone_table(rule8)
+            if F(tables["mean"][0]) != mean or not np.array_equal(levels, rule8):
+                problems.append(f"grey mean {tables['mean'][0]} or its 8-bit table not the rule's (mean {mean})")
         else:
             rule16 = level_table(b, c, 65535)
             rule8 = level_table(b, c, 255)
@@ -325,7 +340,7 @@ def check_page(name, source, made, tables, setting, figures):
             problems.append("16-bit samples not through the 16-bit table")
         distance = np.abs((out[..., :colours].astype(np.int64) >> 8) - rule8[src[..., :colours] >> 8]).max()
         figures.append(f"{name} {b}/{c}: high bytes at most {distance} from the 8-bit table")
-        if colour in (2, 6) and distance > 1:
+        if distance > 1:
             problems.append(f"16-bit high bytes {distance} levels from the 8-bit table")
     if colour in (4, 6) and not np.array_equal(out[..., -1], src[..., -1]):
         problems.append("alpha changed")

@@ -1,6 +1,7 @@
-// The 16-bit rule (engine/sixteen_bit_levels.h): the 8-bit formulas at 16-bit scale. The colour
-// level table's criterion: each sample's high byte within one level of the 8-bit table applied
-// to its high byte, for every one of the 65,536 levels, at settings whose gain stays under 1.5.
+// The 16-bit rule (engine/sixteen_bit_levels.h): the colour level table's formula at 16-bit
+// scale, the grey tone table on the 8-bit one. The criterion for both: each sample's high byte
+// within one level of the 8-bit table applied to its high byte, for every one of the 65,536
+// levels.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,39 +53,57 @@ INSTANTIATE_TEST_SUITE_P(Settings, SixteenBitLevelCriterion,
                                     part(info.param.contrast);
                          });
 
-TEST(SixteenBitToneTable, NoChangeAtZeroAndBrightnessAloneScales) {
-    std::vector<uint16_t> table(kSixteenBitLevels);
-    BuildSixteenBitToneTable(0, 0, 30000.5f, table.data());
-    for (size_t i = 0; i < kSixteenBitLevels; ++i)
-        ASSERT_EQ(table[i], i) << "level " << i;
-    // Brightness 250: each level times 1.25, truncated, clamped at 65,535.
-    BuildSixteenBitToneTable(250, 0, 1000.0f, table.data());
-    for (size_t i = 0; i < kSixteenBitLevels; ++i)
-        ASSERT_EQ(table[i], i * 5 / 4 > 65535 ? 65535 : i * 5 / 4) << "level " << i;
-}
-
-// At levels that are whole 8-bit levels (v = 257 x i) and a mean that is one, the 16-bit table
-// is the 8-bit one at 257 times the scale, give or take the truncations of each.
-TEST(SixteenBitToneTable, TheEightBitTableAtItsOwnLevels) {
-    for (const SixteenSetting s : {SixteenSetting{150, 300}, SixteenSetting{-200, 100},
-                                   SixteenSetting{0, -500}, SixteenSetting{300, -200}}) {
+// The grey rule stands on the page's 8-bit tone table: every high byte is that table's entry
+// for the source's high byte or one above, white is 65,535, and the table never falls, at
+// settings and means a page gives, the steepest among them.
+TEST(SixteenBitToneTable, HighBytesWithinOneLevelOfTheEightBitTable) {
+    const struct {
+        LONG brightness, contrast;
+        float mean;
+    } cases[] = {{150, 300, 100.0f}, {-200, 100, 180.5f}, {0, -500, 30.0f},   {1000, 1000, 128.0f},
+                 {-1000, 0, 90.0f},  {300, -200, 250.0f}, {500, 800, 12.25f}, {0, 1000, 255.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.brightness << "/" << c.contrast << " mean " << c.mean);
         BYTE eight[256];
-        BuildToneTable(s.brightness, s.contrast, 100.0f, eight);
+        BuildToneTable(c.brightness, c.contrast, c.mean, eight);
         std::vector<uint16_t> sixteen(kSixteenBitLevels);
-        BuildSixteenBitToneTable(s.brightness, s.contrast, 25700.0f, sixteen.data());
-        for (int i = 0; i < 256; ++i) {
-            const double scaled = sixteen[257 * i] / 257.0;
-            EXPECT_GE(scaled, eight[i] - 0.01)
-                << s.brightness << "/" << s.contrast << " level " << i;
-            EXPECT_LT(scaled, eight[i] + 2.5)
-                << s.brightness << "/" << s.contrast << " level " << i;
+        BuildSixteenBitToneTable(eight, sixteen.data());
+        for (size_t v = 0; v < kSixteenBitLevels; ++v) {
+            const int high = sixteen[v] >> 8;
+            const int want = eight[v >> 8];
+            ASSERT_TRUE(high == want || high == want + 1)
+                << "level " << v << " gives " << sixteen[v] << ", the 8-bit table " << want;
+            if (v > 0)
+                ASSERT_GE(sixteen[v], sixteen[v - 1]) << "level " << v;
+            if (want == 255)
+                ASSERT_EQ(sixteen[v], 65535) << "level " << v;
         }
     }
 }
 
-TEST(SixteenBitToneTable, TheMeanIsTheSumOverTheCount) {
-    EXPECT_EQ(MeanSixteenBitLevel(uint64_t{65535} * 1000, 1000), 65535.0f);
-    EXPECT_EQ(MeanSixteenBitLevel(3, 2), 1.5f);
+// Where the 8-bit table is the identity the 16-bit one is too (but at white: 65,280 and up give
+// 65,535); where it doubles, the low byte rises by two a step and stops one level up.
+TEST(SixteenBitToneTable, TheLowByteFollowsTheNextEntry) {
+    BYTE identity[256];
+    for (int i = 0; i < 256; ++i)
+        identity[i] = static_cast<BYTE>(i);
+    std::vector<uint16_t> table(kSixteenBitLevels);
+    BuildSixteenBitToneTable(identity, table.data());
+    for (size_t v = 0; v < 65280; ++v)
+        ASSERT_EQ(table[v], v) << "level " << v;
+    EXPECT_EQ(table[65280], 65535);
+    BYTE doubled[256];
+    for (int i = 0; i < 256; ++i)
+        doubled[i] = static_cast<BYTE>(i < 128 ? 2 * i : 255);
+    BuildSixteenBitToneTable(doubled, table.data());
+    EXPECT_EQ(table[10 * 256 + 100], 20 * 256 + 200);
+    EXPECT_EQ(table[10 * 256 + 255], 20 * 256 + 255 + 255);  // 2 x 255 = 510, under the cap
+    BYTE quadrupled[256];
+    for (int i = 0; i < 256; ++i)
+        quadrupled[i] = static_cast<BYTE>(i < 64 ? 4 * i : 255);
+    BuildSixteenBitToneTable(quadrupled, table.data());
+    EXPECT_EQ(table[10 * 256 + 100], 40 * 256 + 400);
+    EXPECT_EQ(table[10 * 256 + 200], 40 * 256 + 511);  // capped one level up
 }
 
 }  // namespace
