@@ -23,6 +23,21 @@ checks each output:
 
 Samples are read by the decoder here (zlib and numpy, unfiltered and de-interlaced here), since
 Pillow reduces 16-bit colour to 8 bits.
+
+The pages also go through one of the product's routes (--route; the engine's program still gives
+the tables and its own output, which the route's must equal byte for byte, and the route's output
+is checked as above):
+
+  engine   the test program alone (AdjustPngPage on the file)
+  adjust   tamoscn-adjust (the form picked from the content); grey 2-bit refused, no output
+  scan     tamoscn-scan with the module (the host's shared object, or the DLL under Wine): a PNG
+           item through the filter, as a driver sends it; at 0/0 and for grey 2-bit the page
+           reaches the application as the driver wrote it
+
+--subset takes fewer pages and two settings (the routes under Wine, one process start a page).
+
+  check_png_pages.py --adjust PROGRAM --work DIR [--route engine|adjust|scan] [--tool PROGRAM]
+                     [--module FILE] [--config-folder DIR] [--emulator WINE] [--subset]
 """
 import argparse
 import os
@@ -39,6 +54,10 @@ from PIL import Image, PngImagePlugin
 SETTINGS = [(150, 300), (-200, 100), (0, -500), (0, 0)]
 WIDTH, HEIGHT = 160, 120
 SIZE_LIMIT = 1.15
+SUBSET_SETTINGS = [(150, 300), (0, -500)]
+SUBSET_PAGES = {"rgb_phys_text_gama", "grey", "palette", "grey16", "rgb16", "interlaced",
+                "bkgd_unknown", "grey2"}
+CLASS_ID = "A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6"
 ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
 CHANNELS = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}
 F = np.float32
@@ -370,22 +389,81 @@ def check_page(name, source, made, tables, setting, figures):
     return problems
 
 
+def run_route(args, source, made, b, c):
+    """The route's run on one page: its exit status and what it said."""
+    if args.route == "adjust":
+        command = [args.tool, "--brightness", str(b), "--contrast", str(c), source, made]
+    else:
+        config = ["--config-folder", args.config_folder] if args.config_folder else []
+        command = [args.tool, "--module", args.module] + config + [
+            "--write-config", CLASS_ID, "--format", "png", "--brightness", str(b), "--contrast",
+            str(c), source, made]
+    done = subprocess.run(args.emulator + command, capture_output=True, text=True, errors="replace")
+    return done.returncode, (done.stdout.strip() + " " + done.stderr.strip()).strip()
+
+
+def check_route(args, name, source, engine_made, made, b, c, tables):
+    """The route's output for one page: the engine's bytes, read back as they are checked; or the
+    page as written (the filter at 0/0, grey 2-bit through the filter), or a refusal."""
+    if os.path.exists(made):
+        os.remove(made)
+    code, said = run_route(args, source, made, b, c)
+    written = open(source, "rb").read()
+    as_written = args.route == "scan" and (name == "grey2" or (b, c) == (0, 0))
+    if as_written:
+        if code != 0 or not os.path.exists(made) or open(made, "rb").read() != written:
+            return [f"{args.route}: exit {code}, the page as written expected ({said})"]
+        return []
+    if name == "grey2":
+        return [] if code == 1 and not os.path.exists(made) else [
+            f"{args.route}: exit {code}, a refusal with no output expected ({said})"]
+    if code != 0 or not os.path.exists(made):
+        return [f"{args.route}: exit {code} ({said})"]
+    if open(made, "rb").read() != open(engine_made, "rb").read():
+        return [f"{args.route}: not the engine's bytes"]
+    return check_page(name, source, made, tables, (b, c), [])
+
+
+def forget_prefix_configuration(args):
+    """Under Wine the scan route wrote its configuration into the prefix's own folder."""
+    if args.route != "scan" or not args.emulator or args.config_folder:
+        return
+    prefix = subprocess.run(args.emulator + ["--prefix"], capture_output=True, text=True).stdout.strip()
+    for variant in ("TamoScn_NET", "TamoScn_USB"):
+        written = os.path.join(prefix, "drive_c", "ProgramData", "Tamo", variant, "TAMOSCN_ConfigMain.ini")
+        if prefix and os.path.exists(written):
+            os.remove(written)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--adjust", required=True)
     parser.add_argument("--emulator", default="")
     parser.add_argument("--work", required=True)
     parser.add_argument("--seed", type=int, default=36)
+    parser.add_argument("--route", choices=("engine", "adjust", "scan"), default="engine")
+    parser.add_argument("--tool", help="tamoscn-adjust or tamoscn-scan, for their routes")
+    parser.add_argument("--module", help="the filter module, for the scan route")
+    parser.add_argument("--config-folder", help="the scan route's configuration (host build)")
+    parser.add_argument("--subset", action="store_true")
     args = parser.parse_args()
+    if args.route != "engine" and not args.tool:
+        parser.error(f"--route {args.route} needs --tool")
+    if args.route == "scan" and not args.module:
+        parser.error("--route scan needs --module")
     emulator = [args.emulator] if args.emulator else []
+    args.emulator = emulator
     os.makedirs(args.work, exist_ok=True)
     pages = make_pages(args.seed)
+    if args.subset:
+        pages = {name: data for name, data in pages.items() if name in SUBSET_PAGES}
+    settings = SUBSET_SETTINGS + [(0, 0)] if args.subset else SETTINGS
     jobs = []
     for name, data in pages.items():
         source = os.path.join(args.work, f"{name}.png")
         with open(source, "wb") as f:
             f.write(data)
-        for b, c in SETTINGS:
+        for b, c in settings:
             stem = os.path.join(args.work, f"{name}_{b}_{c}")
             for stale in (stem + ".png", stem + ".tables"):
                 if os.path.exists(stale):
@@ -409,11 +487,16 @@ def main():
             problems = [f"exit {code}"]
         else:
             problems = check_page(name, source, made, read_tables(tables), (b, c), figures)
+        if not problems and args.route != "engine":
+            route_made = made[:-len(".png")] + f".{args.route}.png"
+            problems = check_route(args, name, source, made, route_made, b, c,
+                                   read_tables(tables) if code == "0" else None)
         for problem in problems:
             print(f"FAIL {case}: {problem}")
         failures += bool(problems)
+    forget_prefix_configuration(args)
     print("\n".join(figures))
-    print(f"{len(jobs) - failures} of {len(jobs)} page outputs as expected")
+    print(f"route {args.route}: {len(jobs) - failures} of {len(jobs)} page outputs as expected")
     return 1 if failures else 0
 
 
