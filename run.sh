@@ -3,14 +3,15 @@
 #
 #   1. installs what is missing (scripts/bootstrap) and builds the host preset
 #   2. draws the sample pages (tamoscn-chart): an 8-bit grey page and a 24-bit colour page;
-#      and a JPEG page, the colour page through cjpeg (quality 85, 4:2:0)
+#      and a JPEG page, the colour page through cjpeg (quality 85, 4:2:0); and a PNG page, the
+#      colour page saved as PNG by Pillow (its default level and filters)
 #   3. adjusts each page with the engine alone (tamoscn-adjust)
 #   4. scans each page through the filter module as the acquisition service would, when the
 #      scan tool is built (tamoscn-scan): through TAMOSCN_ImageFilter.so on the host, and
 #      through the real TAMOSCN_ImageFilter.dll under Wine (windows preset); the JPEG page as
-#      a JPEG item (--format jpeg)
+#      a JPEG item (--format jpeg), the PNG page as a PNG item (--format png)
 #   5. writes a before-and-after PNG per page (and per route in out/compare/); the JPEG
-#      page's decoded by djpeg
+#      page's decoded by djpeg, the PNG page's read by Pillow
 #
 # Usage: ./run.sh [--brightness N] [--contrast N] [--no-windows] [--help]
 #   N from -1000 to 1000 (1000 is full scale), passed on to every tool;
@@ -41,7 +42,7 @@ while [ $# -gt 0 ]; do
             shift 2
             ;;
         --no-windows) windows=0; shift ;;
-        -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "run.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -53,6 +54,9 @@ WIN="$ROOT/build/windows"
 PAGES=(grey colour)
 # The JPEG sample page: the colour page as a scanner that sends JPEG would (cjpeg).
 JPEG_PAGE=colour
+# The PNG sample page: the colour page as a scanner that sends PNG would (Pillow).
+PNG_PAGE=colour
+PYTHON=/usr/bin/python3
 # The class id that the sample driver package names in its configuration file.
 CLASS_ID="5D1C2A9E-7B3F-4E60-9A1D-0C8E2F4B6A73"
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -126,11 +130,21 @@ if logged "$LOGS/cjpeg-$JPEG_PAGE.log" sh -c 'cjpeg -quality 85 -sample 2x2 "$1"
 else
     failed "making the JPEG page (cjpeg)" "$LOGS/cjpeg-$JPEG_PAGE.log"
 fi
+png=0
+if logged "$LOGS/png-$PNG_PAGE.log" "$PYTHON" -c \
+    'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2], dpi=(100, 100))' \
+    "$OUT/pages/$PNG_PAGE.bmp" "$OUT/pages/$PNG_PAGE.png"; then
+    png=1
+    note "out/pages/$PNG_PAGE.png: the $PNG_PAGE page as a PNG (Pillow, $(stat -c %s "$OUT/pages/$PNG_PAGE.png") bytes)"
+else
+    failed "making the PNG page (Pillow)" "$LOGS/png-$PNG_PAGE.log"
+fi
 
 # Each route records the folder of its results; the last one that ran gives the pictures.
-# The routes that adjusted the JPEG page too.
+# The routes that adjusted the JPEG page too, and the PNG page.
 routes=()
 jpeg_routes=()
+png_routes=()
 
 # --- 3. the engine alone ------------------------------------------------------------------
 route_adjust() {
@@ -147,6 +161,15 @@ route_adjust() {
         fi
     done
     [ "$ok" = 0 ] || routes+=(adjust)
+    if [ "$png" = 1 ]; then
+        if logged "$LOGS/adjust-$PNG_PAGE-png.log" "$ADJUST" --brightness "$brightness" \
+            --contrast "$contrast" "$OUT/pages/$PNG_PAGE.png" "$OUT/adjust/$PNG_PAGE.png"; then
+            note "PNG page: out/adjust/$PNG_PAGE.png ($(stat -c %s "$OUT/adjust/$PNG_PAGE.png") bytes)"
+            png_routes+=(adjust)
+        else
+            failed "tamoscn-adjust on the PNG page" "$LOGS/adjust-$PNG_PAGE-png.log"
+        fi
+    fi
     [ "$jpeg" = 1 ] || return
     if logged "$LOGS/adjust-$JPEG_PAGE-jpeg.log" "$ADJUST" --brightness "$brightness" \
         --contrast "$contrast" "$OUT/pages/$JPEG_PAGE.jpg" "$OUT/adjust/$JPEG_PAGE.jpg"; then
@@ -189,6 +212,21 @@ scan_pages() {
         ok=0
     fi
     [ "$ok" = 0 ] || routes+=("$name")
+    # The PNG page as a PNG item: buffered as it arrives (the application told 0 bytes
+    # meanwhile), adjusted and kept PNG at its end of stream.
+    if [ "$png" = 1 ]; then
+        if "$@" "${config[@]}" --format png --brightness "$brightness" --contrast "$contrast" \
+            --resolution 100 "$OUT/pages/$PNG_PAGE.png" "$OUT/$name/$PNG_PAGE.png" \
+            >"$LOGS/$name-$PNG_PAGE-png.log" 2>&1; then
+            note "PNG page: out/$name/$PNG_PAGE.png; what the application saw:"
+            grep -E 'message|status|end-of-stream|saved' "$LOGS/$name-$PNG_PAGE-png.log" |
+                tr '\r' '\n' | grep -v '^$' | tail -n 4 | sed 's/^/     /'
+            png_routes+=("$name")
+        else
+            tail -n 15 "$LOGS/$name-$PNG_PAGE-png.log" | sed 's/^/   | /'
+            failed "$name scan of the PNG page" "$LOGS/$name-$PNG_PAGE-png.log"
+        fi
+    fi
     # The JPEG page as a JPEG item: buffered as it arrives (the application told 0 bytes
     # meanwhile), adjusted and kept JPEG at its end of stream.
     [ "$jpeg" = 1 ] || return
@@ -322,11 +360,43 @@ if [ ${#jpeg_routes[@]} -gt 0 ]; then
         fi
     done
 fi
+# The PNG page: read by Pillow for the pictures, and the same PNG bytes from every route (the
+# engine's own reader and writer, exact tables, zlib at the same levels).
+if [ ${#png_routes[@]} -gt 0 ]; then
+    decoded="$OUT/compare/decoded"
+    mkdir -p "$decoded"
+    to_bmp='import sys; from PIL import Image; Image.open(sys.argv[1]).convert("RGB").save(sys.argv[2])'
+    for route in "${png_routes[@]}"; do
+        if logged "$LOGS/compare-$route-$PNG_PAGE-png.log" sh -c \
+            '"$1" -c "$2" "$3" "$4" && "$5" compare "$6" "$4" "$7"' compare "$PYTHON" "$to_bmp" \
+            "$OUT/$route/$PNG_PAGE.png" "$decoded/$PNG_PAGE-png-$route.bmp" "$CHART" \
+            "$OUT/pages/$PNG_PAGE.bmp" "$OUT/compare/$PNG_PAGE-png-$route.png"; then
+            :
+        else
+            failed "comparing the PNG page ($route)" "$LOGS/compare-$route-$PNG_PAGE-png.log"
+        fi
+    done
+    main_route=${png_routes[${#png_routes[@]} - 1]}
+    if [ -f "$OUT/compare/$PNG_PAGE-png-$main_route.png" ]; then
+        cp "$OUT/compare/$PNG_PAGE-png-$main_route.png" "$OUT/png-before-after.png"
+        note "out/png-before-after.png (left: the PNG page, right: $main_route; read by Pillow)"
+    fi
+    for route in "${png_routes[@]}"; do
+        [ "$route" = "${png_routes[0]}" ] && continue
+        if cmp -s "$OUT/${png_routes[0]}/$PNG_PAGE.png" "$OUT/$route/$PNG_PAGE.png"; then
+            note "PNG page: $route identical to ${png_routes[0]}"
+        else
+            note "PNG page: $route DIFFERS from ${png_routes[0]}"
+            failures+=("PNG page $route differs from ${png_routes[0]}")
+        fi
+    done
+fi
 
 step "done"
 note "sample pages:   out/pages/"
 for route in "${routes[@]}"; do note "results:        out/$route/"; done
 note "side by side:   out/*-before-after.png (the JPEG page: out/jpeg-before-after.png), out/compare/"
+note "                the PNG page: out/png-before-after.png"
 note "logs:           out/logs/"
 if [ ${#failures[@]} -gt 0 ]; then
     printf '\nrun.sh: %d step(s) failed:\n' "${#failures[@]}"

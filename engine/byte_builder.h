@@ -57,6 +57,8 @@ class ByteBuilder {
     const BYTE* data() const { return block_.get(); }
     size_t size() const { return size_; }
     void Clear() { size_ = 0; }
+    // Drops the bytes past the first `size` (none when it holds no more); the block stays.
+    void Truncate(size_t size) { size_ = size < size_ ? size : size_; }
 
   private:
     HeapBuffer block_;

@@ -12,7 +12,7 @@ HRESULT PngIdatWriter::Start() {
     if (!chunk_.Allocate(png_format::kChunkFrameBytes + kChunkData))
         return E_OUTOFMEMORY;
     UseHeapForZlib(&stream_);
-    const int r = deflateInit2(&stream_, kLevel, Z_DEFLATED, 15, 8, Z_FILTERED);
+    const int r = deflateInit2(&stream_, level_, Z_DEFLATED, 15, 8, Z_FILTERED);
     if (r != Z_OK)
         return r == Z_MEM_ERROR ? E_OUTOFMEMORY : E_FAIL;
     live_ = true;

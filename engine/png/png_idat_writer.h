@@ -1,10 +1,12 @@
 // Deflates a page's filtered rows into IDAT chunks appended to a file made in memory.
 //
-// zlib level 4 with the Z_FILTERED strategy, a 32 KiB window and memLevel 8, after libpng's
+// zlib at the caller's level (kLevels in turn while the data comes out too large: see
+// png_write.cpp) with the Z_FILTERED strategy, a 32 KiB window and memLevel 8, after libpng's
 // default adaptive filter choice (png_filters.h). libpng's own default is level 6: level 4
 // matches lazily as 6 does but follows shorter hash chains, which on scanned pages takes half
-// the time or less for files within a few percent of level 6's (docs/platforms.md has the
-// figures); levels 1 to 3 match greedily and come out a fifth larger. IDAT chunks of 64 KiB.
+// the time or less for files within a few percent of level 6's, but on drawn pages of flat
+// areas comes out a quarter larger (docs/platforms.md has the figures); levels 1 to 3 match
+// greedily and come out a fifth larger. IDAT chunks of 64 KiB.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +20,10 @@
 class PngIdatWriter {
   public:
     static constexpr size_t kChunkData = 64 * 1024;
-    static constexpr int kLevel = 4;
+    // The levels tried in turn (png_write.cpp): the fast one, libpng's default, the best.
+    static constexpr int kLevels[] = {4, 6, 9};
 
-    explicit PngIdatWriter(ByteBuilder* file) : file_(file) {}
+    PngIdatWriter(ByteBuilder* file, int level) : file_(file), level_(level) {}
     ~PngIdatWriter();
     PngIdatWriter(const PngIdatWriter&) = delete;
     PngIdatWriter& operator=(const PngIdatWriter&) = delete;
@@ -37,6 +40,7 @@ class PngIdatWriter {
     HRESULT AppendChunk();
 
     ByteBuilder* file_;
+    int level_;
     HeapBuffer chunk_;
     z_stream stream_;
     bool live_ = false;

@@ -31,8 +31,8 @@ HRESULT AppendChunk(ByteBuilder* out, uint32_t type, uint32_t length, Fill&& fil
     return S_OK;
 }
 
-// Every pass's rows, filtered again, deflated into IDAT chunks.
-HRESULT AppendImageData(const PngPage& page, ByteBuilder* out) {
+// Every pass's rows, filtered again, deflated at `level` into IDAT chunks.
+HRESULT AppendImageDataAt(const PngPage& page, int level, ByteBuilder* out) {
     const PngHeader& header = page.layout.header;
     size_t widest = 0;
     for (int p = 0; p < header.passCount; ++p)
@@ -41,7 +41,7 @@ HRESULT AppendImageData(const PngPage& page, ByteBuilder* out) {
     if (!work.Allocate(5 * widest + 1))
         return E_OUTOFMEMORY;
     BYTE* filtered = work.get() + 4 * widest;
-    PngIdatWriter idat(out);
+    PngIdatWriter idat(out, level);
     HRESULT hr = idat.Start();
     for (int p = 0; SUCCEEDED(hr) && p < header.passCount; ++p) {
         const PngPass& pass = header.passes[p];
@@ -55,6 +55,24 @@ HRESULT AppendImageData(const PngPage& page, ByteBuilder* out) {
         }
     }
     return SUCCEEDED(hr) ? idat.Finish() : hr;
+}
+
+// The image data at the fast level, deflated again at libpng's default level and then at the
+// best when it came out over 1.10 times the source's compressed data: pages of flat drawn areas,
+// where the fast level's shorter hash chains lose a quarter, and pages whose adjusted levels
+// compress worse than the source's. So the file stays within 1.15 times a libpng source's size
+// while scanned pages keep the fast level's time.
+HRESULT AppendImageData(const PngPage& page, ByteBuilder* out) {
+    const size_t start = out->size();
+    const uint64_t budget = page.layout.idatBytes + page.layout.idatBytes / 10;
+    HRESULT hr = S_OK;
+    for (const int level : PngIdatWriter::kLevels) {
+        out->Truncate(start);
+        hr = AppendImageDataAt(page, level, out);
+        if (FAILED(hr) || out->size() - start <= budget)
+            break;
+    }
+    return hr;
 }
 
 }  // namespace

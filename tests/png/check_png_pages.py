@@ -176,6 +176,13 @@ def make_pages(seed):
     pages["bkgd_unknown"] = with_chunks(pillow_png(Image.fromarray(rgb)),
                                         [(b"bKGD", struct.pack(">HHH", 20, 200, 250)), (b"prvT", b"private"),
                                          (b"saFe", b"safe to copy")])
+    # A drawn page of flat areas and thin lines, as a colour chart is: the fast zlib level loses a
+    # quarter on such pages, and the adjusted levels compress worse than the source's.
+    drawn = np.zeros(shape + (3,), np.uint8)
+    for i, (y, x) in enumerate(rng.integers(0, (HEIGHT - 20, WIDTH - 30), (12, 2))):
+        drawn[y:y + 20, x:x + 30] = rng.integers(0, 256, 3)
+    drawn[::16, :] = 255
+    pages["drawn"] = pillow_png(Image.fromarray(drawn))
     pages["grey1"] = pillow_png(Image.fromarray(grey > 128).convert("1"))
     pages["grey2"] = write_png((grey >> 6).astype(np.uint8), 2, 0)
     return pages
