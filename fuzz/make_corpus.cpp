@@ -77,7 +77,7 @@ Bytes AdjustPrefix(int32_t brightness, int32_t contrast, bool crop, int32_t l, i
         static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 | 16 : 0) | (dib ? 8 | 16 : 0))};
     return Concat({flags, Le32(brightness), Le32(contrast), Le32(l), Le32(t), Le32(w), Le32(h)});
 }
-// Acquisition formats: 0 raw, 1 the bitmap file's, 2 a vendor's own id. Driver flags: 4 two
+// Acquisition formats: 0 raw, 1 the bitmap file's, 2 a vendor's own id, 6 PNG. Driver flags: 4 two
 // images, 8 a jam reported at the end of stream.
 Bytes AcquisitionPrefix(int32_t brightness, int32_t contrast, uint8_t category, uint8_t format,
                         uint16_t chunk, uint8_t driverFlags = 0) {
@@ -232,6 +232,9 @@ bool WriteCorpus(const std::string& dir) {
         Bytes changed = seed.file;
         changed[changed.size() - 20] ^= 0x40;
         ok &= WriteFile(dir + "/png/" + seed.name + "_changed", Concat({prefix, changed}));
+        // The same page as a PNG item through the filter, in chunks of 100 bytes.
+        ok &= WriteFile(dir + "/acquisition/png_item_" + seed.name,
+                        Concat({AcquisitionPrefix(150, 300, 2, 6, 100), seed.file}));
     }
     // Configuration files for the class id lookup (kind byte, buffer size byte, file text).
     const char* configs[] = {

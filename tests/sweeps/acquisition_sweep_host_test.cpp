@@ -22,6 +22,7 @@
 #include "tests/doubles/fake_app_callback.h"
 #include "tests/doubles/fake_item.h"
 #include "tests/jpeg/jpeg_builder.h"
+#include "tests/png/png_test_files.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/malformed_bitmaps.h"
@@ -96,6 +97,16 @@ void PrintTo(const AcquisitionCase& c, std::ostream* out) {
          << ", contrast " << c.contrast;
 }
 
+// A colour PNG page of 48 x 20 with a pHYs chunk, its image data in two IDAT chunks.
+std::vector<uint8_t> PngSweepPage() {
+    png_test::PageSpec spec;
+    spec.width = 48;
+    spec.height = 20;
+    spec.extra = {png_test::Chunk("pHYs", {0, 0, 0x2E, 0x23, 0, 0, 0x2E, 0x23, 1})};
+    spec.idatPiece = 1500;
+    return png_test::Page(spec);
+}
+
 std::vector<AcquisitionCase> AcquisitionCases() {
     auto pattern = [](LONG x, LONG y) { return static_cast<uint32_t>(x * 40 + y * 13); };
     return {
@@ -156,6 +167,9 @@ std::vector<AcquisitionCase> AcquisitionCases() {
         // A JPEG page: the buffer growing as it arrives, the JPEG form's allocations (planes,
         // the written file) and its writes into the application's stream.
         {"jpeg", BuildColourJpeg420(30, 20), 150, 300, 100, S_OK, false, &WiaImgFmt_JPEG},
+        // A PNG item: buffered as it grows, inflated, mapped and deflated again by zlib (its
+        // memory from the same heap), written into the application's stream.
+        {"png_colour", PngSweepPage(), 150, 300, 256, S_OK, false, &WiaImgFmt_PNG},
     };
 }
 
@@ -253,12 +267,14 @@ class AcquisitionRun : public SweepRun {
         if (ok && unexamined) {
             if (case_.memoryBitmap)
                 ExpectWholeDib(received);
+            else if (case_.format)  // a page of another form: its output or the driver's bytes
+                EXPECT_TRUE(received == *expected || received == Page());
             else
                 ExpectWholeBitmap(received);
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());
         } else if (ok && (case_.memoryBitmap || case_.format) && received == Page()) {
-            // A MEMORYBMP or JPEG page whose format the filter could not read (its property
+            // A MEMORYBMP, JPEG or PNG page whose format the filter could not read (its property
             // read's memory failing) is taken for a bitmap file, which it is not: refused, it
             // reaches the application whole, as the driver wrote it.
             ASSERT_NE(end, nullptr);
