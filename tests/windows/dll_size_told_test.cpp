@@ -187,6 +187,30 @@ TEST_F(DllSizeToldTest, AJpegItemIsToldZeroThenTheSizeOfTheAdjustedFile) {
     EXPECT_EQ(messages.back().params.ulTransferredBytes, received.size());
 }
 
+// A PNG item is the PNG form's: buffered (the application told 0 bytes meanwhile) and adjusted
+// at its end of stream into a PNG, told its true size.
+TEST_F(DllSizeToldTest, APngItemIsToldZeroThenTheSizeOfTheAdjustedFile) {
+    item_->SetScanItem(150, 300);
+    item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_PNG);
+    png_test::PageSpec spec;
+    spec.width = 300;
+    spec.height = 200;
+    const std::vector<uint8_t> page = png_test::Page(spec);
+    ComPtr<IStream> appStream = EmptyStream();
+    const simulated::TransferRecord run = Run(appStream.get(), page);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
+    const std::vector<uint8_t> received = StreamBytes(appStream.get());
+    ASSERT_GE(received.size(), 8u);
+    EXPECT_NE(received, page);
+    EXPECT_TRUE(std::equal(page.begin(), page.begin() + 8, received.begin()));
+    const auto& messages = app_->Messages();
+    ASSERT_GE(messages.size(), 2u);
+    for (size_t i = 0; i + 1 < messages.size(); ++i)
+        EXPECT_EQ(messages[i].params.ulTransferredBytes, 0u) << "message " << i;
+    EXPECT_EQ(messages.back().params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+    EXPECT_EQ(messages.back().params.ulTransferredBytes, received.size());
+}
+
 TEST_F(DllSizeToldTest, ACallWhileAnotherIsAtWorkIsRefusedAsBusy) {
     item_->SetScanItem(100, 0);
     ASSERT_HR_EQ(filter_->InitializeFilter(item_.get(), app_.get()), S_OK);

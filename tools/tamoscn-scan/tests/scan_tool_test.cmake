@@ -68,8 +68,8 @@ set(USB --module pkg/TamoScn_USB/${MODULE_NAME} ${CONFIG_ARGS})
 set(NET --module pkg/TamoScn_NET/${MODULE_NAME} ${CONFIG_ARGS})
 
 scan("help" 0 "Usage: tamoscn-scan" --help)
-scan("help names the registered forms' formats" 0 "--format raw\\|bmp\\|jpeg\\|exif" --help)
-scan("a format of no registered form" 2 "--format takes raw, bmp, jpeg or exif" --format png
+scan("help names the registered forms' formats" 0 "--format raw\\|bmp\\|jpeg\\|png\\|exif" --help)
+scan("a format of no registered form" 2 "--format takes raw, bmp, jpeg, png or exif" --format tiff
      grey6x4.bmp out.bmp)
 scan("bad usage" 2 "unknown option" --frobnicate grey6x4.bmp out.bmp)
 scan("bad number" 2 "takes a number" --brightness lots grey6x4.bmp out.bmp)
