@@ -1,5 +1,5 @@
-// tamoscn-png-adjust: the PNG form's entry on files, for the tests' checker (tests/png), until
-// the command-line tools learn PNG through the page forms.
+// tamoscn-png-adjust: the PNG form's entry on files, for the tests' checker (tests/png): it
+// also dumps the tables the engine built, which the product's tools do not.
 //
 //   tamoscn-png-adjust IN OUT BRIGHTNESS CONTRAST [TABLES]
 //   tamoscn-png-adjust --batch LIST     one "IN OUT BRIGHTNESS CONTRAST TABLES" per line (paths
