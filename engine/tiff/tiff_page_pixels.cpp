@@ -16,12 +16,13 @@ bool IsDeflate(uint32_t compression) {
 
 // The 16-bit samples of `width` pixels of one sample in `rows` rows `stride` bytes apart,
 // added up (exact: below 2^45).
-uint64_t SumLevels16(const BYTE* pixels, size_t stride, size_t width, size_t rows,
-                     TiffOrder order) {
+// The sum of the samples' high bytes: the 16-bit rule's grey table stands on the 8-bit one.
+uint64_t SumHighBytes16(const BYTE* pixels, size_t stride, size_t width, size_t rows,
+                        TiffOrder order) {
     uint64_t sum = 0;
     for (size_t r = 0; r < rows; ++r)
         for (size_t x = 0; x < width; ++x)
-            sum += order.U16(pixels + r * stride + 2 * x);
+            sum += order.U16(pixels + r * stride + 2 * x) >> 8;
     return sum;
 }
 
@@ -136,13 +137,15 @@ TiffVerdict TiffPagePixels::Adjust16(const Adjustment& adjustment) {
     if (page_.kind == TiffPageKind::kGrey) {
         uint64_t sum = 0;
         for (uint32_t i = 0; i < page_.chunks; ++i)
-            sum += SumLevels16(pixels + at[i], static_cast<size_t>(page_.ChunkRowBytes()),
-                               page_.VisibleWidth(i), page_.VisibleRows(i), order);
+            sum += SumHighBytes16(pixels + at[i], static_cast<size_t>(page_.ChunkRowBytes()),
+                                  page_.VisibleWidth(i), page_.VisibleRows(i), order);
         const uint64_t count = uint64_t{page_.width} * page_.length;
         if (page_.minIsWhite)
-            sum = 65535 * count - sum;
-        BuildSixteenBitToneTable(adjustment.brightness, adjustment.contrast,
-                                 MeanSixteenBitLevel(sum, static_cast<LONG>(count)), table);
+            sum = 255 * count - sum;  // the high byte of 65,535 - v is 255 - v's
+        BYTE eight[256];
+        BuildToneTable(adjustment.brightness, adjustment.contrast,
+                       MeanGreyLevel(sum, static_cast<LONG>(count)), eight);
+        BuildSixteenBitToneTable(eight, table);
         if (page_.minIsWhite) {
             // Stored levels through the table on the displayed ones, in place: pairs swapped.
             for (size_t v = 0; v < kSixteenBitLevels / 2; ++v) {

@@ -70,7 +70,8 @@ class Runner:
         return self.tables[key]
 
     def tone_table16(self, b, c, levels):
-        total = int(levels.astype(np.uint64).sum())
+        # The grey 16-bit rule stands on the 8-bit tone table from the high bytes' mean.
+        total = int((levels.astype(np.uint64) >> 8).sum())
         mean = np.float32(float(total) / float(np.float32(levels.size)))
         bits = struct.unpack("<I", struct.pack("<f", mean))[0]
         return np.array(self.numbers("--tone-table16", b, c, f"{bits:08x}"), dtype=np.uint16)

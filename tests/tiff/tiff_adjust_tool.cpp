@@ -114,9 +114,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 5 && std::strcmp(argv[1], "--tone-table16") == 0) {
+        // MEAN: the mean of the samples' high bytes, as the 8-bit table the rule stands on takes
+        // it.
+        BYTE eight[256];
+        BuildToneTable(std::atol(argv[2]), std::atol(argv[3]), MeanFrom(argv[4]), eight);
         std::vector<uint16_t> table(kSixteenBitLevels);
-        BuildSixteenBitToneTable(std::atol(argv[2]), std::atol(argv[3]), MeanFrom(argv[4]),
-                                 table.data());
+        BuildSixteenBitToneTable(eight, table.data());
         PrintTable16(table);
         return 0;
     }
