@@ -8,6 +8,7 @@
 #include "engine/jpeg/jpeg_page.h"
 #include "engine/page_limits.h"
 #include "engine/png/png_page.h"
+#include "engine/tiff/tiff_page.h"
 
 namespace {
 
@@ -45,6 +46,14 @@ const PageForm kRows[] = {
      kNoPreviews,
      LooksLikePng,
      AdjustPngPage},
+    {"TIFF",
+     "tiff",
+     {&WiaImgFmt_TIFF},
+     GrowingBuffer(kMaxPageFileBytes),
+     kSeveralPages,
+     kNoPreviews,
+     LooksLikeTiff,
+     AdjustTiffPage},
 };
 const PageFormList kRegistered = {kRows, sizeof(kRows) / sizeof(kRows[0])};
 

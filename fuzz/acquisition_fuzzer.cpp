@@ -1,5 +1,5 @@
 // A whole acquisition through the filter object. The prefix sets the item's brightness,
-// contrast, category, format (JPEG, EXIF and PNG, a vendor's own id among them) and property
+// contrast, category, format (JPEG, EXIF, PNG and TIFF, a vendor's own id among them) and property
 // faults, the application's answers and the driver's behaviour (chunk size, images, broken-off
 // streams, a jam reported at the end of stream); the rest is the page file the driver writes.
 //
@@ -66,6 +66,8 @@ void SetUpItem(FakeItem* item, FuzzInput& input) {
         item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_EXIF);
     else if (format % 8 == 6)  // a PNG page (engine/png/), buffered as it grows
         item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_PNG);
+    else if (format % 8 == 7)  // a TIFF file (engine/tiff/), buffered as it grows
+        item->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_TIFF);
     // One bit per transfer property: the read fails, answers another type or finds nothing.
     for (size_t i = 0; i < 4; ++i) {
         if (!(faults & (1u << i)))

@@ -162,7 +162,6 @@ TEST_F(TransferTest, FinishedFilesFoldersRawAndOtherFormatsGoStraightToTheApplic
         GUID format;
     } cases[] = {
         {"raw format", kScanCategory, WiaImgFmt_RAW},
-        {"TIFF", kScanCategory, WiaImgFmt_TIFF},
         {"GIF", kScanCategory, WiaImgFmt_GIF},
         {"JPEG 2000", kScanCategory, WiaImgFmt_JPEG2K},
         {"raw RGB", kScanCategory, WiaImgFmt_RAWRGB},

@@ -140,6 +140,11 @@ std::vector<Page> Pages() {
                              WiaImgFmt_PNG, "no IDAT"));
     pages.push_back(
         Listed("bitmap_item_holding_png", hostile_bitmaps::SmallPng(), kInvalidData, kCutShort));
+    // A TIFF item the TIFF form refuses, and a bitmap item holding a TIFF file.
+    pages.push_back(Unlisted("tiff_item_holding_text", Text("not a TIFF: a line of text\n"),
+                             WiaImgFmt_TIFF, "no TIFF signature"));
+    pages.push_back(
+        Listed("bitmap_item_holding_tiff", hostile_bitmaps::SmallTiff(), kInvalidData, kCutShort));
     return pages;
 }
 

@@ -2,10 +2,9 @@
 // of the engine's source check, a file the platform's decoder refuses, an empty and an
 // incomplete page, a page whose end of stream reports a paper jam, document and vendor formats
 // the filter does not list, a placeholder header never rewritten, JPEG and EXIF items the JPEG
-// form refuses and a bitmap item holding a JPEG file, the same for PNG. And the pages of a
-// feeder
-// batch around them, which are adjusted. Shared by the doubles' tests (both builds) and the
-// real module's under Wine.
+// form refuses and a bitmap item holding a JPEG file, the same for PNG and TIFF. And the
+// pages of a feeder batch around them, which are adjusted. Shared by the doubles' tests (both
+// builds) and the real module's under Wine.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +32,7 @@ struct Page {
     // The end of stream's status (S_OK but for the jam).
     uint32_t endStatus = 0;
     // The item's transfer format: the bitmap file's, or `format` (an id the filter does not
-    // list, JPEG, EXIF, PNG).
+    // list, JPEG, EXIF, PNG, TIFF).
     GUID format = {};
     bool bitmapFormat = true;
 };

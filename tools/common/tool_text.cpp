@@ -11,8 +11,6 @@ std::string NotABitmapReason(const unsigned char* bytes, size_t size) {
     };
     if (starts("BM", 2))
         return std::string();
-    if (starts("II*\0", 4) || starts("MM\0*", 4))
-        return "it looks like a TIFF image";
     return size == 0 ? "it is empty" : "it does not start with 'BM'";
 }
 

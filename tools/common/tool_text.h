@@ -8,9 +8,8 @@
 
 namespace tools_common {
 
-// "" for bytes that start as a bitmap file does ("BM"); else why they are none, naming the
-// image form the first bytes show while no registered page form takes it: "it looks like a
-// TIFF image", or "it does not start with 'BM'". (A JPEG or PNG file is its form's to judge.)
+// "" for bytes that start as a bitmap file does ("BM"); else why they are none: "it is empty",
+// or "it does not start with 'BM'". (A JPEG, PNG or TIFF file is its form's to judge.)
 std::string NotABitmapReason(const unsigned char* bytes, size_t size);
 
 // "0x80070057": eight upper-case hex digits.

@@ -187,8 +187,6 @@ TEST(AdjustTool, InputsThatAreNoBitmapAreNamed) {
         const char* reason;
     } cases[] = {
         {"bitmap", {'B', 'M', 0, 0}, ""},
-        {"TIFF, little-endian", {'I', 'I', '*', 0}, "it looks like a TIFF image"},
-        {"TIFF, big-endian", {'M', 'M', 0, '*'}, "it looks like a TIFF image"},
         {"text", {'h', 'e', 'l', 'l', 'o'}, "it does not start with 'BM'"},
         {"one byte", {'B'}, "it does not start with 'BM'"},
         {"empty", {}, "it is empty"},
