@@ -158,12 +158,10 @@ TEST_P(DllNonBitmapFormatTest, ReachesTheApplicationAsTheDriverWroteIt) {
         EXPECT_EQ(app_->Messages()[i].params.ulTransferredBytes, sent[i]) << "message " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, DllNonBitmapFormatTest,
-    ::testing::Values(FormatCase{"GIF", &WiaImgFmt_GIF, {'G', 'I', 'F', '8', '9', 'a'}},
-                      FormatCase{
-                          "TIFF", &WiaImgFmt_TIFF, {'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00}}),
-    test_printers::CaseName());
+INSTANTIATE_TEST_SUITE_P(Formats, DllNonBitmapFormatTest,
+                         ::testing::Values(FormatCase{
+                             "GIF", &WiaImgFmt_GIF, {'G', 'I', 'F', '8', '9', 'a'}}),
+                         test_printers::CaseName());
 
 // A JPEG item is the JPEG form's: buffered (the application told 0 bytes meanwhile) and
 // adjusted at its end of stream into a JPEG, told its true size.

@@ -68,13 +68,8 @@ set(USB --module pkg/TamoScn_USB/${MODULE_NAME} ${CONFIG_ARGS})
 set(NET --module pkg/TamoScn_NET/${MODULE_NAME} ${CONFIG_ARGS})
 
 scan("help" 0 "Usage: tamoscn-scan" --help)
-<<<<<<< HEAD
-scan("help names the registered forms' formats" 0 "--format raw\\|bmp\\|jpeg\\|png\\|exif" --help)
-scan("a format of no registered form" 2 "--format takes raw, bmp, jpeg, png or exif" --format tiff
-=======
-scan("help names the registered forms' formats" 0 "--format raw\\|bmp\\|jpeg\\|tiff\\|exif" --help)
-scan("a format of no registered form" 2 "--format takes raw, bmp, jpeg, tiff or exif" --format png
->>>>>>> 303b68f (Register the TIFF page form: TIFF items buffered and adjusted through the filter (every page), tamoscn-adjust and tamoscn-scan --format tiff; its filter tests, the unadjusted-page rows and the acquisition fuzz target's TIFF items)
+scan("help names the registered forms' formats" 0 "--format raw\\|bmp\\|jpeg\\|png\\|tiff\\|exif" --help)
+scan("a format of no registered form" 2 "--format takes raw, bmp, jpeg, png, tiff or exif" --format gif
      grey6x4.bmp out.bmp)
 scan("bad usage" 2 "unknown option" --frobnicate grey6x4.bmp out.bmp)
 scan("bad number" 2 "takes a number" --brightness lots grey6x4.bmp out.bmp)
