@@ -6,7 +6,15 @@ count, sizes and modes; 8-bit samples exactly the engine's tables applied to the
 of the 8-bit table's; palette indices kept and the colour map through the 16-bit rule; pages the engine keeps, byte
 for byte; every tag kept with its type and count (strip and tile offsets and byte counts
 rewritten, SHORT possibly widened to LONG); EXIF read back through getexif; at most 1.15 times
-the source's size. Files with no page the engine adjusts are refused."""
+the source's size. Files with no page the engine adjusts are refused.
+
+The same files and settings go through one of three routes (--route): the test program itself
+(engine), tamoscn-adjust (adjust), or tamoscn-scan with the filter module, a TIFF item through
+the filter (scan). On the tools' routes the output must be the test program's byte for byte, and
+every check above is made on it; a file the engine refuses is refused by tamoscn-adjust (exit 1,
+no output) and reaches the application as written through the module. --subset takes a few
+files and two settings (the routes under Wine, where every run starts a process of the
+emulator)."""
 import argparse
 import os
 import re
@@ -22,6 +30,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tiff_files import Tag, read_pages, write_tiff  # noqa: E402
 
 SETTINGS = [(150, 300), (-200, 100), (0, -500)]
+SUBSET_SETTINGS = [(150, 300), (0, -500)]
+SUBSET_FILES = {"grey_tiles_lzw_predictor", "grey_big_endian_lzw", "rgb_lzw_predictor",
+                "rgba_lzw", "rgb16_lzw_predictor_big_endian", "palette4", "mixed_three",
+                "mixed_kept", "mixed_sixteen", "jpeg_only"}
+CLASS_ID = "A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6"
 REWRITTEN = {273, 279, 324, 325, 34665, 34853}
 W, H = 96, 72
 
@@ -42,6 +55,19 @@ class Runner:
     def run(self, *argv):
         return subprocess.run(self.prefix + [self.args.adjust, *map(str, argv)],
                               capture_output=True, text=True, timeout=300)
+
+    def route(self, source, out, b, c):
+        """The route's run of `source` into `out`: its exit status and what it said."""
+        args = self.args
+        if args.route == "adjust":
+            argv = [args.tool, "--brightness", b, "--contrast", c, source, out]
+        else:
+            config = ["--config-folder", args.config_folder] if args.config_folder else []
+            argv = [args.tool, "--module", args.module, *config, "--write-config", CLASS_ID,
+                    "--format", "tiff", "--brightness", b, "--contrast", c, source, out]
+        done = subprocess.run(self.prefix + [str(v) for v in argv], capture_output=True,
+                              text=True, errors="replace", timeout=300)
+        return done.returncode, (done.stdout + done.stderr).strip()
 
     def numbers(self, *argv):
         done = self.run(*argv)
@@ -265,18 +291,29 @@ def frames(path):
 def check_case(runner, case, source, b, c):
     args = runner.args
     out = os.path.join(args.work, f"{case}_{b}_{c}.out.tif")
-    done = runner.run(source, out, b, c)
+    engine_out = out if args.route == "engine" else out + ".engine.tif"
+    done = runner.run(source, engine_out, b, c)
     source_pages = read_pages(source)
     kinds = [page_kind(tags) for tags, _ in source_pages]
     label = f"{case} at {b}/{c}"
     if all(k == "kept" for k in kinds):
-        if done.returncode != 3 or "no page the engine adjusts" not in done.stdout or os.path.exists(out):
+        if done.returncode != 3 or "no page the engine adjusts" not in done.stdout or os.path.exists(engine_out):
             fail(label, f"expected the refusal 'no page the engine adjusts', got exit "
                         f"{done.returncode}: {done.stdout.strip()}")
+        if args.route != "engine":
+            check_route_refusal(runner, label, source, out, b, c)
         return
     if done.returncode != 0:
         fail(label, f"exit {done.returncode}: {done.stdout.strip()} {done.stderr.strip()}")
         return
+    if args.route != "engine":
+        code, said = runner.route(source, out, b, c)
+        if code != 0 or not os.path.exists(out):
+            fail(label, f"{args.route}: exit {code}: {said}")
+            return
+        if open(out, "rb").read() != open(engine_out, "rb").read():
+            fail(label, f"{args.route}: not the engine's bytes ({said})")
+            return
     source_size, out_size = os.path.getsize(source), os.path.getsize(out)
     if out_size > 1.15 * source_size:
         fail(label, f"{out_size} bytes from a source of {source_size} (over 1.15x)")
@@ -365,6 +402,21 @@ def check_case(runner, case, source, b, c):
             fail(label, f"page {i}: ICC profile not kept")
 
 
+def check_route_refusal(runner, label, source, out, b, c):
+    """A file the engine refuses: tamoscn-adjust says so (exit 1, no output); through the
+    module the application receives it as the driver wrote it."""
+    if os.path.exists(out):
+        os.remove(out)
+    code, said = runner.route(source, out, b, c)
+    if runner.args.route == "adjust":
+        if code != 1 or os.path.exists(out):
+            fail(label, f"adjust: exit {code} ({said}), a refusal (exit 1) with no output expected")
+        return
+    same = os.path.exists(out) and open(out, "rb").read() == open(source, "rb").read()
+    if code != 0 or not same:
+        fail(label, f"scan: exit {code} ({said}), the file as written expected")
+
+
 def plain_samples(tiffcp, path, work):
     """Every page's samples as libtiff decodes them (tiffcp -c none), strips joined: a numpy
     array per page, 16-bit pages as uint16."""
@@ -415,19 +467,40 @@ def main():
     parser.add_argument("--tiffdump", required=True)
     parser.add_argument("--tiffinfo", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--route", choices=("engine", "adjust", "scan"), default="engine")
+    parser.add_argument("--tool", help="tamoscn-adjust or tamoscn-scan, for their routes")
+    parser.add_argument("--module", help="the filter module, for the scan route")
+    parser.add_argument("--config-folder", help="the scan route's configuration (host build)")
+    parser.add_argument("--subset", action="store_true")
     args = parser.parse_args()
+    if args.route != "engine" and not args.tool:
+        parser.error(f"--route {args.route} needs --tool")
+    if args.route == "scan" and not args.module:
+        parser.error("--route scan needs --module")
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     runner = Runner(args)
     files = make_files(args.work, args.tiffcp, np.random.default_rng(37))
-    for case, path in sorted(files.items()):
-        for b, c in SETTINGS:
+    settings = SUBSET_SETTINGS if args.subset else SETTINGS
+    cases = [(case, path) for case, path in sorted(files.items())
+             if not args.subset or case in SUBSET_FILES]
+    for case, path in cases:
+        for b, c in settings:
             check_case(runner, case, path, b, c)
+    if args.route == "scan" and runner.prefix and not args.config_folder:
+        # Under Wine the configuration was written into the prefix's own folder.
+        prefix = subprocess.run(runner.prefix + ["--prefix"], capture_output=True,
+                                text=True).stdout.strip()
+        written = os.path.join(prefix, "drive_c", "ProgramData", "Tamo", "TamoScn_NET",
+                               "TAMOSCN_ConfigMain.ini")
+        if prefix and os.path.exists(written):
+            os.remove(written)
     exif = dict(Image.open(files["grey_none"]).getexif().get_ifd(0x8769))
     gps = dict(Image.open(files["grey_none"]).getexif().get_ifd(0x8825))
     if 36867 not in exif or 37500 not in exif or 1 not in gps:
         fail("grey_none", f"the generated EXIF or GPS lacks its fields: {exif} {gps}")
-    print(f"{len(files)} files x {len(SETTINGS)} settings; {len(failures)} failures")
+    print(f"route {args.route}: {len(cases)} files x {len(settings)} settings; "
+          f"{len(failures)} failures")
     return 1 if failures else 0
 
 
