@@ -3,15 +3,17 @@
 #
 #   1. installs what is missing (scripts/bootstrap) and builds the host preset
 #   2. draws the sample pages (tamoscn-chart): an 8-bit grey page and a 24-bit colour page;
-#      and a JPEG page, the colour page through cjpeg (quality 85, 4:2:0); and a PNG page, the
-#      colour page saved as PNG by Pillow (its default level and filters)
+#      and a JPEG page, the colour page through cjpeg (quality 85, 4:2:0); a PNG page, the
+#      colour page saved as PNG by Pillow (its default level and filters); and a TIFF page,
+#      the colour page through Pillow (LZW with the horizontal predictor)
 #   3. adjusts each page with the engine alone (tamoscn-adjust)
 #   4. scans each page through the filter module as the acquisition service would, when the
 #      scan tool is built (tamoscn-scan): through TAMOSCN_ImageFilter.so on the host, and
 #      through the real TAMOSCN_ImageFilter.dll under Wine (windows preset); the JPEG page as
-#      a JPEG item (--format jpeg), the PNG page as a PNG item (--format png)
+#      a JPEG item (--format jpeg), the PNG page as a PNG item (--format png), the TIFF
+#      page as a TIFF item (--format tiff)
 #   5. writes a before-and-after PNG per page (and per route in out/compare/); the JPEG
-#      page's decoded by djpeg, the PNG page's read by Pillow
+#      page's decoded by djpeg, the PNG page's read by Pillow, the TIFF page's by Pillow
 #
 # Usage: ./run.sh [--brightness N] [--contrast N] [--no-windows] [--help]
 #   N from -1000 to 1000 (1000 is full scale), passed on to every tool;
@@ -42,7 +44,7 @@ while [ $# -gt 0 ]; do
             shift 2
             ;;
         --no-windows) windows=0; shift ;;
-        -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "run.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -57,6 +59,9 @@ JPEG_PAGE=colour
 # The PNG sample page: the colour page as a scanner that sends PNG would (Pillow).
 PNG_PAGE=colour
 PYTHON=/usr/bin/python3
+# The TIFF sample page: the colour page as a scanner that sends TIFF would (Pillow, LZW with
+# the horizontal predictor).
+TIFF_PAGE=colour
 # The class id that the sample driver package names in its configuration file.
 CLASS_ID="5D1C2A9E-7B3F-4E60-9A1D-0C8E2F4B6A73"
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -140,11 +145,23 @@ else
     failed "making the PNG page (Pillow)" "$LOGS/png-$PNG_PAGE.log"
 fi
 
+tiff=0
+if logged "$LOGS/tiff-$TIFF_PAGE.log" /usr/bin/python3 -c 'import sys
+from PIL import Image
+Image.open(sys.argv[1]).save(sys.argv[2], compression="tiff_lzw", tiffinfo={317: 2})' \
+    "$OUT/pages/$TIFF_PAGE.bmp" "$OUT/pages/$TIFF_PAGE.tif"; then
+    tiff=1
+    note "out/pages/$TIFF_PAGE.tif: the $TIFF_PAGE page as a TIFF (LZW with predictor, $(stat -c %s "$OUT/pages/$TIFF_PAGE.tif") bytes)"
+else
+    failed "making the TIFF page (Pillow)" "$LOGS/tiff-$TIFF_PAGE.log"
+fi
+
 # Each route records the folder of its results; the last one that ran gives the pictures.
-# The routes that adjusted the JPEG page too, and the PNG page.
+# The routes that adjusted the JPEG page too, the PNG page and the TIFF page.
 routes=()
 jpeg_routes=()
 png_routes=()
+tiff_routes=()
 
 # --- 3. the engine alone ------------------------------------------------------------------
 route_adjust() {
@@ -177,6 +194,14 @@ route_adjust() {
         jpeg_routes+=(adjust)
     else
         failed "tamoscn-adjust on the JPEG page" "$LOGS/adjust-$JPEG_PAGE-jpeg.log"
+    fi
+    [ "$tiff" = 1 ] || return
+    if logged "$LOGS/adjust-$TIFF_PAGE-tiff.log" "$ADJUST" --brightness "$brightness" \
+        --contrast "$contrast" "$OUT/pages/$TIFF_PAGE.tif" "$OUT/adjust/$TIFF_PAGE.tif"; then
+        note "TIFF page: out/adjust/$TIFF_PAGE.tif ($(stat -c %s "$OUT/adjust/$TIFF_PAGE.tif") bytes)"
+        tiff_routes+=(adjust)
+    else
+        failed "tamoscn-adjust on the TIFF page" "$LOGS/adjust-$TIFF_PAGE-tiff.log"
     fi
 }
 
@@ -240,6 +265,19 @@ scan_pages() {
     else
         tail -n 15 "$LOGS/$name-$JPEG_PAGE-jpeg.log" | sed 's/^/   | /'
         failed "$name scan of the JPEG page" "$LOGS/$name-$JPEG_PAGE-jpeg.log"
+    fi
+    # The TIFF page as a TIFF item, the same way, kept TIFF in its own compression.
+    [ "$tiff" = 1 ] || return
+    if "$@" "${config[@]}" --format tiff --brightness "$brightness" --contrast "$contrast" \
+        --resolution 100 "$OUT/pages/$TIFF_PAGE.tif" "$OUT/$name/$TIFF_PAGE.tif" \
+        >"$LOGS/$name-$TIFF_PAGE-tiff.log" 2>&1; then
+        note "TIFF page: out/$name/$TIFF_PAGE.tif; what the application saw:"
+        grep -E 'message|status|end-of-stream|saved' "$LOGS/$name-$TIFF_PAGE-tiff.log" |
+            tr '\r' '\n' | grep -v '^$' | tail -n 4 | sed 's/^/     /'
+        tiff_routes+=("$name")
+    else
+        tail -n 15 "$LOGS/$name-$TIFF_PAGE-tiff.log" | sed 's/^/   | /'
+        failed "$name scan of the TIFF page" "$LOGS/$name-$TIFF_PAGE-tiff.log"
     fi
 }
 
@@ -392,11 +430,49 @@ if [ ${#png_routes[@]} -gt 0 ]; then
     done
 fi
 
+# The TIFF page: decoded by Pillow (libtiff) for the pictures, and the same TIFF bytes from
+# every route.
+if [ ${#tiff_routes[@]} -gt 0 ]; then
+    decoded="$OUT/compare/decoded"
+    mkdir -p "$decoded"
+    to_bmp='import sys
+from PIL import Image
+Image.open(sys.argv[1]).convert("RGB").save(sys.argv[2], "BMP")'
+    if logged "$LOGS/decode-$TIFF_PAGE-tiff.log" /usr/bin/python3 -c "$to_bmp" \
+        "$OUT/pages/$TIFF_PAGE.tif" "$decoded/$TIFF_PAGE-tiff.bmp"; then
+        for route in "${tiff_routes[@]}"; do
+            if ! logged "$LOGS/compare-$route-$TIFF_PAGE-tiff.log" sh -c \
+                '/usr/bin/python3 -c "$1" "$2" "$3" && "$4" compare "$5" "$3" "$6"' compare \
+                "$to_bmp" "$OUT/$route/$TIFF_PAGE.tif" "$decoded/$TIFF_PAGE-tiff-$route.bmp" \
+                "$CHART" "$decoded/$TIFF_PAGE-tiff.bmp" "$OUT/compare/$TIFF_PAGE-tiff-$route.png"; then
+                failed "comparing the TIFF page ($route)" "$LOGS/compare-$route-$TIFF_PAGE-tiff.log"
+            fi
+        done
+        main_route=${tiff_routes[${#tiff_routes[@]} - 1]}
+        if [ -f "$OUT/compare/$TIFF_PAGE-tiff-$main_route.png" ]; then
+            cp "$OUT/compare/$TIFF_PAGE-tiff-$main_route.png" "$OUT/tiff-before-after.png"
+            note "out/tiff-before-after.png (left: the TIFF page, right: $main_route; decoded by Pillow)"
+        fi
+    else
+        failed "decoding the TIFF page (Pillow)" "$LOGS/decode-$TIFF_PAGE-tiff.log"
+    fi
+    for route in "${tiff_routes[@]}"; do
+        [ "$route" = "${tiff_routes[0]}" ] && continue
+        if cmp -s "$OUT/${tiff_routes[0]}/$TIFF_PAGE.tif" "$OUT/$route/$TIFF_PAGE.tif"; then
+            note "TIFF page: $route identical to ${tiff_routes[0]}"
+        else
+            note "TIFF page: $route DIFFERS from ${tiff_routes[0]}"
+            failures+=("TIFF page $route differs from ${tiff_routes[0]}")
+        fi
+    done
+fi
+
 step "done"
 note "sample pages:   out/pages/"
 for route in "${routes[@]}"; do note "results:        out/$route/"; done
 note "side by side:   out/*-before-after.png (the JPEG page: out/jpeg-before-after.png), out/compare/"
 note "                the PNG page: out/png-before-after.png"
+note "                the TIFF page: out/tiff-before-after.png"
 note "logs:           out/logs/"
 if [ ${#failures[@]} -gt 0 ]; then
     printf '\nrun.sh: %d step(s) failed:\n' "${#failures[@]}"
