@@ -143,8 +143,8 @@ std::vector<Page> Pages() {
     // A TIFF item the TIFF form refuses, and a bitmap item holding a TIFF file.
     pages.push_back(Unlisted("tiff_item_holding_text", Text("not a TIFF: a line of text\n"),
                              WiaImgFmt_TIFF, "no TIFF signature"));
-    pages.push_back(
-        Listed("bitmap_item_holding_tiff", hostile_bitmaps::SmallTiff(), kInvalidData, kCutShort));
+    pages.push_back(Listed("bitmap_item_holding_tiff", hostile_bitmaps::SmallTiff(), kInvalidData,
+                           kNoSignature));
     return pages;
 }
 
