@@ -11,9 +11,9 @@ const char* UsageText() {
     return "usage: tamoscn-adjust [--brightness N] [--contrast N] "
            "[--crop LEFT,TOP,WIDTH,HEIGHT] INPUT OUTPUT\n"
            "  Adjusts brightness and contrast (-1000..1000, 0 = unchanged) of a page file (a\n"
-           "  bitmap file, a JPEG file or a PNG file, known by its content) and writes the\n"
-           "  result, in the same form, to OUTPUT. A crop of width or height 0 is no crop\n"
-           "  (JPEG, PNG: none).\n"
+           "  bitmap file, a JPEG file, a PNG file or a TIFF file, known by its content) and\n"
+           "  writes the result, in the same form, to OUTPUT. A crop of width or height 0 is\n"
+           "  no crop (JPEG, PNG, TIFF: none).\n"
            "  Exit status: 0 success, 1 the adjustment failed, 2 bad usage.\n"
            "  --version prints the version of this build.\n";
 }
