@@ -5,7 +5,7 @@
 #   2. draws the sample pages (tamoscn-chart): an 8-bit grey page and a 24-bit colour page;
 #      and a JPEG page, the colour page through cjpeg (quality 85, 4:2:0); a PNG page, the
 #      colour page saved as PNG by Pillow (its default level and filters); and a TIFF page,
-#      the colour page through Pillow (LZW with the horizontal predictor)
+#      the colour page with seeded noise through Pillow (LZW with the horizontal predictor)
 #   3. adjusts each page with the engine alone (tamoscn-adjust)
 #   4. scans each page through the filter module as the acquisition service would, when the
 #      scan tool is built (tamoscn-scan): through TAMOSCN_ImageFilter.so on the host, and
@@ -59,8 +59,8 @@ JPEG_PAGE=colour
 # The PNG sample page: the colour page as a scanner that sends PNG would (Pillow).
 PNG_PAGE=colour
 PYTHON=/usr/bin/python3
-# The TIFF sample page: the colour page as a scanner that sends TIFF would (Pillow, LZW with
-# the horizontal predictor).
+# The TIFF sample page: the colour page as a scanner that sends TIFF would (with a little
+# seeded noise, through Pillow, LZW with the horizontal predictor).
 TIFF_PAGE=colour
 # The class id that the sample driver package names in its configuration file.
 CLASS_ID="5D1C2A9E-7B3F-4E60-9A1D-0C8E2F4B6A73"
@@ -146,12 +146,19 @@ else
 fi
 
 tiff=0
+# A scanner's page carries sensor noise (seeded: the same file every run); the chart's flat
+# areas alone compress so far that the adjusted page would pass the TIFF form's size bound
+# (1.15 times the source) and reach the application unadjusted.
 if logged "$LOGS/tiff-$TIFF_PAGE.log" /usr/bin/python3 -c 'import sys
+import numpy as np
 from PIL import Image
-Image.open(sys.argv[1]).save(sys.argv[2], compression="tiff_lzw", tiffinfo={317: 2})' \
+page = np.asarray(Image.open(sys.argv[1]).convert("RGB")).astype(np.int16)
+noise = np.random.default_rng(37).integers(-3, 4, size=page.shape)
+page = np.clip(page + noise, 0, 255).astype(np.uint8)
+Image.fromarray(page).save(sys.argv[2], compression="tiff_lzw", tiffinfo={317: 2})' \
     "$OUT/pages/$TIFF_PAGE.bmp" "$OUT/pages/$TIFF_PAGE.tif"; then
     tiff=1
-    note "out/pages/$TIFF_PAGE.tif: the $TIFF_PAGE page as a TIFF (LZW with predictor, $(stat -c %s "$OUT/pages/$TIFF_PAGE.tif") bytes)"
+    note "out/pages/$TIFF_PAGE.tif: the $TIFF_PAGE page as a TIFF (seeded noise, LZW with predictor, $(stat -c %s "$OUT/pages/$TIFF_PAGE.tif") bytes)"
 else
     failed "making the TIFF page (Pillow)" "$LOGS/tiff-$TIFF_PAGE.log"
 fi
