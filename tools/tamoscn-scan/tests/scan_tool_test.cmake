@@ -81,8 +81,6 @@ scan("no configuration, id given" 1 "E_FAIL" ${USB} --clsid ${ID} grey6x4.bmp ou
 scan("bad class id option" 2 "--write-config needs" ${USB} --write-config nonsense grey6x4.bmp out.bmp)
 scan("bad --clsid" 2 "--clsid needs" ${USB} --clsid {nonsense} grey6x4.bmp out.bmp)
 scan("unknown short option" 2 "unknown option -b" -b 100 grey6x4.bmp out.bmp)
-scan("a TIFF given as input" 1 "not a bitmap file: it looks like a TIFF image" ${USB} looks.tif
-     out.bmp)
 
 scan("USB variant, adjusted grey" 0 "USB variant.*end-of-stream.*saved"
      ${USB} --write-config ${ID} --brightness 300 --contrast 200 --chunk-size 100
@@ -137,6 +135,11 @@ expect_same("raw format is not filtered" grey6x4.bmp raw.bmp)
 scan("a broken PNG as a PNG item" 0 "saved" ${USB} --format png
      --brightness 300 looks.png looks-out.png)
 expect_same("a broken PNG as a PNG item" looks.png looks-out.png)
+# A TIFF file is the TIFF form's: this one is a header and an empty directory, so the
+# application receives it as written.
+scan("a broken TIFF as a TIFF item" 0 "saved" ${USB} --format tiff --brightness 300 looks.tif
+     looks-out.tif)
+expect_same("a broken TIFF as a TIFF item" looks.tif looks-out.tif)
 scan("finished file: no filter" 0 "takes no part" ${USB} --category finished-file --brightness 500
      grey6x4.bmp finished.bmp)
 expect_same("finished file: no filter" grey6x4.bmp finished.bmp)
