@@ -38,21 +38,21 @@ std::vector<PngSeed> PngSeedFiles() {
                  {"grey_alpha8", 4, 8}, {"grey_alpha16", 4, 16}, {"rgba8", 6, 8},
                  {"rgba16", 6, 16}};
     for (const auto& kind : kinds) {
-        png_test::PageSpec spec;
-        spec.width = 9;
-        spec.height = 5;
-        spec.colour = kind.colour;
-        spec.depth = kind.depth;
-        seeds.push_back({kind.name, png_test::Page(spec)});
+        png_test::PageRecipe recipe;
+        recipe.width = 9;
+        recipe.height = 5;
+        recipe.colour = kind.colour;
+        recipe.depth = kind.depth;
+        seeds.push_back({kind.name, png_test::Page(recipe)});
     }
-    png_test::PageSpec chunks;
+    png_test::PageRecipe chunks;
     chunks.extra = {Chunk("gAMA", {0, 0, 0xB1, 0x8F}), Chunk("bKGD", {0, 1, 0, 2, 0, 3}),
                     Chunk("tRNS", {0, 9, 0, 8, 0, 7}), Chunk("prvT", {1}), Chunk("saFe", {2})};
     seeds.push_back({"rgb8_chunks", png_test::Page(chunks)});
-    png_test::PageSpec split;
+    png_test::PageRecipe split;
     split.idatPiece = 7;
     seeds.push_back({"rgb8_split", png_test::Page(split)});
-    png_test::PageSpec palette;
+    png_test::PageRecipe palette;
     palette.colour = 3;
     palette.extra = {Chunk("tRNS", {0, 10, 200}), Chunk("bKGD", {4})};
     seeds.push_back({"palette8_chunks", png_test::Page(palette)});

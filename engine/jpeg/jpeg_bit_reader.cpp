@@ -2,23 +2,23 @@
 
 namespace jpeg {
 
-void HuffmanDecoder::Build(const HuffmanSpec& spec) {
+void HuffmanDecoder::Build(const HuffmanTable& definition) {
     for (auto& entry : fast)
         entry = 0;
     int k = 0;
     int32_t code = 0;
     for (int length = 1; length <= 16; ++length) {
         offset[length] = k - code;
-        for (int i = 0; i < spec.counts[length]; ++i, ++k, ++code) {
-            symbols[k] = spec.symbols[k];
+        for (int i = 0; i < definition.counts[length]; ++i, ++k, ++code) {
+            symbols[k] = definition.symbols[k];
             if (length <= kLookBits) {
                 const int spare = kLookBits - length;
                 for (int j = 0; j < (1 << spare); ++j)
                     fast[(code << spare) | j] =
-                        static_cast<uint16_t>(length << 8 | spec.symbols[k]);
+                        static_cast<uint16_t>(length << 8 | definition.symbols[k]);
             }
         }
-        maxCode[length] = spec.counts[length] ? code - 1 : -1;
+        maxCode[length] = definition.counts[length] ? code - 1 : -1;
         code <<= 1;
     }
     maxCode[0] = -1;

@@ -13,7 +13,7 @@ namespace jpeg {
 class HuffmanDecoder {
   public:
     // From a table ReadHuffmanTable accepted (so its codes are canonical and fit).
-    void Build(const HuffmanSpec& spec);
+    void Build(const HuffmanTable& definition);
 
     static constexpr int kLookBits = 9;
     uint16_t fast[1 << kLookBits];  // length << 8 | symbol; length 0: a longer code

@@ -198,8 +198,8 @@ class Decoder {
         return S_OK;
     }
 
-    void SetTable(const HuffmanSpec& spec, int id, bool isAc) {
-        (isAc ? ac_ : dc_)[id].Build(spec);
+    void SetTable(const HuffmanTable& definition, int id, bool isAc) {
+        (isAc ? ac_ : dc_)[id].Build(definition);
     }
 
     Refusal Scan(const Segment& sos, uint16_t restartInterval);
@@ -319,12 +319,12 @@ HRESULT DecodeJpeg(const BYTE* file, size_t size, const Frame& frame, Planes* pl
             const BYTE* p = s.payload;
             size_t left = s.length;
             while (left) {
-                HuffmanSpec spec;
+                HuffmanTable definition;
                 int id = 0;
                 bool isAc = false;
-                if (!ReadHuffmanTable(&p, &left, &spec, &id, &isAc, refusal))
+                if (!ReadHuffmanTable(&p, &left, &definition, &id, &isAc, refusal))
                     return S_FALSE;
-                decoder.SetTable(spec, id, isAc);
+                decoder.SetTable(definition, id, isAc);
             }
         } else if (s.marker == kDri) {
             restartInterval = static_cast<uint16_t>(s.payload[0] << 8 | s.payload[1]);

@@ -447,14 +447,14 @@ bool WriteTables(const Frame& frame, const Counts& counts, Codes* codes, ByteBui
     const int slots = frame.count == 1 ? 1 : 2;
     for (int slot = 0; slot < slots; ++slot) {
         for (int ac = 0; ac < 2; ++ac) {
-            HuffmanSpec spec;
-            OptimalHuffmanTable(ac ? counts.ac[slot] : counts.dc[slot], &spec);
-            (ac ? codes->ac : codes->dc)[slot].Build(spec);
+            HuffmanTable definition;
+            OptimalHuffmanTable(ac ? counts.ac[slot] : counts.dc[slot], &definition);
+            (ac ? codes->ac : codes->dc)[slot].Build(definition);
             BYTE payload[17 + 256];
             payload[0] = static_cast<BYTE>(ac << 4 | slot);
-            std::memcpy(payload + 1, spec.counts + 1, 16);
-            std::memcpy(payload + 17, spec.symbols, spec.total);
-            if (!AppendSegment(out, kDht, payload, 17 + spec.total))
+            std::memcpy(payload + 1, definition.counts + 1, 16);
+            std::memcpy(payload + 17, definition.symbols, definition.total);
+            if (!AppendSegment(out, kDht, payload, 17 + definition.total))
                 return false;
         }
     }

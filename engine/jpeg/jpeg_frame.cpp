@@ -260,10 +260,10 @@ Refusal CheckJpegFile(const BYTE* file, size_t size, Frame* frame) {
                 if (!left)
                     return InvalidData("Huffman table cut short");
                 while (left) {
-                    HuffmanSpec spec;
+                    HuffmanTable definition;
                     int id = 0;
                     bool isAc = false;
-                    if (!ReadHuffmanTable(&p, &left, &spec, &id, &isAc, &refusal))
+                    if (!ReadHuffmanTable(&p, &left, &definition, &id, &isAc, &refusal))
                         return refusal;
                     (isAc ? tables.ac : tables.dc)[id] = true;
                 }

@@ -57,7 +57,7 @@ bool TreeLengths(const uint64_t counts[256], int codeSize[257]) {
 
 }  // namespace
 
-void OptimalHuffmanTable(const uint64_t counts[256], HuffmanSpec* spec) {
+void OptimalHuffmanTable(const uint64_t counts[256], HuffmanTable* definition) {
     int codeSize[257];
     uint64_t scaled[256];
     bool any = false;
@@ -93,10 +93,10 @@ void OptimalHuffmanTable(const uint64_t counts[256], HuffmanSpec* spec) {
     while (bits[longest] == 0)
         --longest;
     --bits[longest];  // the held-back code point, the longest code, goes
-    spec->counts[0] = 0;
+    definition->counts[0] = 0;
     int total = 0;
     for (int i = 1; i <= 16; ++i) {
-        spec->counts[i] = static_cast<BYTE>(bits[i]);
+        definition->counts[i] = static_cast<BYTE>(bits[i]);
         total += bits[i];
     }
     // Symbols by code length, each length in symbol order.
@@ -104,19 +104,19 @@ void OptimalHuffmanTable(const uint64_t counts[256], HuffmanSpec* spec) {
     for (int length = 1; length <= kMaxLength && p < total; ++length)
         for (int s = 0; s < 256 && p < total; ++s)
             if (codeSize[s] == length)
-                spec->symbols[p++] = static_cast<BYTE>(s);
-    spec->total = total;
+                definition->symbols[p++] = static_cast<BYTE>(s);
+    definition->total = total;
 }
 
-void HuffmanEncoder::Build(const HuffmanSpec& spec) {
+void HuffmanEncoder::Build(const HuffmanTable& definition) {
     uint32_t next = 0;
     int k = 0;
     for (int i = 0; i < 256; ++i)
         length[i] = 0;
     for (int len = 1; len <= 16; ++len) {
-        for (int i = 0; i < spec.counts[len]; ++i, ++k) {
-            code[spec.symbols[k]] = static_cast<uint16_t>(next++);
-            length[spec.symbols[k]] = static_cast<BYTE>(len);
+        for (int i = 0; i < definition.counts[len]; ++i, ++k) {
+            code[definition.symbols[k]] = static_cast<uint16_t>(next++);
+            length[definition.symbols[k]] = static_cast<BYTE>(len);
         }
         next <<= 1;
     }

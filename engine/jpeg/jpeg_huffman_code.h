@@ -10,12 +10,12 @@ namespace jpeg {
 
 // The table for symbols 0..255 counted `counts` times (at least one counted). One code
 // point is held back so that no code is all ones. Ties go the same way on every platform.
-void OptimalHuffmanTable(const uint64_t counts[256], HuffmanSpec* spec);
+void OptimalHuffmanTable(const uint64_t counts[256], HuffmanTable* definition);
 
 struct HuffmanEncoder {
     uint16_t code[256] = {};
     BYTE length[256] = {};  // 0: the symbol has no code
-    void Build(const HuffmanSpec& spec);
+    void Build(const HuffmanTable& definition);
 };
 
 }  // namespace jpeg

@@ -41,7 +41,7 @@ bool ReadQuantTable(const BYTE** p, size_t* left, QuantTable* table, int* id, Re
     return true;
 }
 
-bool ReadHuffmanTable(const BYTE** p, size_t* left, HuffmanSpec* spec, int* id, bool* isAc,
+bool ReadHuffmanTable(const BYTE** p, size_t* left, HuffmanTable* definition, int* id, bool* isAc,
                       Refusal* refusal) {
     if (*left < 17) {
         *refusal = InvalidData("Huffman table cut short");
@@ -55,10 +55,10 @@ bool ReadHuffmanTable(const BYTE** p, size_t* left, HuffmanSpec* spec, int* id, 
         return false;
     }
     int total = 0;
-    spec->counts[0] = 0;
+    definition->counts[0] = 0;
     for (int length = 1; length <= 16; ++length) {
-        spec->counts[length] = (*p)[length];
-        total += spec->counts[length];
+        definition->counts[length] = (*p)[length];
+        total += definition->counts[length];
     }
     if (total == 0) {
         *refusal = InvalidData("empty Huffman table");
@@ -71,7 +71,7 @@ bool ReadHuffmanTable(const BYTE** p, size_t* left, HuffmanSpec* spec, int* id, 
     // Canonical codes: after the codes of each length, the next code must still fit it.
     uint32_t code = 0;
     for (int length = 1; length <= 16; ++length) {
-        code += spec->counts[length];
+        code += definition->counts[length];
         if (code > (uint32_t{1} << length)) {
             *refusal = InvalidData("oversubscribed Huffman table");
             return false;
@@ -85,9 +85,9 @@ bool ReadHuffmanTable(const BYTE** p, size_t* left, HuffmanSpec* spec, int* id, 
             *refusal = InvalidData("Huffman symbol outside 8-bit JPEG's sizes");
             return false;
         }
-        spec->symbols[i] = symbol;
+        definition->symbols[i] = symbol;
     }
-    spec->total = total;
+    definition->total = total;
     *p += 17 + total;
     *left -= 17 + total;
     return true;

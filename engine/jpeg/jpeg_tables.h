@@ -19,7 +19,7 @@ struct QuantTable {
 
 // A Huffman table as coded: counts of codes of each length 1..16 and the symbols in code
 // order.
-struct HuffmanSpec {
+struct HuffmanTable {
     BYTE counts[17] = {};  // counts[1..16]
     BYTE symbols[256] = {};
     int total = 0;
@@ -29,7 +29,7 @@ struct HuffmanSpec {
 // [*p, *p + *left), advancing both; false with `*refusal` set when it is not a valid table.
 // `*id` is the table's slot 0..3; a Huffman table's `*isAc` its class.
 bool ReadQuantTable(const BYTE** p, size_t* left, QuantTable* table, int* id, Refusal* refusal);
-bool ReadHuffmanTable(const BYTE** p, size_t* left, HuffmanSpec* spec, int* id, bool* isAc,
+bool ReadHuffmanTable(const BYTE** p, size_t* left, HuffmanTable* definition, int* id, bool* isAc,
                       Refusal* refusal);
 
 }  // namespace jpeg

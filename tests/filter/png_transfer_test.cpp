@@ -17,12 +17,12 @@ namespace {
 
 // A colour page of 40 x 12 with a pHYs and a tEXt chunk: about two kilobytes.
 std::vector<uint8_t> ColourPngPage() {
-    png_test::PageSpec spec;
-    spec.width = 40;
-    spec.height = 12;
-    spec.extra = {png_test::Chunk("pHYs", {0, 0, 0x2E, 0x23, 0, 0, 0x2E, 0x23, 1}),
-                  png_test::Chunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'p', 'a', 'g', 'e'})};
-    return png_test::Page(spec);
+    png_test::PageRecipe recipe;
+    recipe.width = 40;
+    recipe.height = 12;
+    recipe.extra = {png_test::Chunk("pHYs", {0, 0, 0x2E, 0x23, 0, 0, 0x2E, 0x23, 1}),
+                    png_test::Chunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'p', 'a', 'g', 'e'})};
+    return png_test::Page(recipe);
 }
 
 // What the PNG form writes for `file`: the expected content of the application's stream.

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-struct JpegSpec {
+struct JpegRecipe {
     int width = 24, height = 16;
     int components = 1;  // 1 or 3 (the frame may say otherwise: frameComponents)
     int sampling[3] = {0x11, 0x11, 0x11};
@@ -29,12 +29,12 @@ struct JpegSpec {
 
 // The file; the frame's height and width as given (overflowing 16 bits is the caller's to
 // avoid, or to want).
-std::vector<uint8_t> BuildJpeg(const JpegSpec& spec);
+std::vector<uint8_t> BuildJpeg(const JpegRecipe& recipe);
 
 // A whole segment: marker, length (payload + 2), payload.
 std::vector<uint8_t> JpegSegment(uint8_t marker, const std::vector<uint8_t>& payload);
 
-// A 4:2:0 colour page of `width` x `height` with the spec's defaults otherwise.
+// A 4:2:0 colour page of `width` x `height` with the recipe's defaults otherwise.
 std::vector<uint8_t> BuildColourJpeg420(int width, int height);
 
 // The offset of the first segment with `marker` (its 0xFF), or the file's size.

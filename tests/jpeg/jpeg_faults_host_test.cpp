@@ -16,18 +16,18 @@ namespace {
 
 struct FaultPage {
     const char* name;
-    JpegSpec spec;
+    JpegRecipe recipe;
 };
 
 std::vector<FaultPage> FaultPages() {
-    JpegSpec grey;
-    JpegSpec colour;
+    JpegRecipe grey;
+    JpegRecipe colour;
     colour.components = 3;
     colour.sampling[0] = 0x22;
     colour.width = 45;
     colour.height = 29;
     colour.restartInterval = 2;
-    JpegSpec progressive = colour;
+    JpegRecipe progressive = colour;
     progressive.sof = 0xC2;
     progressive.restartInterval = 0;
     return {{"Grey", grey}, {"Colour420", colour}, {"Progressive", progressive}};
@@ -38,7 +38,7 @@ class JpegFaultsHostTest : public FaultSeamFixture<::testing::TestWithParam<Faul
 // A refused allocation is a failure (E_OUTOFMEMORY), never a refusal; the destination then
 // holds nothing and nothing is left allocated.
 TEST_P(JpegFaultsHostTest, EveryAllocationRefusedFailsCleanly) {
-    const std::vector<uint8_t> file = BuildJpeg(GetParam().spec);
+    const std::vector<uint8_t> file = BuildJpeg(GetParam().recipe);
     ComPtr<IStream> destination = EmptyStream();
     ASSERT_TRUE(AdjustJpegPage(file.data(), file.size(), destination.get(), Adjustment(150, 300))
                     .IsAdjusted());
@@ -69,7 +69,7 @@ TEST_P(JpegFaultsHostTest, EveryAllocationRefusedFailsCleanly) {
 }
 
 TEST_P(JpegFaultsHostTest, EveryWriteFailingGivesBackTheGrowth) {
-    const std::vector<uint8_t> file = BuildJpeg(GetParam().spec);
+    const std::vector<uint8_t> file = BuildJpeg(GetParam().recipe);
     host_faults::FailNth(host_faults::Kind::StreamWrite, 1, kWriteFault);
     ComPtr<IStream> destination = EmptyStream();
     const PageAnswer answer =
@@ -88,12 +88,12 @@ INSTANTIATE_TEST_SUITE_P(Pages, JpegFaultsHostTest, ::testing::ValuesIn(FaultPag
 // written file (reserved at the source's size and an eighth) and a small constant (the
 // writer's 64 KiB block, a few rows per component); the source is the caller's.
 TEST(JpegMemoryHostTest, PeakIsThePlanesTheFileAndASmallConstant) {
-    JpegSpec spec;
-    spec.components = 3;
-    spec.sampling[0] = 0x22;
-    spec.width = 800;
-    spec.height = 600;
-    const std::vector<uint8_t> file = BuildJpeg(spec);
+    JpegRecipe recipe;
+    recipe.components = 3;
+    recipe.sampling[0] = 0x22;
+    recipe.width = 800;
+    recipe.height = 600;
+    const std::vector<uint8_t> file = BuildJpeg(recipe);
     ComPtr<IStream> destination = EmptyStream();
     host_faults::ResetPeak();
     const size_t before = host_faults::LiveBytes();

@@ -29,12 +29,12 @@ void PrintTo(const HostileJpeg& c, std::ostream* out) {
 }
 
 std::vector<uint8_t> Grey() {
-    return BuildJpeg(JpegSpec());
+    return BuildJpeg(JpegRecipe());
 }
-std::vector<uint8_t> With(const std::function<void(JpegSpec&)>& change) {
-    JpegSpec spec;
-    change(spec);
-    return BuildJpeg(spec);
+std::vector<uint8_t> With(const std::function<void(JpegRecipe&)>& change) {
+    JpegRecipe recipe;
+    change(recipe);
+    return BuildJpeg(recipe);
 }
 // The file with the byte at offset `from` (from the marker `marker`'s 0xFF) set to `value`.
 std::vector<uint8_t> Poked(std::vector<uint8_t> file, uint8_t marker, size_t from, uint8_t value) {
@@ -98,39 +98,39 @@ std::vector<HostileJpeg> HostileJpegs() {
         {"FewBytesDeclaringManyBlocks",
          [] { return Poked(Poked(Poked(Grey(), 0xC0, 5, 0xFF), 0xC0, 6, 0x00), 0xC0, 8, 1); },
          "entropy-coded data too short for the frame's blocks", kInvalidData},
-        {"ZeroComponents", [] { return With([](JpegSpec& s) { s.frameComponents = 0; }); },
+        {"ZeroComponents", [] { return With([](JpegRecipe& s) { s.frameComponents = 0; }); },
          "component count other than 1 or 3", kInvalidData},
-        {"TwoComponents", [] { return With([](JpegSpec& s) { s.frameComponents = 2; }); },
+        {"TwoComponents", [] { return With([](JpegRecipe& s) { s.frameComponents = 2; }); },
          "component count other than 1 or 3", kInvalidData},
-        {"Cmyk", [] { return With([](JpegSpec& s) { s.frameComponents = 4; }); },
+        {"Cmyk", [] { return With([](JpegRecipe& s) { s.frameComponents = 4; }); },
          "four components (CMYK or YCCK)", kUnsupported},
-        {"SamplingThree", [] { return With([](JpegSpec& s) { s.sampling[0] = 0x31; }); },
+        {"SamplingThree", [] { return With([](JpegRecipe& s) { s.sampling[0] = 0x31; }); },
          "sampling factor outside 1 to 2", kInvalidData},
-        {"SamplingFour", [] { return With([](JpegSpec& s) { s.sampling[0] = 0x14; }); },
+        {"SamplingFour", [] { return With([](JpegRecipe& s) { s.sampling[0] = 0x14; }); },
          "sampling factor outside 1 to 2", kInvalidData},
-        {"SamplingZero", [] { return With([](JpegSpec& s) { s.sampling[0] = 0x10; }); },
+        {"SamplingZero", [] { return With([](JpegRecipe& s) { s.sampling[0] = 0x10; }); },
          "sampling factor outside 1 to 2", kInvalidData},
-        {"WidthZero", [] { return With([](JpegSpec& s) { s.width = 0; }); }, "width 0",
+        {"WidthZero", [] { return With([](JpegRecipe& s) { s.width = 0; }); }, "width 0",
          kInvalidData},
-        {"HeightByDnl", [] { return With([](JpegSpec& s) { s.height = 0; }); },
+        {"HeightByDnl", [] { return With([](JpegRecipe& s) { s.height = 0; }); },
          "height 0 or defined by a DNL marker", kInvalidData},
-        {"TwelveBit", [] { return With([](JpegSpec& s) { s.precision = 12; }); },
+        {"TwelveBit", [] { return With([](JpegRecipe& s) { s.precision = 12; }); },
          "sample precision other than 8 bits", kUnsupported},
-        {"Arithmetic", [] { return With([](JpegSpec& s) { s.sof = 0xC9; }); }, "arithmetic coding",
-         kUnsupported},
+        {"Arithmetic", [] { return With([](JpegRecipe& s) { s.sof = 0xC9; }); },
+         "arithmetic coding", kUnsupported},
         {"ArithmeticTables",
          [] {
              return Inserted(Grey(), 2, {0xFF, 0xCC, 0x00, 0x04, 0, 0});
          },
          "arithmetic coding", kUnsupported},
-        {"Lossless", [] { return With([](JpegSpec& s) { s.sof = 0xC3; }); }, "lossless frame",
+        {"Lossless", [] { return With([](JpegRecipe& s) { s.sof = 0xC3; }); }, "lossless frame",
          kUnsupported},
         {"Hierarchical",
          [] {
              return Inserted(Grey(), 2, {0xFF, 0xDE, 0x00, 0x02});
          },
          "hierarchical frame", kUnsupported},
-        {"HierarchicalFrame", [] { return With([](JpegSpec& s) { s.sof = 0xC5; }); },
+        {"HierarchicalFrame", [] { return With([](JpegRecipe& s) { s.sof = 0xC5; }); },
          "hierarchical frame", kUnsupported},
         {"TwoFrames",
          [] {
@@ -151,16 +151,16 @@ std::vector<HostileJpeg> HostileJpegs() {
         {"QuantisationValueZero", [] { return Poked(Grey(), 0xDB, 5, 0); }, "quantisation value 0",
          kInvalidData},
         {"ScanBeforeItsHuffmanTables",
-         [] { return With([](JpegSpec& s) { s.huffmanTables = false; }); },
+         [] { return With([](JpegRecipe& s) { s.huffmanTables = false; }); },
          "scan before its Huffman tables", kInvalidData},
         {"ScanBeforeItsQuantisationTable",
-         [] { return With([](JpegSpec& s) { s.quantTables = false; }); },
+         [] { return With([](JpegRecipe& s) { s.quantTables = false; }); },
          "scan before its quantisation table", kInvalidData},
         {"ScanOfAnUnknownComponent", [] { return Poked(Grey(), 0xDA, 5, 9); },
          "scan names a component not in the frame, or twice", kInvalidData},
         {"RestartMarkersOutOfOrder",
          [] {
-             return With([](JpegSpec& s) {
+             return With([](JpegRecipe& s) {
                  s.restartInterval = 1;
                  s.restartSkew = 1;
              });
@@ -168,7 +168,7 @@ std::vector<HostileJpeg> HostileJpegs() {
          "restart marker missing or out of order", kInvalidData},
         {"RestartMarkerMissing",
          [] {
-             auto f = With([](JpegSpec& s) { s.restartInterval = 1; });
+             auto f = With([](JpegRecipe& s) { s.restartInterval = 1; });
              for (size_t i = ScanData(f); i + 1 < f.size(); ++i)
                  if (f[i] == 0xFF && f[i + 1] == 0xD1) {
                      f.erase(f.begin() + static_cast<std::ptrdiff_t>(i),
@@ -195,7 +195,7 @@ std::vector<HostileJpeg> HostileJpegs() {
          "entropy-coded data cut short", kInvalidData},
         {"ProgressiveAcBeforeDc",
          [] {
-             auto f = With([](JpegSpec& s) { s.sof = 0xC2; });
+             auto f = With([](JpegRecipe& s) { s.sof = 0xC2; });
              const size_t sos = FindJpegMarker(f, 0xDA);
              f[sos + 7] = 1;   // Ss
              f[sos + 8] = 63;  // Se
@@ -203,10 +203,10 @@ std::vector<HostileJpeg> HostileJpegs() {
          },
          "progressive scan out of sequence", kInvalidData},
         {"ProgressiveBandNotValid",
-         [] { return Poked(With([](JpegSpec& s) { s.sof = 0xC2; }), 0xDA, 8, 5); },
+         [] { return Poked(With([](JpegRecipe& s) { s.sof = 0xC2; }), 0xDA, 8, 5); },
          "progressive scan's spectral band not valid", kInvalidData},
         {"ProgressiveRefinementFirst",
-         [] { return Poked(With([](JpegSpec& s) { s.sof = 0xC2; }), 0xDA, 9, 0x10); },
+         [] { return Poked(With([](JpegRecipe& s) { s.sof = 0xC2; }), 0xDA, 9, 0x10); },
          "progressive scan out of sequence", kInvalidData},
         {"NoScan",
          [] {

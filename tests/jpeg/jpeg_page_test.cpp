@@ -42,12 +42,12 @@ DecodedJpeg DecodeForTest(const std::vector<uint8_t>& file) {
     return out;
 }
 
-// Each component's expected samples from the spec's block levels.
-std::vector<uint8_t> LevelsOf(const JpegSpec& spec, int c, uint32_t width, uint32_t height) {
+// Each component's expected samples from the recipe's block levels.
+std::vector<uint8_t> LevelsOf(const JpegRecipe& recipe, int c, uint32_t width, uint32_t height) {
     std::vector<uint8_t> samples;
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
-            samples.push_back(static_cast<uint8_t>(spec.level(c, x / 8, y / 8)));
+            samples.push_back(static_cast<uint8_t>(recipe.level(c, x / 8, y / 8)));
     return samples;
 }
 
@@ -73,34 +73,34 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
 
 TEST(JpegPage, DecodesBaselineAndProgressiveBlocksToTheirLevels) {
     for (const uint8_t sof : {uint8_t{0xC0}, uint8_t{0xC2}}) {
-        JpegSpec spec;
-        spec.sof = sof;
-        spec.width = 21;  // a partial block column
-        spec.height = 13;
-        const DecodedJpeg decoded = DecodeForTest(BuildJpeg(spec));
+        JpegRecipe recipe;
+        recipe.sof = sof;
+        recipe.width = 21;  // a partial block column
+        recipe.height = 13;
+        const DecodedJpeg decoded = DecodeForTest(BuildJpeg(recipe));
         ASSERT_EQ(decoded.samples.size(), 1u);
-        EXPECT_EQ(decoded.samples[0], LevelsOf(spec, 0, 21, 13)) << "frame marker " << int{sof};
+        EXPECT_EQ(decoded.samples[0], LevelsOf(recipe, 0, 21, 13)) << "frame marker " << int{sof};
     }
 }
 
 TEST(JpegPage, DecodesEveryComponentAtItsSampling) {
-    JpegSpec spec;
-    spec.components = 3;
-    spec.sampling[0] = 0x22;  // 4:2:0
-    spec.width = 35;
-    spec.height = 19;
-    spec.restartInterval = 2;
-    const DecodedJpeg decoded = DecodeForTest(BuildJpeg(spec));
+    JpegRecipe recipe;
+    recipe.components = 3;
+    recipe.sampling[0] = 0x22;  // 4:2:0
+    recipe.width = 35;
+    recipe.height = 19;
+    recipe.restartInterval = 2;
+    const DecodedJpeg decoded = DecodeForTest(BuildJpeg(recipe));
     ASSERT_EQ(decoded.samples.size(), 3u);
-    EXPECT_EQ(decoded.samples[0], LevelsOf(spec, 0, 35, 19));
-    EXPECT_EQ(decoded.samples[1], LevelsOf(spec, 1, 18, 10));
-    EXPECT_EQ(decoded.samples[2], LevelsOf(spec, 2, 18, 10));
+    EXPECT_EQ(decoded.samples[0], LevelsOf(recipe, 0, 35, 19));
+    EXPECT_EQ(decoded.samples[1], LevelsOf(recipe, 1, 18, 10));
+    EXPECT_EQ(decoded.samples[2], LevelsOf(recipe, 2, 18, 10));
 }
 
 TEST(JpegPage, MapsAGreyPageThroughTheToneTableOfItsMean) {
-    JpegSpec spec;
-    const std::vector<uint8_t> file = BuildJpeg(spec);
-    const std::vector<uint8_t> levels = LevelsOf(spec, 0, 24, 16);
+    JpegRecipe recipe;
+    const std::vector<uint8_t> file = BuildJpeg(recipe);
+    const std::vector<uint8_t> levels = LevelsOf(recipe, 0, 24, 16);
     uint64_t sum = 0;
     for (uint8_t v : levels)
         sum += v;
@@ -122,9 +122,9 @@ TEST(JpegPage, MapsAGreyPageThroughTheToneTableOfItsMean) {
 }
 
 TEST(JpegPage, MapsAColourPageThroughTheLevelTableOnRedGreenAndBlue) {
-    JpegSpec spec;
-    spec.components = 3;
-    const std::vector<uint8_t> file = BuildJpeg(spec);
+    JpegRecipe recipe;
+    recipe.components = 3;
+    const std::vector<uint8_t> file = BuildJpeg(recipe);
     BYTE table[256];
     PageAnswer answer;
     ASSERT_TRUE(JpegPageTable(file.data(), file.size(), Adjustment(-200, 100), table, &answer));
@@ -133,7 +133,7 @@ TEST(JpegPage, MapsAColourPageThroughTheLevelTableOnRedGreenAndBlue) {
     for (size_t i = 0; i < out.samples[0].size(); ++i) {
         const int x = static_cast<int>(i % 24) / 8, y = static_cast<int>(i / 24) / 8;
         BYTE rgb[3], ycc[3];
-        jpeg::YccToRgb(spec.level(0, x, y), spec.level(1, x, y), spec.level(2, x, y), rgb);
+        jpeg::YccToRgb(recipe.level(0, x, y), recipe.level(1, x, y), recipe.level(2, x, y), rgb);
         jpeg::RgbToYcc(table[rgb[0]], table[rgb[1]], table[rgb[2]], ycc);
         ASSERT_EQ(out.samples[0][i], ycc[0]) << "Y at sample " << i;
         ASSERT_EQ(out.samples[1][i], ycc[1]) << "Cb at sample " << i;
@@ -142,18 +142,18 @@ TEST(JpegPage, MapsAColourPageThroughTheLevelTableOnRedGreenAndBlue) {
 }
 
 TEST(JpegPage, KeepsTheFrameTheRestartIntervalAndEverySegment) {
-    JpegSpec spec;
-    spec.components = 3;
-    spec.sampling[0] = 0x21;
-    spec.ids[0] = 7;
-    spec.ids[1] = 8;
-    spec.ids[2] = 9;
-    spec.restartInterval = 3;
+    JpegRecipe recipe;
+    recipe.components = 3;
+    recipe.sampling[0] = 0x21;
+    recipe.ids[0] = 7;
+    recipe.ids[1] = 8;
+    recipe.ids[2] = 9;
+    recipe.restartInterval = 3;
     const std::vector<uint8_t> exif = JpegSegment(0xE1, {'E', 'x', 'i', 'f', 0, 0, 1, 2, 3});
     const std::vector<uint8_t> large = JpegSegment(0xE2, std::vector<uint8_t>(65533, 0x5A));
     const std::vector<uint8_t> comment = JpegSegment(0xFE, {'s', 'c', 'a', 'n'});
-    spec.extraSegments = {exif, large, comment};
-    const std::vector<uint8_t> file = BuildJpeg(spec);
+    recipe.extraSegments = {exif, large, comment};
+    const std::vector<uint8_t> file = BuildJpeg(recipe);
     const std::vector<uint8_t> out = Adjusted(file, Adjustment(150, 300));
 
     // After SOI: the source's APP0, APP1, APP2 and COM, byte for byte, in order.
@@ -173,11 +173,11 @@ TEST(JpegPage, KeepsTheFrameTheRestartIntervalAndEverySegment) {
 }
 
 TEST(JpegPage, KeepsThousandsOfSegments) {
-    JpegSpec spec;
+    JpegRecipe recipe;
     for (int i = 0; i < 3000; ++i)
-        spec.extraSegments.push_back(JpegSegment(
+        recipe.extraSegments.push_back(JpegSegment(
             i % 2 ? 0xFE : 0xEB, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)}));
-    const std::vector<uint8_t> file = BuildJpeg(spec);
+    const std::vector<uint8_t> file = BuildJpeg(recipe);
     const std::vector<uint8_t> out = Adjusted(file, Adjustment(0, 300));
     const size_t kept = FindJpegMarker(file, 0xDB) - 2;
     ASSERT_GE(out.size(), kept + 2);
@@ -188,9 +188,9 @@ TEST(JpegPage, KeepsThousandsOfSegments) {
 }
 
 TEST(JpegPage, WritesAProgressiveSourceAsBaseline) {
-    JpegSpec spec;
-    spec.sof = 0xC2;
-    const std::vector<uint8_t> out = Adjusted(BuildJpeg(spec), Adjustment(0, 200));
+    JpegRecipe recipe;
+    recipe.sof = 0xC2;
+    const std::vector<uint8_t> out = Adjusted(BuildJpeg(recipe), Adjustment(0, 200));
     EXPECT_LT(FindJpegMarker(out, 0xC0), out.size());
     EXPECT_EQ(FindJpegMarker(out, 0xC2), out.size());
 }
@@ -198,17 +198,17 @@ TEST(JpegPage, WritesAProgressiveSourceAsBaseline) {
 // The same page gives the same bytes in every build: the transforms, the conversions and the
 // Huffman tables are integer arithmetic with ties broken one way.
 TEST(JpegPage, WritesTheSameBytesInEveryBuild) {
-    JpegSpec spec;
-    spec.components = 3;
-    spec.sampling[0] = 0x22;
-    spec.width = 45;
-    spec.height = 29;
-    spec.level = [](int c, int bx, int by) {
+    JpegRecipe recipe;
+    recipe.components = 3;
+    recipe.sampling[0] = 0x22;
+    recipe.width = 45;
+    recipe.height = 29;
+    recipe.level = [](int c, int bx, int by) {
         return 128 + ((bx * 53 + by * 31 + c * 17) % 201) - 100;
     };
-    const std::vector<uint8_t> colour = Adjusted(BuildJpeg(spec), Adjustment(150, 300));
-    spec.components = 1;
-    const std::vector<uint8_t> grey = Adjusted(BuildJpeg(spec), Adjustment(0, -500));
+    const std::vector<uint8_t> colour = Adjusted(BuildJpeg(recipe), Adjustment(150, 300));
+    recipe.components = 1;
+    const std::vector<uint8_t> grey = Adjusted(BuildJpeg(recipe), Adjustment(0, -500));
     EXPECT_EQ(colour.size(), 434u);
     EXPECT_EQ(Fnv1a(colour), 6658514468752349740ull);
     EXPECT_EQ(grey.size(), 183u);
@@ -225,7 +225,7 @@ TEST(JpegPage, LooksLikeJpegTakesTheStartOfInterchange) {
 }
 
 TEST(JpegPage, RefusesACropAndFailsWithoutADestination) {
-    const std::vector<uint8_t> file = BuildJpeg(JpegSpec());
+    const std::vector<uint8_t> file = BuildJpeg(JpegRecipe());
     ComPtr<IStream> destination = EmptyStream();
     PageAnswer answer = AdjustJpegPage(file.data(), file.size(), destination.get(),
                                        Adjustment(10, 10, Crop{0, 0, 8, 8}));
@@ -240,11 +240,11 @@ TEST(JpegPage, RefusesACropAndFailsWithoutADestination) {
 // A destination that fails: the answer is a failure with the bytes that reached it, and the
 // growth the writer added is given back.
 TEST(JpegPage, FailsWithWhatReachedAFailingDestination) {
-    JpegSpec spec;
+    JpegRecipe recipe;
     // A file of more than one writer block.
-    spec.extraSegments = {JpegSegment(0xE2, std::vector<uint8_t>(65533, 0x5A)),
-                          JpegSegment(0xE2, std::vector<uint8_t>(65533, 0xA5))};
-    const std::vector<uint8_t> file = BuildJpeg(spec);
+    recipe.extraSegments = {JpegSegment(0xE2, std::vector<uint8_t>(65533, 0x5A)),
+                            JpegSegment(0xE2, std::vector<uint8_t>(65533, 0xA5))};
+    const std::vector<uint8_t> file = BuildJpeg(recipe);
     const std::vector<uint8_t> whole = Adjusted(file, Adjustment(150, 300));
     ASSERT_GT(whole.size(), 64u * 1024);
 

@@ -16,7 +16,7 @@ namespace {
 
 using png_test::Bytes;
 using png_test::Chunk;
-using png_test::PageSpec;
+using png_test::PageRecipe;
 
 Bytes AdjustedOrFail(const Bytes& file, const Adjustment& adjustment) {
     ComPtr<IStream> destination = EmptyStream();
@@ -43,16 +43,16 @@ std::vector<std::string> Types(const Bytes& file) {
 }
 
 TEST(PngAdjustColour, EverySampleThroughTheLevelTableAndTheChunksKeptInOrder) {
-    PageSpec spec;
-    spec.width = 40;
-    spec.height = 12;
-    spec.extra = {Chunk("gAMA", {0, 0, 0xB1, 0x8F}),
-                  Chunk("pHYs", {0, 0, 0x5C, 0x46, 0, 0, 0x5C, 0x46, 1}),
-                  Chunk("tEXt", {'S', 'o', 'u', 'r', 'c', 'e', 0, 's'}),
-                  Chunk("bKGD", {0, 10, 0, 128, 0, 250}),
-                  Chunk("prvT", {1, 2}),
-                  Chunk("saFe", {3, 4})};
-    const Bytes source = png_test::Page(spec);
+    PageRecipe recipe;
+    recipe.width = 40;
+    recipe.height = 12;
+    recipe.extra = {Chunk("gAMA", {0, 0, 0xB1, 0x8F}),
+                    Chunk("pHYs", {0, 0, 0x5C, 0x46, 0, 0, 0x5C, 0x46, 1}),
+                    Chunk("tEXt", {'S', 'o', 'u', 'r', 'c', 'e', 0, 's'}),
+                    Chunk("bKGD", {0, 10, 0, 128, 0, 250}),
+                    Chunk("prvT", {1, 2}),
+                    Chunk("saFe", {3, 4})};
+    const Bytes source = png_test::Page(recipe);
     const Bytes out = AdjustedOrFail(source, Adjustment(150, 300));
     EXPECT_EQ(Types(out), (std::vector<std::string>{"IHDR", "gAMA", "pHYs", "tEXt", "bKGD", "saFe",
                                                     "IDAT", "IEND"}));
@@ -69,11 +69,11 @@ TEST(PngAdjustColour, EverySampleThroughTheLevelTableAndTheChunksKeptInOrder) {
 }
 
 TEST(PngAdjustGrey, SamplesThroughTheToneTableFromTheMean) {
-    PageSpec spec;
-    spec.colour = 0;
-    spec.width = 33;
-    spec.height = 9;
-    const Bytes source = png_test::Page(spec);
+    PageRecipe recipe;
+    recipe.colour = 0;
+    recipe.width = 33;
+    recipe.height = 9;
+    const Bytes source = png_test::Page(recipe);
     const Bytes out = AdjustedOrFail(source, Adjustment(-200, 100));
     const Bytes before = png_test::Rows(source, 33, 1);
     const Bytes after = png_test::Rows(out, 33, 1);
@@ -86,9 +86,9 @@ TEST(PngAdjustGrey, SamplesThroughTheToneTableFromTheMean) {
 }
 
 TEST(PngAdjustAlpha, AlphaSamplesUnchanged) {
-    PageSpec spec;
-    spec.colour = 6;
-    const Bytes source = png_test::Page(spec);
+    PageRecipe recipe;
+    recipe.colour = 6;
+    const Bytes source = png_test::Page(recipe);
     const Bytes out = AdjustedOrFail(source, Adjustment(0, -500));
     const Bytes before = png_test::Rows(source, 64, 4);
     const Bytes after = png_test::Rows(out, 64, 4);
@@ -99,10 +99,10 @@ TEST(PngAdjustAlpha, AlphaSamplesUnchanged) {
 }
 
 TEST(PngAdjustPalette, IndicesAsTheyCameAndThePaletteMapped) {
-    PageSpec spec;
-    spec.colour = 3;
-    spec.extra = {Chunk("tRNS", {0, 128, 255}), Chunk("bKGD", {7}), Chunk("prvT", {1})};
-    const Bytes source = png_test::Page(spec);
+    PageRecipe recipe;
+    recipe.colour = 3;
+    recipe.extra = {Chunk("tRNS", {0, 128, 255}), Chunk("bKGD", {7}), Chunk("prvT", {1})};
+    const Bytes source = png_test::Page(recipe);
     const Bytes out = AdjustedOrFail(source, Adjustment(150, 300));
     const auto in = png_test::Chunks(source);
     const auto made = png_test::Chunks(out);
@@ -117,31 +117,31 @@ TEST(PngAdjustPalette, IndicesAsTheyCameAndThePaletteMapped) {
 }
 
 TEST(PngAdjustOneBit, GreyOneBitPagesComeBackAsTheyCame) {
-    PageSpec spec;
-    spec.colour = 0;
-    spec.depth = 1;
-    spec.extra = {Chunk("prvT", {1})};
-    const Bytes source = png_test::Page(spec);
+    PageRecipe recipe;
+    recipe.colour = 0;
+    recipe.depth = 1;
+    recipe.extra = {Chunk("prvT", {1})};
+    const Bytes source = png_test::Page(recipe);
     EXPECT_EQ(AdjustedOrFail(source, Adjustment(500, 500)), source);
 }
 
 TEST(PngAdjustSplit, ImageDataInThousandsOfPiecesGivesTheSameFile) {
-    PageSpec spec;
-    spec.width = 64;
-    spec.height = 32;
-    const Bytes whole = png_test::Page(spec);
-    spec.idatPiece = 1;
-    const Bytes pieces = png_test::Page(spec);
+    PageRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 32;
+    const Bytes whole = png_test::Page(recipe);
+    recipe.idatPiece = 1;
+    const Bytes pieces = png_test::Page(recipe);
     ASSERT_GT(png_test::Chunks(pieces).size(), 1000u);
     EXPECT_EQ(AdjustedOrFail(pieces, Adjustment(150, 300)),
               AdjustedOrFail(whole, Adjustment(150, 300)));
 }
 
 TEST(PngAdjustSixteen, SixteenBitSamplesKeepTheirDepth) {
-    PageSpec spec;
-    spec.depth = 16;
-    spec.colour = 0;
-    const Bytes source = png_test::Page(spec);
+    PageRecipe recipe;
+    recipe.depth = 16;
+    recipe.colour = 0;
+    const Bytes source = png_test::Page(recipe);
     const Bytes out = AdjustedOrFail(source, Adjustment(150, 300));
     EXPECT_EQ(png_test::Chunks(out)[0].data, png_test::Chunks(source)[0].data);
     EXPECT_EQ(png_test::Rows(out, 32, 2).size(), png_test::Rows(source, 32, 2).size());

@@ -25,14 +25,14 @@ void PrintTo(const PngSweepPage& page, std::ostream* out) {
 }
 
 std::vector<PngSweepPage> SweepPages() {
-    png_test::PageSpec rgb;
+    png_test::PageRecipe rgb;
     rgb.extra = {png_test::Chunk("bKGD", {0, 1, 0, 2, 0, 3}), png_test::Chunk("prvT", {1})};
-    png_test::PageSpec grey16;
+    png_test::PageRecipe grey16;
     grey16.colour = 0;
     grey16.depth = 16;
-    png_test::PageSpec palette;
+    png_test::PageRecipe palette;
     palette.colour = 3;
-    png_test::PageSpec grey1;
+    png_test::PageRecipe grey1;
     grey1.colour = 0;
     grey1.depth = 1;
     return {{"rgb8", png_test::Page(rgb)},

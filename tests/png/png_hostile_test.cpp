@@ -208,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PngHostileFile, testing::ValuesIn(HostileFiles()
                          });
 
 TEST(PngHostileCrop, ACropIsRefused) {
-    png_test::PageSpec spec;
-    const Bytes file = png_test::Page(spec);
+    png_test::PageRecipe recipe;
+    const Bytes file = png_test::Page(recipe);
     ComPtr<IStream> destination = EmptyStream();
     const PageAnswer answer = AdjustPngPage(file.data(), file.size(), destination.get(),
                                             Adjustment(100, 100, Crop{0, 0, 4, 4}));

@@ -65,22 +65,22 @@ size_t RowBytes(uint32_t width, uint8_t depth, uint8_t colour) {
     return (static_cast<size_t>(width) * channels * depth + 7) / 8;
 }
 
-Bytes Page(const PageSpec& spec) {
-    std::vector<Bytes> chunks = {Ihdr(spec.width, spec.height, spec.depth, spec.colour)};
-    if (spec.colour == 3) {
+Bytes Page(const PageRecipe& recipe) {
+    std::vector<Bytes> chunks = {Ihdr(recipe.width, recipe.height, recipe.depth, recipe.colour)};
+    if (recipe.colour == 3) {
         Bytes palette;
         for (int i = 0; i < 256; ++i)
             palette.insert(palette.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                                            static_cast<uint8_t>(i / 2)});
         chunks.push_back(Chunk("PLTE", palette));
     }
-    chunks.insert(chunks.end(), spec.extra.begin(), spec.extra.end());
-    const Bytes data = Deflated(
-        PatternRows(spec.height, RowBytes(spec.width, spec.depth, spec.colour), spec.seed));
-    for (size_t at = 0; at < data.size(); at += spec.idatPiece)
+    chunks.insert(chunks.end(), recipe.extra.begin(), recipe.extra.end());
+    const Bytes data = Deflated(PatternRows(
+        recipe.height, RowBytes(recipe.width, recipe.depth, recipe.colour), recipe.seed));
+    for (size_t at = 0; at < data.size(); at += recipe.idatPiece)
         chunks.push_back(Chunk(
             "IDAT",
-            Bytes(data.begin() + at, data.begin() + std::min(data.size(), at + spec.idatPiece))));
+            Bytes(data.begin() + at, data.begin() + std::min(data.size(), at + recipe.idatPiece))));
     chunks.push_back(Chunk("IEND", {}));
     return File(chunks);
 }

@@ -26,7 +26,7 @@ Bytes PatternRows(uint32_t rows, size_t rowBytes, uint32_t seed);
 // A whole non-interlaced page of `colour` type and `depth`, `width` x `height`, pattern rows,
 // PLTE of 256 entries for palette pages; `extra` chunks before IDAT; image data split into
 // IDAT chunks of at most `idatPiece` bytes.
-struct PageSpec {
+struct PageRecipe {
     uint32_t width = 16;
     uint32_t height = 8;
     uint8_t depth = 8;
@@ -35,7 +35,7 @@ struct PageSpec {
     std::vector<Bytes> extra;
     size_t idatPiece = 1 << 20;
 };
-Bytes Page(const PageSpec& spec);
+Bytes Page(const PageRecipe& recipe);
 size_t RowBytes(uint32_t width, uint8_t depth, uint8_t colour);
 
 // The chunks of a PNG file, in order: type and data (the file is trusted to be whole).

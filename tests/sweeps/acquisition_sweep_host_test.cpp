@@ -99,12 +99,12 @@ void PrintTo(const AcquisitionCase& c, std::ostream* out) {
 
 // A colour PNG page of 48 x 20 with a pHYs chunk, its image data in two IDAT chunks.
 std::vector<uint8_t> PngSweepPage() {
-    png_test::PageSpec spec;
-    spec.width = 48;
-    spec.height = 20;
-    spec.extra = {png_test::Chunk("pHYs", {0, 0, 0x2E, 0x23, 0, 0, 0x2E, 0x23, 1})};
-    spec.idatPiece = 1500;
-    return png_test::Page(spec);
+    png_test::PageRecipe recipe;
+    recipe.width = 48;
+    recipe.height = 20;
+    recipe.extra = {png_test::Chunk("pHYs", {0, 0, 0x2E, 0x23, 0, 0, 0x2E, 0x23, 1})};
+    recipe.idatPiece = 1500;
+    return png_test::Page(recipe);
 }
 
 std::vector<AcquisitionCase> AcquisitionCases() {

@@ -190,10 +190,10 @@ TEST_F(DllSizeToldTest, AJpegItemIsToldZeroThenTheSizeOfTheAdjustedFile) {
 TEST_F(DllSizeToldTest, APngItemIsToldZeroThenTheSizeOfTheAdjustedFile) {
     item_->SetScanItem(150, 300);
     item_->SetGuid(WIA_IPA_FORMAT, WiaImgFmt_PNG);
-    png_test::PageSpec spec;
-    spec.width = 300;
-    spec.height = 200;
-    const std::vector<uint8_t> page = png_test::Page(spec);
+    png_test::PageRecipe recipe;
+    recipe.width = 300;
+    recipe.height = 200;
+    const std::vector<uint8_t> page = png_test::Page(recipe);
     ComPtr<IStream> appStream = EmptyStream();
     const simulated::TransferRecord run = Run(appStream.get(), page);
     EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
