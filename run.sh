@@ -194,21 +194,23 @@ route_adjust() {
             failed "tamoscn-adjust on the PNG page" "$LOGS/adjust-$PNG_PAGE-png.log"
         fi
     fi
-    [ "$jpeg" = 1 ] || return
-    if logged "$LOGS/adjust-$JPEG_PAGE-jpeg.log" "$ADJUST" --brightness "$brightness" \
-        --contrast "$contrast" "$OUT/pages/$JPEG_PAGE.jpg" "$OUT/adjust/$JPEG_PAGE.jpg"; then
-        note "JPEG page: out/adjust/$JPEG_PAGE.jpg ($(stat -c %s "$OUT/adjust/$JPEG_PAGE.jpg") bytes)"
-        jpeg_routes+=(adjust)
-    else
-        failed "tamoscn-adjust on the JPEG page" "$LOGS/adjust-$JPEG_PAGE-jpeg.log"
+    if [ "$jpeg" = 1 ]; then
+        if logged "$LOGS/adjust-$JPEG_PAGE-jpeg.log" "$ADJUST" --brightness "$brightness" \
+            --contrast "$contrast" "$OUT/pages/$JPEG_PAGE.jpg" "$OUT/adjust/$JPEG_PAGE.jpg"; then
+            note "JPEG page: out/adjust/$JPEG_PAGE.jpg ($(stat -c %s "$OUT/adjust/$JPEG_PAGE.jpg") bytes)"
+            jpeg_routes+=(adjust)
+        else
+            failed "tamoscn-adjust on the JPEG page" "$LOGS/adjust-$JPEG_PAGE-jpeg.log"
+        fi
     fi
-    [ "$tiff" = 1 ] || return
-    if logged "$LOGS/adjust-$TIFF_PAGE-tiff.log" "$ADJUST" --brightness "$brightness" \
-        --contrast "$contrast" "$OUT/pages/$TIFF_PAGE.tif" "$OUT/adjust/$TIFF_PAGE.tif"; then
-        note "TIFF page: out/adjust/$TIFF_PAGE.tif ($(stat -c %s "$OUT/adjust/$TIFF_PAGE.tif") bytes)"
-        tiff_routes+=(adjust)
-    else
-        failed "tamoscn-adjust on the TIFF page" "$LOGS/adjust-$TIFF_PAGE-tiff.log"
+    if [ "$tiff" = 1 ]; then
+        if logged "$LOGS/adjust-$TIFF_PAGE-tiff.log" "$ADJUST" --brightness "$brightness" \
+            --contrast "$contrast" "$OUT/pages/$TIFF_PAGE.tif" "$OUT/adjust/$TIFF_PAGE.tif"; then
+            note "TIFF page: out/adjust/$TIFF_PAGE.tif ($(stat -c %s "$OUT/adjust/$TIFF_PAGE.tif") bytes)"
+            tiff_routes+=(adjust)
+        else
+            failed "tamoscn-adjust on the TIFF page" "$LOGS/adjust-$TIFF_PAGE-tiff.log"
+        fi
     fi
 }
 
@@ -261,30 +263,32 @@ scan_pages() {
     fi
     # The JPEG page as a JPEG item: buffered as it arrives (the application told 0 bytes
     # meanwhile), adjusted and kept JPEG at its end of stream.
-    [ "$jpeg" = 1 ] || return
-    if "$@" "${config[@]}" --format jpeg --brightness "$brightness" --contrast "$contrast" \
-        --resolution 100 "$OUT/pages/$JPEG_PAGE.jpg" "$OUT/$name/$JPEG_PAGE.jpg" \
-        >"$LOGS/$name-$JPEG_PAGE-jpeg.log" 2>&1; then
-        note "JPEG page: out/$name/$JPEG_PAGE.jpg; what the application saw:"
-        grep -E 'message|status|end-of-stream|saved' "$LOGS/$name-$JPEG_PAGE-jpeg.log" |
-            tr '\r' '\n' | grep -v '^$' | tail -n 4 | sed 's/^/     /'
-        jpeg_routes+=("$name")
-    else
-        tail -n 15 "$LOGS/$name-$JPEG_PAGE-jpeg.log" | sed 's/^/   | /'
-        failed "$name scan of the JPEG page" "$LOGS/$name-$JPEG_PAGE-jpeg.log"
+    if [ "$jpeg" = 1 ]; then
+        if "$@" "${config[@]}" --format jpeg --brightness "$brightness" --contrast "$contrast" \
+            --resolution 100 "$OUT/pages/$JPEG_PAGE.jpg" "$OUT/$name/$JPEG_PAGE.jpg" \
+            >"$LOGS/$name-$JPEG_PAGE-jpeg.log" 2>&1; then
+            note "JPEG page: out/$name/$JPEG_PAGE.jpg; what the application saw:"
+            grep -E 'message|status|end-of-stream|saved' "$LOGS/$name-$JPEG_PAGE-jpeg.log" |
+                tr '\r' '\n' | grep -v '^$' | tail -n 4 | sed 's/^/     /'
+            jpeg_routes+=("$name")
+        else
+            tail -n 15 "$LOGS/$name-$JPEG_PAGE-jpeg.log" | sed 's/^/   | /'
+            failed "$name scan of the JPEG page" "$LOGS/$name-$JPEG_PAGE-jpeg.log"
+        fi
     fi
     # The TIFF page as a TIFF item, the same way, kept TIFF in its own compression.
-    [ "$tiff" = 1 ] || return
-    if "$@" "${config[@]}" --format tiff --brightness "$brightness" --contrast "$contrast" \
-        --resolution 100 "$OUT/pages/$TIFF_PAGE.tif" "$OUT/$name/$TIFF_PAGE.tif" \
-        >"$LOGS/$name-$TIFF_PAGE-tiff.log" 2>&1; then
-        note "TIFF page: out/$name/$TIFF_PAGE.tif; what the application saw:"
-        grep -E 'message|status|end-of-stream|saved' "$LOGS/$name-$TIFF_PAGE-tiff.log" |
-            tr '\r' '\n' | grep -v '^$' | tail -n 4 | sed 's/^/     /'
-        tiff_routes+=("$name")
-    else
-        tail -n 15 "$LOGS/$name-$TIFF_PAGE-tiff.log" | sed 's/^/   | /'
-        failed "$name scan of the TIFF page" "$LOGS/$name-$TIFF_PAGE-tiff.log"
+    if [ "$tiff" = 1 ]; then
+        if "$@" "${config[@]}" --format tiff --brightness "$brightness" --contrast "$contrast" \
+            --resolution 100 "$OUT/pages/$TIFF_PAGE.tif" "$OUT/$name/$TIFF_PAGE.tif" \
+            >"$LOGS/$name-$TIFF_PAGE-tiff.log" 2>&1; then
+            note "TIFF page: out/$name/$TIFF_PAGE.tif; what the application saw:"
+            grep -E 'message|status|end-of-stream|saved' "$LOGS/$name-$TIFF_PAGE-tiff.log" |
+                tr '\r' '\n' | grep -v '^$' | tail -n 4 | sed 's/^/     /'
+            tiff_routes+=("$name")
+        else
+            tail -n 15 "$LOGS/$name-$TIFF_PAGE-tiff.log" | sed 's/^/   | /'
+            failed "$name scan of the TIFF page" "$LOGS/$name-$TIFF_PAGE-tiff.log"
+        fi
     fi
 }
 
