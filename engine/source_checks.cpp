@@ -32,11 +32,11 @@ using bitmap_format::kMasks565;
 const PageKind kKinds[] = {
     {1, BI_RGB, {}, KindRoute::kRewritten},
     {8, BI_RGB, {}, KindRoute::kGreyTable},
-    {16, BI_RGB, {}, KindRoute::kDecoder},
+    {16, BI_RGB, kMasks555, KindRoute::kDecoder},
     {16, BI_BITFIELDS, kMasks555, KindRoute::kDecoder},
     {16, BI_BITFIELDS, kMasks565, KindRoute::kDecoder},
     {24, BI_RGB, {}, KindRoute::kPlainColour},
-    {32, BI_RGB, {}, KindRoute::kPlainColour},
+    {32, BI_RGB, kMasks32, KindRoute::kPlainColour},
     {32, BI_BITFIELDS, kMasks32, KindRoute::kPlainColour},
 };
 
@@ -107,15 +107,22 @@ HRESULT ReadWhole(IStream* source, void* bytes, ULONG count, RefusalNote* refusa
 
 }  // namespace
 
-uint64_t DibPixelOffset(const BITMAPINFOHEADER& header) {
-    uint64_t entries = header.biClrUsed;
-    if (entries == 0 && header.biBitCount >= 1 && header.biBitCount <= 8)
-        entries = uint64_t{1} << header.biBitCount;
+uint64_t PaletteEntries(const BITMAPINFOHEADER& header) {
+    if (header.biClrUsed == 0 && header.biBitCount >= 1 && header.biBitCount <= 8)
+        return uint64_t{1} << header.biBitCount;
+    return header.biClrUsed;
+}
+
+uint64_t DibPaletteOffset(const BITMAPINFOHEADER& header) {
     const uint64_t masks =
         header.biSize == sizeof(BITMAPINFOHEADER) && header.biCompression == BI_BITFIELDS
             ? kMasksBytes
             : 0;
-    return uint64_t{header.biSize} + masks + entries * sizeof(RGBQUAD);
+    return uint64_t{header.biSize} + masks;
+}
+
+uint64_t DibPixelOffset(const BITMAPINFOHEADER& header) {
+    return DibPaletteOffset(header) + PaletteEntries(header) * sizeof(RGBQUAD);
 }
 
 HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* header, SourceView* view,

@@ -26,7 +26,8 @@ enum class KindRoute {
 struct PageKind {
     WORD bits;
     DWORD compression;           // BI_RGB or BI_BITFIELDS
-    bitmap_format::Masks masks;  // BI_BITFIELDS: the masks it declares; else all 0
+    bitmap_format::Masks masks;  // its pixels' masks: declared with BI_BITFIELDS, implied with
+                                 // BI_RGB at 16 and 32 bits; all 0 for 1, 8 and 24 bits
     KindRoute route;
 };
 
@@ -80,9 +81,12 @@ struct SourceView {
 constexpr DWORD kLeastInfoHeaderBytes = sizeof(BITMAPINFOHEADER);
 constexpr DWORD kMostInfoHeaderBytes = 124;
 
-// Bytes from a DIB's start to its first pixel: the info header, the three masks that follow a
-// 40-byte header for bit fields, and the palette (biClrUsed entries; 2^bits for 1 to 8 bits
-// when 0). In 64 bits, since a hostile header may declare more than any stream holds.
+// A DIB's palette: its entries (biClrUsed; 2^bits for 1 to 8 bits when 0), and where it starts
+// from the DIB's start, after the info header and the three masks that follow a 40-byte
+// header for bit fields. Bytes from a DIB's start to its first pixel: the palette's end. In 64
+// bits, since a hostile header may declare more than any stream holds.
+uint64_t PaletteEntries(const BITMAPINFOHEADER& header);
+uint64_t DibPaletteOffset(const BITMAPINFOHEADER& header);
 uint64_t DibPixelOffset(const BITMAPINFOHEADER& header);
 
 // Reads the info header into `*header` and works out `*view` for `source` in `form`: for a file,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/source_checks.h"
 #include "platform/bitmap_format.h"
 #include "platform/little_endian.h"
 
@@ -10,7 +11,9 @@ namespace {
 
 using bitmap_format::kFileHeaderBytes;
 using bitmap_format::kHeadersBytes;
-using bitmap_format::kInfoHeaderBytes;
+using bitmap_format::kMasksAfterInfo;
+using bitmap_format::kMasksBytes;
+using little_endian::Read16;
 using little_endian::Read32;
 
 // A channel mask as a shift and a width, so that any contiguous mask maps to 0..255.
@@ -54,13 +57,51 @@ struct Layout {
     uint16_t bits = 0;
     uint32_t offBits = 0;
     uint64_t rowBytes = 0;
-    uint32_t masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};  // red, green, blue
-    Channel channels[3];
-    size_t paletteStart = 0;
-    uint32_t paletteEntries = 0;  // declared (or implied) for indexed pixels
+    bitmap_format::Masks masks{};  // 16 and 32 bits
+    Channel channels[3];           // red, green, blue
+    uint64_t paletteStart = 0;
+    uint64_t paletteEntries = 0;  // declared (or implied) for indexed pixels
 };
 
-// The headers, in file order: signature, info header size, sides, planes, depth.
+// Beside the engine's kinds, two that it does not adjust, and so delivers as the driver wrote
+// them, still have their before-and-after drawn: 4-bit palettes, and 32-bit bit fields of masks
+// other than blue-green-red in whole bytes.
+bool DrawnAsDelivered(WORD bits, DWORD compression) {
+    return (bits == 4 && compression == BI_RGB) || (bits == 32 && compression == BI_BITFIELDS);
+}
+
+// The pixel kind, by the engine's table of kinds (and the two above), and its masks.
+bool ReadKind(const uint8_t* data, size_t size, const BITMAPINFOHEADER& info, Layout* layout,
+              std::string* error) {
+    const DWORD compression = info.biCompression;
+    const bool bitFields = compression == BI_BITFIELDS;
+    if ((compression != BI_RGB && !bitFields) || (bitFields && !HasBitFieldKind(info.biBitCount)))
+        return Fail(error, "compressed bitmaps are not supported (compression " +
+                               std::to_string(compression) + ")");
+    bitmap_format::Masks masks{};
+    if (bitFields) {
+        if (kFileHeaderBytes + kMasksAfterInfo + kMasksBytes > size)
+            return Fail(error, "channel masks cut short");
+        const uint8_t* m = data + kFileHeaderBytes + kMasksAfterInfo;
+        masks = {Read32(m), Read32(m + 4), Read32(m + 8)};
+    }
+    if (const PageKind* kind = FindPageKind(info.biBitCount, compression, masks))
+        masks = kind->masks;
+    else if (!DrawnAsDelivered(info.biBitCount, compression))
+        return Fail(error, bitFields ? "unsupported channel masks for " +
+                                           std::to_string(info.biBitCount) + "-bit pixels"
+                                     : "unsupported bit depth " + std::to_string(info.biBitCount));
+    layout->masks = masks;
+    if (info.biBitCount == 16 || info.biBitCount == 32) {
+        const uint32_t fields[3] = {masks.red, masks.green, masks.blue};
+        for (int i = 0; i < 3; ++i)
+            if (!MaskToChannel(fields[i], &layout->channels[i]))
+                return Fail(error, "invalid channel mask");
+    }
+    return true;
+}
+
+// The headers, in file order: signature, info header size, sides, planes, kind, palette.
 bool ReadHeaders(const uint8_t* data, size_t size, Layout* layout, std::string* error) {
     if (!data || size < kHeadersBytes)
         return Fail(error, "too short for a bitmap file (" + std::to_string(size) + " bytes)");
@@ -68,8 +109,7 @@ bool ReadHeaders(const uint8_t* data, size_t size, Layout* layout, std::string* 
     if (file.bfType != kBitmapFileType)
         return Fail(error, "not a bitmap file (no 'BM' mark)");
     const BITMAPINFOHEADER info = bitmap_format::ReadInfoHeader(data + kFileHeaderBytes);
-    // 40 is the plain info header; 52 to 124 are its longer versions, which begin the same.
-    if (info.biSize < kInfoHeaderBytes || info.biSize > 124)
+    if (info.biSize < kLeastInfoHeaderBytes || info.biSize > kMostInfoHeaderBytes)
         return Fail(error, "unsupported info header size " + std::to_string(info.biSize));
     if (kFileHeaderBytes + info.biSize > size)
         return Fail(error, "info header cut short");
@@ -80,41 +120,23 @@ bool ReadHeaders(const uint8_t* data, size_t size, Layout* layout, std::string* 
     }
     if (info.biPlanes != 1)
         return Fail(error, "plane count " + std::to_string(info.biPlanes) + " is not 1");
+    if (!ReadKind(data, size, info, layout, error))
+        return false;
     const uint16_t bits = info.biBitCount;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        return Fail(error, "unsupported bit depth " + std::to_string(bits));
     layout->width = info.biWidth;
     layout->height = height;
     layout->topDown = info.biHeight < 0;
     layout->bits = bits;
     layout->offBits = file.bfOffBits;
     layout->rowBytes = bitmap_format::RowBytes(uint64_t(info.biWidth), bits);
-    layout->paletteStart = kFileHeaderBytes + info.biSize;
-    if (info.biCompression == BI_BITFIELDS && bits == 32) {
-        // The masks follow a plain info header, or sit inside a longer one.
-        const uint8_t* m = data + kHeadersBytes;
-        if (info.biSize == kInfoHeaderBytes) {
-            if (layout->paletteStart + 12 > size)
-                return Fail(error, "channel masks cut short");
-            layout->paletteStart += 12;
-        }
-        for (int i = 0; i < 3; ++i)
-            layout->masks[i] = Read32(m + 4 * i);
-    } else if (info.biCompression != BI_RGB) {
-        return Fail(error, "compressed bitmaps are not supported (compression " +
-                               std::to_string(info.biCompression) + ")");
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (!MaskToChannel(layout->masks[i], &layout->channels[i]))
-            return Fail(error, "invalid channel mask");
-    }
+    layout->paletteStart = kFileHeaderBytes + DibPaletteOffset(info);
     if (bits <= 8) {
         const uint32_t maxEntries = 1u << bits;
         if (info.biClrUsed > maxEntries) {
             return Fail(error, "palette of " + std::to_string(info.biClrUsed) + " entries for " +
                                    std::to_string(bits) + "-bit pixels");
         }
-        layout->paletteEntries = info.biClrUsed ? info.biClrUsed : maxEntries;
+        layout->paletteEntries = PaletteEntries(info);
     }
     return true;
 }
@@ -137,9 +159,9 @@ bool CheckPixelData(const Layout& layout, size_t size, std::string* error) {
 // pixels reads as an even grey ramp, the usual meaning of such files. A palette shorter than
 // declared is read as far as it goes before the pixel data.
 void ReadPalette(const uint8_t* data, const Layout& layout, uint8_t (*palette)[3]) {
-    const uint32_t room = uint32_t((layout.offBits - layout.paletteStart) / 4);
-    const uint32_t read = layout.paletteEntries < room ? layout.paletteEntries : room;
-    for (uint32_t i = 0; i < read; ++i) {
+    const uint64_t room = (layout.offBits - layout.paletteStart) / 4;
+    const uint64_t read = layout.paletteEntries < room ? layout.paletteEntries : room;
+    for (uint64_t i = 0; i < read; ++i) {
         const uint8_t* q = data + layout.paletteStart + 4 * i;
         palette[i][0] = q[2];
         palette[i][1] = q[1];
@@ -154,6 +176,7 @@ void ReadPalette(const uint8_t* data, const Layout& layout, uint8_t (*palette)[3
 
 void DecodeRow(const uint8_t* src, const Layout& layout, const uint8_t (*palette)[3],
                uint8_t* dst) {
+    const uint32_t masks[3] = {layout.masks.red, layout.masks.green, layout.masks.blue};
     for (int32_t x = 0; x < layout.width; ++x, dst += 3) {
         if (layout.bits <= 8) {
             unsigned index;
@@ -170,9 +193,10 @@ void DecodeRow(const uint8_t* src, const Layout& layout, const uint8_t (*palette
             dst[1] = p[1];
             dst[2] = p[0];
         } else {
-            const uint32_t pixel = Read32(src + size_t(x) * 4);
+            const uint32_t pixel =
+                layout.bits == 16 ? Read16(src + size_t(x) * 2) : Read32(src + size_t(x) * 4);
             for (int c = 0; c < 3; ++c)
-                dst[c] = layout.channels[c].Extract(pixel, layout.masks[c]);
+                dst[c] = layout.channels[c].Extract(pixel, masks[c]);
         }
     }
 }

@@ -1,5 +1,6 @@
 // Uncompressed bitmap files for the chart tool, read and written in the file's little-endian
-// layout through the project's bitmap format module (platform/bitmap_format.h), in both builds.
+// layout through the project's bitmap format module (platform/bitmap_format.h) and the engine's
+// kinds table and parts' places (engine/source_checks.h), in both builds.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +29,11 @@ struct BmpInfo {
     bool topDown = false;
 };
 
-// Decodes an uncompressed 1-, 4-, 8-, 24- or 32-bit bitmap file (either row order; 32 bits
-// plain or with red, green and blue bit fields) into a 3-channel image. Every header field is
-// checked against the data before anything is allocated; a file that does not hold what it
-// declares is refused with a message and `image` is left untouched.
+// Decodes an uncompressed bitmap file into a 3-channel image, either row order: the pixel kinds
+// of the engine's table (engine/source_checks.h: 1, 8, 16, 24 and 32 bits), 4-bit palettes and
+// 32-bit bit fields of any contiguous masks. Every header field is checked against the data
+// before anything is allocated; a file that does not hold what it declares is refused with a
+// message and `image` is left untouched.
 bool DecodeBmp(const uint8_t* data, size_t size, Raster* image, BmpInfo* info, std::string* error);
 
 }  // namespace chart

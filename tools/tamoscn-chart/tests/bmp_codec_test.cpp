@@ -262,8 +262,12 @@ std::vector<MalformedCase> MalformedCases() {
     f.planes = 2;
     add("two planes", With(f), "plane count");
     f = {};
+    f.bits = 2;
+    add("2 bits", With(f), "bit depth");
+    f = {};
     f.bits = 16;
-    add("16 bits", With(f), "bit depth");
+    f.compression = 3;
+    add("16 bits, 4-4-4 masks", With(f, {0, 0x0F, 0, 0, 0xF0, 0, 0, 0, 0x0F, 0, 0, 0}), "masks");
     f = {};
     f.bits = 0;
     add("0 bits", With(f), "bit depth");
@@ -278,6 +282,8 @@ std::vector<MalformedCase> MalformedCases() {
     f.bits = 32;
     f.compression = 3;
     add("masks cut short", Prefix(With(f), 58), "masks cut short");
+    f.headerSize = 44;  // the masks run past its end
+    add("masks past a 44-byte header cut short", Prefix(With(f), 60), "masks cut short");
     f = {};
     f.bits = 32;
     f.compression = 3;
