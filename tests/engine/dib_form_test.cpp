@@ -159,22 +159,24 @@ TEST(DibFormRoute, PlainKindsAreFoundInTheBuffer) {
     }
 }
 
-// The pixels' offset a DIB implies: header, masks after a 40-byte header, palette.
+// The palette's place and the pixels' offset a DIB implies: header, masks after a 40-byte
+// header, palette.
 TEST(DibFormView, PixelOffsetFromTheHeaders) {
     struct Case {
         const char* name;
         DWORD size, compression, clrUsed;
         WORD bits;
-        uint64_t expected;
+        uint64_t paletteAt, entries, expected;
     } cases[] = {
-        {"8 bits, palette implied", 40, BI_RGB, 0, 8, 40 + 1024},
-        {"8 bits, 16 colours used", 40, BI_RGB, 16, 8, 40 + 64},
-        {"1 bit, palette implied", 40, BI_RGB, 0, 1, 40 + 8},
-        {"24 bits", 40, BI_RGB, 0, 24, 40},
-        {"24 bits with a palette", 40, BI_RGB, 3, 24, 40 + 12},
-        {"32 bits, masks after the header", 40, BI_BITFIELDS, 0, 32, 52},
-        {"32 bits, masks inside a V5 header", 124, BI_BITFIELDS, 0, 32, 124},
-        {"huge palette", 40, BI_RGB, 0xFFFFFFFFu, 8, 40 + 4 * 0xFFFFFFFFull},
+        {"8 bits, palette implied", 40, BI_RGB, 0, 8, 40, 256, 40 + 1024},
+        {"8 bits, 16 colours used", 40, BI_RGB, 16, 8, 40, 16, 40 + 64},
+        {"1 bit, palette implied", 40, BI_RGB, 0, 1, 40, 2, 40 + 8},
+        {"24 bits", 40, BI_RGB, 0, 24, 40, 0, 40},
+        {"24 bits with a palette", 40, BI_RGB, 3, 24, 40, 3, 40 + 12},
+        {"16 bits, masks after the header", 40, BI_BITFIELDS, 0, 16, 52, 0, 52},
+        {"32 bits, masks after the header", 40, BI_BITFIELDS, 0, 32, 52, 0, 52},
+        {"32 bits, masks inside a V5 header", 124, BI_BITFIELDS, 0, 32, 124, 0, 124},
+        {"huge palette", 40, BI_RGB, 0xFFFFFFFFu, 8, 40, 0xFFFFFFFFu, 40 + 4 * 0xFFFFFFFFull},
     };
     for (const Case& c : cases) {
         BITMAPINFOHEADER header{};
@@ -182,6 +184,8 @@ TEST(DibFormView, PixelOffsetFromTheHeaders) {
         header.biCompression = c.compression;
         header.biClrUsed = c.clrUsed;
         header.biBitCount = c.bits;
+        EXPECT_EQ(DibPaletteOffset(header), c.paletteAt) << c.name;
+        EXPECT_EQ(PaletteEntries(header), c.entries) << c.name;
         EXPECT_EQ(DibPixelOffset(header), c.expected) << c.name;
     }
 }

@@ -179,13 +179,10 @@ void DecodeRow(const uint8_t* src, const Layout& layout, const uint8_t (*palette
     const uint32_t masks[3] = {layout.masks.red, layout.masks.green, layout.masks.blue};
     for (int32_t x = 0; x < layout.width; ++x, dst += 3) {
         if (layout.bits <= 8) {
-            unsigned index;
-            if (layout.bits == 8)
-                index = src[x];
-            else if (layout.bits == 4)
-                index = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
-            else
-                index = (src[x / 8] >> (7 - x % 8)) & 1;
+            // Indexes are packed from each byte's high bits down.
+            const size_t bit = size_t(x) * layout.bits;
+            const unsigned index =
+                (src[bit / 8] >> (8 - layout.bits - bit % 8)) & ((1u << layout.bits) - 1);
             std::memcpy(dst, palette[index], 3);
         } else if (layout.bits == 24) {
             const uint8_t* p = src + size_t(x) * 3;
