@@ -30,7 +30,7 @@ const char kUsageText[] =
     "         gratings, a checkerboard with rings, patches near black and white\n"
     "colour   a 24-bit (or 32-bit) colour chart: colour bars, a hue wheel, channel\n"
     "         ramps, a hue sweep, coloured line pairs, mixed patches\n"
-    "compare  two uncompressed bitmap files (1, 4, 8, 24 or 32 bits, either row order)\n"
+    "compare  two uncompressed bitmap files (1, 4, 8, 16, 24 or 32 bits, either row order)\n"
     "         side by side as one PNG (host build only)\n"
     "\n"
     "Charts are bottom-up uncompressed bitmap files; the default size is 850x1100 (a letter\n"
