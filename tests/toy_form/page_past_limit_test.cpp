@@ -104,6 +104,12 @@ class PagePastLimitTest : public TraceCatchingAcquisitionTest {
             S_OK);
         return stream;
     }
+    static std::string Listing() {
+        std::string all;
+        for (const std::wstring& line : CaughtTraceLines())
+            all += "  " + Narrow(line);
+        return all.empty() ? "  (no line)\n" : all;
+    }
     size_t LimitLines() const {
         return static_cast<size_t>(
             std::count_if(CaughtTraceLines().begin(), CaughtTraceLines().end(), MentionsTheLimit));
@@ -157,6 +163,7 @@ TEST_F(PagePastLimitTest, APagePastTheLimitArrivesAsWrittenWithItsTrueSize) {
                 const ULONG64 told = written > limit ? written : 0;
                 EXPECT_EQ(messages[i].params.ulTransferredBytes, told) << "status message " << i;
             }
+            EXPECT_EQ(CaughtTraceLines().size(), 1u) << Listing();
             EXPECT_EQ(LimitLines(), passes ? 1u : 0u);
             if (passes) {
                 const std::wstring& line = CaughtTraceLines().back();
@@ -209,6 +216,13 @@ TEST_F(PagePastLimitTest, AFailingApplicationStreamLosesNothingSilently) {
         EXPECT_HR_EQ(run.endOfStreamAnswer, c.filtersFailure ? kWriteFault : S_OK);
         EXPECT_EQ(filter->IsStopped(), c.filtersFailure);
         EXPECT_EQ(LimitLines(), c.filtersFailure ? 0u : 1u);
+        // The failing write's line (the copy into the application's stream), and for a page
+        // handed over whole the line that says so.
+        EXPECT_EQ(CaughtTraceLines().size(), c.filtersFailure ? 1u : 2u) << Listing();
+        EXPECT_NE(CaughtTraceLines().front().find(
+                      L"copy into the application's stream failed: 0x8003001D"),
+                  std::wstring::npos)
+            << Listing();
     }
 }
 
