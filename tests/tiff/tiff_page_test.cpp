@@ -209,7 +209,8 @@ TEST(TiffPage, AChartThatPacksWorseOnceAdjustedIsStillWritten) {
         << (adjusted.answer.check ? adjusted.answer.check : "failed");
     EXPECT_GT(adjusted.bytes.size(), source.size() * 115 / 100)
         << "the chart no longer shows a file that grows once adjusted";
-    EXPECT_EQ(DecodedPages(adjusted.bytes)[0], DecodedPages(Adjusted(plain.Build()).bytes)[0]);
+    EXPECT_BYTES_EQ(DecodedPages(adjusted.bytes)[0],
+                    DecodedPages(Adjusted(plain.Build()).bytes)[0]);
 }
 
 TEST(TiffPage, AlphaKeptAndBilevelPagesKeptByteForByte) {
