@@ -16,6 +16,7 @@
 #include "tests/jpeg/jpeg_builder.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
+#include "tests/support/malformed_bitmaps.h"
 #include "tests/support/test_printers.h"
 #include "tests/tiff/tiff_test_files.h"
 #include "tests/toy_form/toy_form.h"
@@ -27,6 +28,11 @@ namespace {
 std::vector<uint8_t> LimitGreyBitmap() {
     return test_bitmaps::GreyBitmap(
         40, 30, [](LONG x, LONG y) { return static_cast<uint8_t>(6 * x + 2 * y); });
+}
+
+// The same page as a MEMORYBMP item's DIB (no file header).
+std::vector<uint8_t> LimitGreyDib() {
+    return malformed_bitmaps::DibOf(LimitGreyBitmap());
 }
 
 // Two grey pages, the second of 48 x 20: about 1.5 KB.
@@ -51,6 +57,7 @@ struct LimitForm {
 
 const LimitForm kLimitForms[] = {
     {"bitmap file", &WiaImgFmt_BMP, LimitGreyBitmap},
+    {"DIB", &WiaImgFmt_MEMORYBMP, LimitGreyDib},
     {"TIFF", &WiaImgFmt_TIFF, LimitTwoPageTiff},
     {"JPEG", &WiaImgFmt_JPEG, LimitColourJpeg},
 };
@@ -262,6 +269,23 @@ TEST_F(PagePastLimitTest, TheNextPageOfABatchIsAdjustedAgain) {
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), FormMakes(WiaImgFmt_TIFF, next));
     EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, StreamSize(app->LastStream()));
     EXPECT_EQ(LimitLines(), 1u);
+}
+
+// An application's stream that holds bytes of its own before the page, standing after them:
+// the buffered bytes go where the page begins, after them, and the rest follows; its own bytes
+// stay, and the size told is the page's.
+TEST_F(PagePastLimitTest, APageHandedOverBeginsWhereTheApplicationsStreamStands) {
+    const std::vector<uint8_t> page = LimitGreyBitmap();
+    InitialiseCapped(page.size() / 2, WiaImgFmt_BMP);
+    const std::vector<uint8_t> own(16, 0xA5);
+    ComPtr<IStream> stream = StreamWithBytes(own);
+    ASSERT_HR_EQ(SeekTo(stream.get(), own.size()), S_OK);
+    app->HandOut(stream.get());
+    ASSERT_HR_EQ(Send(page, 100).endOfStreamAnswer, S_OK);
+    std::vector<uint8_t> held = own;
+    held.insert(held.end(), page.begin(), page.end());
+    EXPECT_BYTES_EQ(StreamBytes(stream.get()), held);
+    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, page.size());
 }
 
 // A driver that seeks in its stream: a write across the limit from a place it sought back to
