@@ -146,9 +146,8 @@ else
 fi
 
 tiff=0
-# A scanner's page carries sensor noise (seeded: the same file every run); the chart's flat
-# areas alone compress so far that the adjusted page would pass the TIFF form's size bound
-# (1.15 times the source) and reach the application unadjusted.
+# A scanner's page carries sensor noise (seeded: the same file every run), which the chart
+# alone lacks.
 if logged "$LOGS/tiff-$TIFF_PAGE.log" /usr/bin/python3 -c 'import sys
 import numpy as np
 from PIL import Image

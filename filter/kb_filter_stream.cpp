@@ -25,23 +25,73 @@ HRESULT KBFilterStream::QueryInterface(REFIID riid, void** ppv) {
 HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
     if (!inner_)
         return E_POINTER;
-    return NoteBufferResult(
-        TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
-                     ForwardingStream::Write(pv, cb, pcbWritten)));
+    if (!Holding())
+        return TraceFailure(TraceStep::CopyToApplication,
+                            ForwardingStream::Write(pv, cb, pcbWritten));
+    HRESULT hr = ForwardingStream::Write(pv, cb, pcbWritten);
+    if (hr == STG_E_MEDIUMFULL && PastLimit(WriteEnd(cb))) {
+        hr = HandOverPastLimit();
+        if (SUCCEEDED(hr))
+            hr = ForwardingStream::Write(pv, cb, pcbWritten);
+        return TraceFailure(TraceStep::CopyToApplication, hr);
+    }
+    return NoteBufferResult(TraceFailure(TraceStep::BufferGrowth, hr));
 }
 
 HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
     if (!inner_)
         return E_POINTER;
-    return NoteBufferResult(
-        TraceFailure(destination_ ? TraceStep::BufferGrowth : TraceStep::CopyToApplication,
-                     ForwardingStream::SetSize(libNewSize)));
+    if (!Holding())
+        return TraceFailure(TraceStep::CopyToApplication, ForwardingStream::SetSize(libNewSize));
+    HRESULT hr = ForwardingStream::SetSize(libNewSize);
+    if (hr == STG_E_MEDIUMFULL && PastLimit(libNewSize.QuadPart)) {
+        hr = HandOverPastLimit();
+        if (SUCCEEDED(hr))
+            hr = ForwardingStream::SetSize(libNewSize);
+        return TraceFailure(TraceStep::CopyToApplication, hr);
+    }
+    return NoteBufferResult(TraceFailure(TraceStep::BufferGrowth, hr));
 }
 
 HRESULT KBFilterStream::NoteBufferResult(HRESULT hr) {
-    if (destination_ && FAILED(hr) && SUCCEEDED(bufferResult_))
+    if (FAILED(hr) && SUCCEEDED(bufferResult_))
         bufferResult_ = hr;
     return hr;
+}
+
+// A refused write leaves the buffer where it stood: its end is where the write would have ended.
+ULONG64 KBFilterStream::WriteEnd(ULONG count) const {
+    ULONG64 position = 0;
+    return SUCCEEDED(StreamPosition(inner_.get(), &position)) ? position + count : 0;
+}
+
+HRESULT KBFilterStream::HandOverPastLimit() {
+    ULONG64 position = 0;
+    HRESULT hr = StreamPosition(inner_.get(), &position);
+    ULONG64 held = 0;
+    if (SUCCEEDED(hr))
+        hr = CopyWholeStream(inner_.get(), destination_.get(), &held);
+    // The driver's next byte belongs where it stood in the buffer: after what was held, unless
+    // it had sought elsewhere (to rewrite a header, say).
+    if (SUCCEEDED(hr) && position != held) {
+        LARGE_INTEGER move;
+        move.QuadPart = static_cast<LONGLONG>(position) - static_cast<LONGLONG>(held);
+        hr = destination_->Seek(move, STREAM_SEEK_CUR, nullptr);
+    }
+    deliveredSize_ = held;
+    passedLimit_ = true;
+    handOverResult_ = hr;
+    inner_ = ComPtr<IStream>::copy(destination_.get());  // the buffer's memory goes now
+    return hr;
+}
+
+HRESULT KBFilterStream::Admit(StreamMethod) {
+    return handOverResult_;
+}
+
+ULONG64 KBFilterStream::SizeToTell(ULONG64 driversCount) const {
+    const bool driversCallsReachIt = !Buffers() || (passedLimit_ && SUCCEEDED(handOverResult_));
+    return driversCallsReachIt ? driversCount : deliveredSize_;
 }
 
 HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStream* destination,
@@ -68,9 +118,9 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
 }
 
 HRESULT KBFilterStream::RequireBuffer() const {
-    // Adjusting mode whose buffer could not be made, or streams already released: there is
-    // no buffered image to work on.
-    return inner_ && destination_ ? S_OK : E_UNEXPECTED;
+    // Adjusting mode whose buffer could not be made, streams already released or a page handed
+    // over at the limit: there is no buffered image to work on.
+    return inner_ && Holding() ? S_OK : E_UNEXPECTED;
 }
 
 // The buffer commits its pages in 64 KiB steps, ahead of what was written: it is trimmed to

@@ -4,7 +4,10 @@
 // every write lands in a memory buffer of its own, and ApplyAdjustments later writes the
 // adjusted bitmap file into the application's stream where it stands (or CopyBufferedImage the
 // driver's own bytes, when the page is not adjusted). Pass-through (both 0): every stream call
-// goes straight to the application's stream. Each live object counts once in
+// goes straight to the application's stream. A page that would pass its buffer's limit is
+// handed over instead of lost: the write or SetSize that crosses the limit first copies what
+// was buffered into the application's stream and from then on the stream passes every call
+// through, as in pass-through mode (PassedLimit). Each live object counts once in
 // g_moduleRefCount.
 #pragma once
 
@@ -26,7 +29,11 @@ class KBFilterStream final : public ForwardingStream {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
 
     // IStream: each call goes to the wrapped stream (ForwardingStream); E_POINTER when there is
-    // none. A failing Write or SetSize is traced under the step it serves.
+    // none. A failing Write or SetSize is traced under the step it serves. A Write or SetSize
+    // that the buffer refuses because it would take the page past the form's limit hands the
+    // page over (see the class comment) and is then made on the application's stream; when the
+    // hand-over fails, that call and every later one answer its failure, and nothing more of
+    // the page reaches the application.
     HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
     HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER libNewSize) override;
 
@@ -58,8 +65,23 @@ class KBFilterStream final : public ForwardingStream {
     HRESULT ReleaseStreams();
 
     // The bytes of this page the application's stream received: the adjusted file's, the
-    // driver's bytes copied as written, or what a failed write took.
+    // driver's bytes copied as written, or what a failed write took. For a page handed over
+    // at the limit, the bytes that were buffered and reached the application.
     ULONG64 DeliveredSize() const { return deliveredSize_; }
+
+    // Whether the page was handed over at its buffer's limit: what was buffered is in the
+    // application's stream and the driver's later calls go there unchanged. The page is then
+    // neither adjusted nor copied again.
+    bool PassedLimit() const { return passedLimit_; }
+    // S_OK, or the failure with which the hand-over stopped (the application's stream refusing
+    // the buffered bytes): the page is then incomplete and the failure is the filter's.
+    HRESULT HandOverResult() const { return handOverResult_; }
+    // The buffer's limit the page passed: its form's.
+    ULONG64 BufferLimit() const { return form_ ? form_->buffer.limit : 0; }
+    // The byte count a message tells the application, given the driver's: the driver's own
+    // while its calls reach the application's stream unchanged (pass-through, or handed over
+    // at the limit), else DeliveredSize().
+    ULONG64 SizeToTell(ULONG64 driversCount) const;
 
   private:
     KBFilterStream() = default;
@@ -68,6 +90,19 @@ class KBFilterStream final : public ForwardingStream {
     HRESULT RequireBuffer() const;
     HRESULT NoteBufferResult(HRESULT hr);
     void TrimBuffer();
+    // Whether the page is still held in the buffer (adjusting mode, not handed over).
+    bool Holding() const { return destination_ && !passedLimit_; }
+    // The buffer answers a size past its limit with STG_E_MEDIUMFULL, as it answers memory it
+    // cannot have: only a call that would take the page past `end` > the limit is handed over.
+    bool PastLimit(ULONG64 end) const { return end > form_->buffer.limit; }
+    // Where a write of `count` bytes that the buffer refused would have ended (0 when the
+    // buffer cannot tell).
+    ULONG64 WriteEnd(ULONG count) const;
+    // Copies what was buffered into the application's stream, leaves the application's stream
+    // where the driver's next byte belongs and makes it the stream behind; the buffer goes.
+    HRESULT HandOverPastLimit();
+    // After a failed hand-over every call answers its failure.
+    HRESULT Admit(StreamMethod call) override;
 
     // Members go in reverse order: the destination first, and last the module's count of this
     // object; the inner stream (ForwardingStream's inner_) is given up with the destination,
@@ -76,6 +111,8 @@ class KBFilterStream final : public ForwardingStream {
     ComPtr<IStream> destination_;
     ULONG64 deliveredSize_ = 0;
     HRESULT bufferResult_ = S_OK;
+    HRESULT handOverResult_ = S_OK;
+    bool passedLimit_ = false;
     LONG brightness_ = 0;
     LONG contrast_ = 0;
     const PageForm* form_ = nullptr;

@@ -6,6 +6,7 @@
 // stream, has the buffered image adjusted into the application's stream first (or handed on
 // as the driver wrote it, when it is not adjusted). Both hold the
 // current filter stream for the whole call (filter_stream_slot.h).
+#include <cwchar>
 #include <new>
 
 #include "filter/image_filter.h"
@@ -58,6 +59,20 @@ HRESULT DeliverAsWritten(KBFilterStream* stream, const wchar_t* reason, HRESULT 
     return hr;
 }
 
+// A page handed over at its buffer's limit is in the application's stream already, as the
+// driver wrote it: its line says so. A hand-over that failed was traced when it failed and is
+// the filter's failure.
+HRESULT TracePassedLimit(const KBFilterStream& stream, ULONG64 driversCount) {
+    if (FAILED(stream.HandOverResult()))
+        return stream.HandOverResult();
+    wchar_t reason[96];
+    std::swprintf(reason, sizeof reason / sizeof reason[0],
+                  L"the page passed the buffer's limit of %llu bytes",
+                  static_cast<unsigned long long>(stream.BufferLimit()));
+    TraceUnadjusted(reason, STG_E_MEDIUMFULL, stream.SizeToTell(driversCount));
+    return S_OK;
+}
+
 // The driver's bytes of a buffered image, for a page the engine refused.
 class BufferedImageCopy final : public AsWrittenCopy {
   public:
@@ -74,17 +89,20 @@ class BufferedImageCopy final : public AsWrittenCopy {
 
 // The end of a buffered image's stream: the image reaches the application adjusted, or as the
 // driver wrote it when adjusting has stopped, when the driver's end of stream reports a failure
-// (a jam: the page may be anything) or when a check of the engine refuses the page. What is
+// (a jam: the page may be anything) or when a check of the engine refuses the page; a page that
+// passed its buffer's limit is there already, as the driver wrote it. What is
 // left a failure is the filter's own: its buffer, its memory, the application's stream.
-HRESULT DeliverBufferedImage(KBFilterStream* stream, bool stopped, HRESULT driverStatus) {
+HRESULT DeliverBufferedImage(KBFilterStream* stream, bool stopped, const WiaTransferParams& end) {
     // A buffer that refused a Write holds less than the driver wrote: neither is handed on.
     if (FAILED(stream->BufferResult()))
         return stream->BufferResult();
+    if (stream->PassedLimit())
+        return TracePassedLimit(*stream, end.ulTransferredBytes);
     if (stopped)
         return DeliverAsWritten(stream, nullptr, S_OK);
-    if (FAILED(driverStatus))
+    if (FAILED(end.hrErrorStatus))
         return DeliverAsWritten(stream, L"the driver's end of stream reports a failure",
-                                driverStatus);
+                                end.hrErrorStatus);
     BufferedImageCopy copy(stream);
     ULONG64 delivered = 0;  // the stream keeps it as its adjusted size
     return DeliverAnswer(stream->ApplyAdjustments(), {L"adjusted", L"the engine refuses the page"},
@@ -175,16 +193,16 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
         // A pass-through image reaches the application as the driver wrote it, so the
         // driver's byte counts are true and go on unchanged. A buffered image has reached
         // the application only once the end of stream has written it.
+        // The same holds for a page handed over at its buffer's limit (SizeToTell).
         const bool buffered = filterStream->Buffers();
-        if (buffered)
-            forwarded.ulTransferredBytes = filterStream->DeliveredSize();
+        forwarded.ulTransferredBytes = filterStream->SizeToTell(params->ulTransferredBytes);
         if (endOfStream) {
-            // No image is lost: once stopped, or when it is not adjusted, a buffered image is
-            // handed to the application as the driver wrote it.
+            // No image is lost: once stopped, when it is not adjusted, or when it passes its
+            // buffer's limit, a buffered image is handed to the application as the driver
+            // wrote it.
             if (buffered) {
-                adjustment = DeliverBufferedImage(filterStream.get(), adjustingStopped_,
-                                                  params->hrErrorStatus);
-                forwarded.ulTransferredBytes = filterStream->DeliveredSize();
+                adjustment = DeliverBufferedImage(filterStream.get(), adjustingStopped_, *params);
+                forwarded.ulTransferredBytes = filterStream->SizeToTell(params->ulTransferredBytes);
             } else {
                 TraceImage(L"passed through", params->ulTransferredBytes);
             }

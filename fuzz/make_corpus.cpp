@@ -77,6 +77,14 @@ Bytes AdjustPrefix(int32_t brightness, int32_t contrast, bool crop, int32_t l, i
         static_cast<uint8_t>((crop ? 2 : 0) | (compareRoutes ? 4 | 16 : 0) | (dib ? 8 | 16 : 0))};
     return Concat({flags, Le32(brightness), Le32(contrast), Le32(l), Le32(t), Le32(w), Le32(h)});
 }
+// The adjust target's flags for registered row `row` of engine/page_forms.cpp (bit 3 its low
+// bit, bits 5 and 6 the next two), the source read in place (bit 4) as the filter's buffer is.
+Bytes AdjustFormPrefix(uint8_t row, int32_t brightness, int32_t contrast) {
+    Bytes flags{static_cast<uint8_t>((row & 1) << 3 | (row & 6) << 4 | 16)};
+    return Concat({flags, Le32(brightness), Le32(contrast), Le32(0), Le32(0), Le32(0), Le32(0)});
+}
+// The TIFF form's row: after the bitmap file, the DIB, JPEG and PNG.
+constexpr uint8_t kTiffFormRow = 4;
 // Acquisition formats: 0 raw, 1 the bitmap file's, 2 a vendor's own id, 6 PNG. Driver flags: 4 two
 // images, 8 a jam reported at the end of stream.
 Bytes AcquisitionPrefix(int32_t brightness, int32_t contrast, uint8_t category, uint8_t format,
@@ -221,6 +229,9 @@ bool WriteCorpus(const std::string& dir) {
         ok &= WriteFile(dir + "/tiff/" + name, Concat({{0, 150, 0, 0, 0, 44, 1, 0, 0}, bytes}));
         ok &= WriteFile(dir + "/tiff/" + name + "_dark",
                         Concat({{0, 56, 255, 255, 255, 100, 0, 0, 0}, bytes}));
+        // The same files in the adjust target's TIFF row.
+        ok &= WriteFile(dir + "/adjust/tiff_form_" + name,
+                        Concat({AdjustFormPrefix(kTiffFormRow, 150, 300), bytes}));
     }
     for (const Finding& finding : kFindings)
         ok &= WriteFile(dir + "/" + finding.target + "/" + finding.name, FromHex(finding.hex));

@@ -2,7 +2,8 @@
 // followed by the TIFF file.
 //
 // Checked after every call: an adjusted file is what the destination holds, of the size told,
-// at most 1.15 times the source, and itself a TIFF file the engine reads, with as many pages;
+// within what the source's pages justify (CeilingFor), and itself a TIFF file the engine reads,
+// with as many pages;
 // a refusal names its check, has one of the two refusal codes and leaves the destination
 // empty; a failure tells the bytes the destination holds; every byte of memory taken during
 // the call is given back (FuzzRunChecked).
@@ -14,6 +15,25 @@
 #include "fuzz/fuzz_support.h"
 
 namespace {
+
+// A ceiling the input justifies, coarser than the engine's own bound and worked out apart from
+// it: the source and a quarter more (its offsets widened, its values aligned), 4 KiB, and for
+// every page whose strips or tiles are encoded again one and a half times its declared decoded
+// bytes (the worst of the codecs: LZW's 12-bit codes, a clear code now and then) and 16 bytes
+// a chunk.
+uint64_t CeilingFor(const TiffLayout& layout, size_t size) {
+    uint64_t ceiling = uint64_t{size} + size / 4 + 4096;
+    for (uint32_t p = 0; p < layout.PageCount(); ++p) {
+        const TiffPage& page = layout.Page(p);
+        if (!page.Decoded())
+            continue;
+        for (uint32_t i = 0; i < page.chunks; ++i) {
+            const uint64_t bytes = page.ChunkRowBytes() * page.ChunkRows(i);
+            ceiling += bytes * 3 / 2 + bytes / 2048 + 16;
+        }
+    }
+    return ceiling;
+}
 
 void AdjustOnce(FuzzInput& input) {
     const uint8_t flags = input.Byte();
@@ -44,10 +64,10 @@ void AdjustOnce(FuzzInput& input) {
     }
     FUZZ_CHECK(answer.code == S_OK);
     FUZZ_CHECK(answer.sizeTold == held);
-    FUZZ_CHECK(held <= file.size() + file.size() * 3 / 20);
     const std::vector<uint8_t> adjusted = FuzzStreamBytes(destination.get());
     TiffLayout source, output;
     FUZZ_CHECK(source.Read(file.data(), file.size()).Ok());
+    FUZZ_CHECK(held <= CeilingFor(source, file.size()));
     const TiffVerdict read = output.Read(adjusted.data(), adjusted.size());
     // The output may be refused for its size only when decoded again at another setting; read
     // as it stands it is whole.

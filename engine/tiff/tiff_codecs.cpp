@@ -83,6 +83,26 @@ uint64_t MostDecodedBytes(uint32_t compression, uint64_t inBytes) {
     }
 }
 
+uint64_t MostEncodedBytes(uint32_t compression, uint64_t rowBytes, uint64_t rows) {
+    const uint64_t bytes = rowBytes * rows;
+    switch (compression) {
+        case 1:
+            return bytes;
+        case 32773:
+            return rows * (rowBytes + (rowBytes + 127) / 128);
+        case 5: {
+            // A clear code first and each time the table fills, a code a byte, the end code.
+            const uint64_t codes = bytes + bytes / (kEncoderClearAt - kFirstCode) + 3;
+            return (codes * 12 + 7) / 8;
+        }
+        case 8:
+        case 32946:
+            return bytes + (bytes >> 12) + (bytes >> 14) + (bytes >> 25) + 13;
+        default:
+            return 0;
+    }
+}
+
 const char* DecodePackBits(const BYTE* in, size_t inBytes, BYTE* out, size_t rowBytes,
                            size_t rows) {
     size_t at = 0;

@@ -21,6 +21,12 @@
 // LZW, its codes' strings growing by one byte a code between clears, gives below 1,400 bytes a
 // byte; Deflate below 1,032. With a few KiB for the smallest chunks.
 uint64_t MostDecodedBytes(uint32_t compression, uint64_t inBytes);
+// The most bytes the engine's encoders write for `rows` rows of `rowBytes` bytes in
+// `compression` (none, PackBits, LZW or Deflate; 0 for others): PackBits adds a header byte to
+// at most 128 literal bytes of a row; LZW writes at most one 12-bit code a byte, with its clear
+// codes and end code; Deflate at most zlib's bound for its default window and memory level
+// (stored blocks and the stream's header and check).
+uint64_t MostEncodedBytes(uint32_t compression, uint64_t rowBytes, uint64_t rows);
 
 // `rows` rows of `rowBytes` bytes, each row packed on its own: a run that reaches past its row
 // is refused.

@@ -3,12 +3,20 @@
 #include <cstring>
 
 #include "engine/heap_buffer.h"
+#include "engine/tiff/tiff_codecs.h"
 #include "engine/tiff/tiff_layout.h"
 #include "engine/tiff/tiff_old_jpeg.h"
 
 namespace {
 
-const char* const kPastLimit = "adjusted file past 1.15 times its source";
+const char* const kPastLimit = "adjusted file past what its pages' codecs can make";
+
+// What the writer may add to a source's bytes beside the pixels: a chunk's offset and byte
+// count widened to LONG (4 bytes each) and its alignment byte; a directory entry's value
+// aligned, or moved out of the entry when widened; the header and the sub-directories.
+constexpr uint64_t kChunkSlack = 9;
+constexpr uint64_t kEntrySlack = 2;
+constexpr uint64_t kFileSlack = 4096;
 
 bool IsChunkOffsets(uint16_t tag) {
     return tag == tiff_tag::kStripOffsets || tag == tiff_tag::kTileOffsets;
@@ -19,11 +27,34 @@ bool IsChunkCounts(uint16_t tag) {
 
 }  // namespace
 
-TiffFileWriter::TiffFileWriter(const TiffSource& source, ByteBuilder& out)
-    : source_(source), out_(out) {
-    const uint64_t allowed = uint64_t{source.size} + uint64_t{source.size} * 3 / 20;
-    limit_ = allowed < 0xFFFFFFFFu ? allowed : 0xFFFFFFFFu;
+uint64_t MostAdjustedTiffBytes(const TiffLayout& layout) {
+    const TiffSource& source = layout.Source();
+    uint64_t growth = 0;
+    uint64_t slack = 0;
+    for (uint32_t p = 0; p < layout.PageCount(); ++p) {
+        const TiffPage& page = layout.Page(p);
+        slack += kChunkSlack * page.chunks + kEntrySlack * source.EntryCount(page.ifdAt);
+        if (!page.Decoded())
+            continue;
+        // The layout checked every chunk's declared bytes against the page cap, so these sums
+        // stay far below 2^64.
+        uint64_t encoded = 0;
+        uint64_t stored = 0;
+        for (uint32_t i = 0; i < page.chunks; ++i) {
+            encoded += MostEncodedBytes(page.compression, page.ChunkRowBytes(), page.ChunkRows(i));
+            stored += source.Value(page.byteCounts, i);
+        }
+        if (encoded > stored)
+            growth += encoded - stored;
+    }
+    // Chunk arrays and values shared by several pages would count their slack once a page: the
+    // slack never passes a quarter of the source (a file's own arrays widen by less).
+    const uint64_t size = source.size;
+    return size + growth + (slack < size / 4 ? slack : size / 4) + kFileSlack;
 }
+
+TiffFileWriter::TiffFileWriter(const TiffSource& source, uint64_t limit, ByteBuilder& out)
+    : source_(source), out_(out), limit_(limit < 0xFFFFFFFFu ? limit : 0xFFFFFFFFu) {}
 
 TiffVerdict TiffFileWriter::Room(size_t bytes) const {
     if (bytes > limit_ || out_.size() > limit_ - bytes)

@@ -5,21 +5,34 @@
 // sub-directories (EXIF, GPS, interoperability, SubIFDs: written before the directory that
 // points at them, their own next-directory offset 0), and an adjusted palette page's colour map.
 //
-// Nothing is appended past the limit given (the source's size and 15 % more, at most what
-// 32-bit offsets reach): such a file is refused.
+// Nothing is appended past the limit given (MostAdjustedTiffBytes, at most what 32-bit offsets
+// reach): such a file is refused.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/byte_builder.h"
+#include "engine/tiff/tiff_layout.h"
 #include "engine/tiff/tiff_page_pixels.h"
 #include "engine/tiff/tiff_source.h"
 #include "engine/tiff/tiff_verdict.h"
 
+// The largest adjusted file a checked layout justifies: the source's size; for each page whose
+// strips or tiles are encoded again, what its declared decoded bytes can take in its codec's
+// worst case (MostEncodedBytes) beyond its source chunks' bytes; and the writer's own
+// additions: for each chunk an offset and a byte count widened from SHORT to LONG and a byte of
+// alignment, for each entry of a page's directory a byte of alignment for its value and one for
+// a widened entry's moved value (all of it at most a quarter of the source's size), and 4 KiB
+// for the header and the sub-directories. A file whose pages compress worse once adjusted is
+// written; one whose kept chunks, directories or values are shared by several entries or pages
+// (a small file that would write gigabytes) is still refused.
+uint64_t MostAdjustedTiffBytes(const TiffLayout& layout);
+
 class TiffFileWriter {
   public:
-    TiffFileWriter(const TiffSource& source, ByteBuilder& out);
+    // Writes into `out`, refusing to take it past `limit` bytes (and what 32-bit offsets reach).
+    TiffFileWriter(const TiffSource& source, uint64_t limit, ByteBuilder& out);
 
     // The header: the source's byte order and signature, the first page's offset left at 0.
     TiffVerdict Header();

@@ -53,7 +53,7 @@ TiffVerdict BuildFile(const TiffLayout& layout, const Adjustment& adjustment, By
     // Most adjusted files are about their source's size: one block from the start spares the
     // copies of doubling (a refusal here is not yet a failure: the builder grows as it can).
     out.Reserve(source.size + source.size / 16 + 4096);
-    TiffFileWriter writer(source, out);
+    TiffFileWriter writer(source, MostAdjustedTiffBytes(layout), out);
     TiffVerdict step = writer.Header();
     if (!step.Ok())
         return step;

@@ -1,6 +1,6 @@
 // Fault sweeps of whole acquisitions and previews through the filter object: every platform
 // call of every kind (allocations, stream operations, GDI+ calls), every property read and
-// every answer of the application made to fail in turn.
+// every answer of the application made to fail in turn; a page past its buffer's limit too.
 //
 // For every fault point: the run reports a failure or delivers the whole correct image; the
 // application was told the size its stream holds, also after a failed adjustment (what it
@@ -29,6 +29,7 @@
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
 #include "tests/sweeps/sweep_harness.h"
+#include "tests/toy_form/toy_form.h"
 #include "tools/common/simulated_driver.h"
 
 namespace {
@@ -90,6 +91,7 @@ struct AcquisitionCase {
     HRESULT endStatus = S_OK;      // the end of stream's status: a jam reported with the page
     bool memoryBitmap = false;     // a MEMORYBMP item, whose page is `file` without its file header
     const GUID* format = nullptr;  // the item's format, when not a bitmap's (a JPEG item)
+    ULONG64 bufferLimit = 0;       // the forms' buffer limit, when lowered (CappedFormList)
 };
 
 void PrintTo(const AcquisitionCase& c, std::ostream* out) {
@@ -170,6 +172,10 @@ std::vector<AcquisitionCase> AcquisitionCases() {
         // A PNG item: buffered as it grows, inflated, mapped and deflated again by zlib (its
         // memory from the same heap), written into the application's stream.
         {"png_colour", PngSweepPage(), 150, 300, 256, S_OK, false, &WiaImgFmt_PNG},
+        // A page past its buffer's limit: what was buffered copied into the application's
+        // stream in one block and a part, the rest of the driver's writes passed through.
+        {"past_the_limit", BitmapBuilder(301, 300, 8).Fill(pattern).Build(), 150, 300, 10000, S_OK,
+         false, nullptr, 70000},
     };
 }
 
@@ -205,7 +211,8 @@ class SweepRun {
 class AcquisitionRun : public SweepRun {
   public:
     // Made before any fault is armed.
-    explicit AcquisitionRun(const AcquisitionCase& c) : case_(c) {}
+    explicit AcquisitionRun(const AcquisitionCase& c)
+        : case_(c), capped_(c.bufferLimit ? c.bufferLimit : 1) {}
 
     // Applied to the item (before arming) in every run of a sweep.
     std::function<void(FakeItem*, FakeAppCallback*)> setUp;
@@ -225,7 +232,8 @@ class AcquisitionRun : public SweepRun {
         simulated::DriverOptions options;
         options.chunkBytes = case_.chunkBytes;
         options.endStatus = case_.endStatus;
-        ComPtr<ImageFilter> filter = ImageFilter::Create();
+        ComPtr<ImageFilter> filter =
+            case_.bufferLimit ? ImageFilter::Create(capped_.Forms()) : ImageFilter::Create();
         init_ = E_OUTOFMEMORY;
         if (filter) {
             init_ = filter->InitializeFilter(item_.get(), app_.get());
@@ -262,6 +270,8 @@ class AcquisitionRun : public SweepRun {
 
         if (expected->empty()) {
             ASSERT_TRUE(ok) << "the run without faults must succeed";
+            if (case_.bufferLimit)  // handed over unadjusted
+                EXPECT_BYTES_EQ(received, Page());
             *expected = received;
         }
         if (ok && unexamined) {
@@ -312,6 +322,7 @@ class AcquisitionRun : public SweepRun {
     }
 
     const AcquisitionCase& case_;
+    const CappedFormList capped_;  // made before any fault is armed
     HRESULT init_ = E_FAIL;
     simulated::TransferRecord driver_;
 };

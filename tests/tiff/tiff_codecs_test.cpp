@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/byte_builder.h"
 #include "engine/tiff/tiff_codecs.h"
+#include "engine/tiff/tiff_deflate.h"
 
 namespace {
 
@@ -72,6 +74,43 @@ TEST(TiffPredictor, EightAndSixteenBitsUndoWhatTheyApply) {
         EXPECT_NE(rows, original);
         UndoHorizontalPredictor16(rows.data(), 24, 4, 3, order);
         EXPECT_EQ(rows, original);
+    }
+}
+
+// The worst case the adjusted file's bound counts on holds for the encoders on what packs
+// worst: noise, whose LZW codes each cover one byte or two, and PackBits literals of rows that
+// never repeat.
+TEST(TiffEncodedBound, NoEncoderWritesMoreThanItsWorstCase) {
+    const struct {
+        const char* name;
+        uint32_t compression;
+    } codecs[] = {{"none", 1}, {"PackBits", 32773}, {"LZW", 5}, {"Deflate", 8}};
+    const size_t rowBytes = 1001;
+    for (size_t rows : {size_t{1}, size_t{40}}) {
+        std::vector<uint8_t> noise(rowBytes * rows);
+        uint32_t state = 99;
+        for (uint8_t& b : noise) {
+            state = state * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(state >> 23);
+        }
+        for (const auto& codec : codecs) {
+            ByteBuilder out;
+            LzwTables lzw;
+            bool encoded = true;
+            if (codec.compression == 1)
+                encoded = out.Append(noise.data(), noise.size());
+            else if (codec.compression == 32773)
+                encoded = EncodePackBits(noise.data(), rowBytes, rows, out);
+            else if (codec.compression == 5)
+                encoded = lzw.Allocate() && lzw.Encode(noise.data(), noise.size(), out);
+            else
+                encoded = DeflateChunk(noise.data(), noise.size(), out);
+            ASSERT_TRUE(encoded) << codec.name;
+            const uint64_t most = MostEncodedBytes(codec.compression, rowBytes, rows);
+            EXPECT_LE(out.size(), most) << codec.name << ", " << rows << " rows";
+            // Tight enough to mean something: within a quarter of the worst case.
+            EXPECT_GE(out.size(), most * 3 / 4) << codec.name << ", " << rows << " rows";
+        }
     }
 }
 

@@ -300,6 +300,25 @@ std::vector<HostileTiffCase> HostileCases() {
          "no page the engine adjusts", kInvalidKind},
         {"SixtyFiveThousandPages", [] { return ManyPages(65535); }, "more than 10,000 pages",
          kInvalidData},
+        {"KeptStripsSharingTheirBytes",
+         [] {
+             // A 1-bit page of 256 strips that all point at the same 4 KiB, beside a grey page:
+             // copied strip by strip, a 5 KB file would write a megabyte.
+             TestTiffPage bilevel = TestGreyPage(32768, 256);
+             bilevel.bits = 1;
+             bilevel.rowsPerStrip = 1;
+             bilevel.strips.assign(256, std::vector<uint8_t>(1));
+             bilevel.strips[0].assign(4096, 0x55);
+             return Lying({TestGreyPage(), bilevel}, [](TestTiff& t, std::vector<uint8_t>& f) {
+                 const size_t offsets = t.U32(f, t.EntryAt(f, 1, 273) + 8);
+                 const size_t counts = t.U32(f, t.EntryAt(f, 1, 279) + 8);
+                 for (size_t i = 1; i < 256; ++i) {
+                     t.Put32(f, offsets + 4 * i, t.U32(f, offsets));
+                     t.Put32(f, counts + 4 * i, 4096);
+                 }
+             });
+         },
+         "adjusted file past what its pages' codecs can make", kInvalidData},
     };
 }
 

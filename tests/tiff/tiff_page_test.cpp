@@ -172,6 +172,47 @@ TEST(TiffPage, SamePixelsWhateverTheCompressionAndByteOrder) {
             }
 }
 
+// A colour chart without noise, as a drawing program saves it: flat bands and smooth ramps,
+// which the predictor turns into runs that LZW packs tightly. Once contrast adds steps the
+// ramps pack worse: the adjusted file is larger than its source, and still written.
+TEST(TiffPage, AChartThatPacksWorseOnceAdjustedIsStillWritten) {
+    constexpr uint32_t kChartWidth = 256, kChartHeight = 48;
+    std::vector<uint8_t> rows(size_t{kChartWidth} * 3 * kChartHeight);
+    for (uint32_t y = 0; y < kChartHeight; ++y)
+        for (uint32_t x = 0; x < kChartWidth; ++x) {
+            uint8_t* pixel = &rows[(size_t{y} * kChartWidth + x) * 3];
+            const bool ramp = (y / 8) % 2 == 1;
+            pixel[0] = static_cast<uint8_t>(ramp ? x : 40 * (x / 64));
+            pixel[1] = static_cast<uint8_t>(ramp ? 255 - x : 200);
+            pixel[2] = static_cast<uint8_t>(ramp ? x / 2 + y : 90);
+        }
+    const size_t rowBytes = size_t{kChartWidth} * 3;
+    TestTiffPage plainPage;
+    plainPage.width = kChartWidth;
+    plainPage.height = kChartHeight;
+    plainPage.samples = 3;
+    plainPage.photometric = 2;
+    plainPage.rowsPerStrip = 16;
+    plainPage.strips = TestTiffStrips(rows, rowBytes, 16);
+    TestTiffPage chart = plainPage;
+    chart.compression = 5;
+    chart.predictor = 2;
+    for (std::vector<uint8_t>& strip : chart.strips)
+        strip = Compressed(strip, rowBytes, 5, 2, 3, 8, TiffOrder{});
+    TestTiff plain;
+    plain.Add(plainPage);
+    TestTiff packed;
+    packed.Add(chart);
+    const std::vector<uint8_t> source = packed.Build();
+    const AdjustedFile adjusted = Adjusted(source);
+    ASSERT_TRUE(adjusted.answer.IsAdjusted())
+        << (adjusted.answer.check ? adjusted.answer.check : "failed");
+    EXPECT_GT(adjusted.bytes.size(), source.size() * 115 / 100)
+        << "the chart no longer shows a file that grows once adjusted";
+    EXPECT_BYTES_EQ(DecodedPages(adjusted.bytes)[0],
+                    DecodedPages(Adjusted(plain.Build()).bytes)[0]);
+}
+
 TEST(TiffPage, AlphaKeptAndBilevelPagesKeptByteForByte) {
     TestTiffPage bilevel = TestGreyPage(16, 8);
     bilevel.bits = 1;

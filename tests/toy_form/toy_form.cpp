@@ -55,3 +55,11 @@ const PageFormList& ToyFormList() {
     static const PageFormList list = {rows.data(), rows.size()};
     return list;
 }
+
+CappedFormList::CappedFormList(ULONG64 limit) {
+    const PageFormList& registered = RegisteredPageForms();
+    rows_.assign(registered.rows, registered.rows + registered.count);
+    for (PageForm& row : rows_)
+        row.buffer.limit = limit;
+    list_ = {rows_.data(), rows_.size()};
+}

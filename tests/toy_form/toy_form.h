@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "engine/adjustment.h"
 #include "engine/page_answer.h"
@@ -20,3 +21,19 @@ bool LooksLikeToy(const BYTE* head, size_t size);
 
 // The registered forms with the toy form's row after them.
 const PageFormList& ToyFormList();
+
+// The registered forms, each row's buffer limit lowered to `limit` bytes: pages past a form's
+// limit in a test without gigabytes of memory. Give it to a filter object it outlives (the
+// filter's streams follow its rows' rules).
+class CappedFormList {
+  public:
+    explicit CappedFormList(ULONG64 limit);
+    CappedFormList(const CappedFormList&) = delete;
+    CappedFormList& operator=(const CappedFormList&) = delete;
+
+    const PageFormList& Forms() const { return list_; }
+
+  private:
+    std::vector<PageForm> rows_;
+    PageFormList list_;
+};

@@ -1,5 +1,6 @@
 # The tool end to end: cmake -DSCAN=<tool> -DMODULE=<module> -DWORK=<dir> -DWINDOWS=<0|1>
 #   [-DEMULATOR=<wine runner>] -P scan_tool_test.cmake
+# [-DTIFFINFO=<libtiff's tiffinfo>] reads the multi-page TIFF output back.
 # The module is copied into package folders whose paths name the variants. On the host the
 # configuration lives in a folder of the test's own (--config-folder); under Wine the module
 # reads the prefix's C:\ProgramData, so the files written there are removed at the end.
@@ -13,7 +14,7 @@ foreach(dir TamoScn_USB TamoScn_NET plain)
 endforeach()
 file(COPY "${DATA}/grey6x4.bmp" "${DATA}/colour5x3.bmp" "${DATA}/depth7-8x4.bmp"
      "${DATA}/grey6x-2147483648.bmp" "${DATA}/looks.png"
-     "${DATA}/looks.tif" DESTINATION "${WORK}")
+     "${DATA}/looks.tif" "${DATA}/three-pages.tif" DESTINATION "${WORK}")
 file(WRITE "${WORK}/not-a-bitmap.bmp" "this is text, not a bitmap file\n")
 
 set(ID "A1B2C3D4-E5F6-A7B8-C9D0-E1F2A3B4C5D6")
@@ -140,6 +141,45 @@ expect_same("a broken PNG as a PNG item" looks.png looks-out.png)
 scan("a broken TIFF as a TIFF item" 0 "saved" ${USB} --format tiff --brightness 300 looks.tif
      looks-out.tif)
 expect_same("a broken TIFF as a TIFF item" looks.tif looks-out.tif)
+# A feeder batch as one TIFF file: a grey, an RGB and a 1-bit page (LZW, saved by Pillow). The
+# output holds the same three pages, in order, with their sizes and kinds; the grey and RGB
+# pages adjusted, so the file is not the source's.
+scan("a three-page TIFF as a TIFF item" 0 "saved" ${USB} --format tiff --brightness 150
+     --contrast 300 three-pages.tif three-pages-out.tif)
+if(TIFFINFO)
+  foreach(file three-pages.tif three-pages-out.tif)
+    execute_process(COMMAND "${TIFFINFO}" "${WORK}/${file}" RESULT_VARIABLE rc
+                    OUTPUT_VARIABLE info ERROR_VARIABLE info_err)
+    string(REGEX MATCHALL "Image Width: [0-9]+ Image Length: [0-9]+" sizes "${info}")
+    string(REGEX MATCHALL "Photometric Interpretation: [^\n]+" kinds "${info}")
+    string(REGEX MATCHALL "Bits/Sample: [0-9]+" bits "${info}")
+    if(rc)
+      message(SEND_ERROR "a three-page TIFF as a TIFF item: tiffinfo ${file}: exit ${rc}\n"
+                         "${info_err}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+    set(pages_${file} "${sizes}")
+    set(described_${file} "${sizes};${kinds};${bits}")
+  endforeach()
+  list(LENGTH pages_three-pages-out.tif page_count)
+  if(NOT page_count EQUAL 3)
+    message(SEND_ERROR "a three-page TIFF as a TIFF item: tiffinfo reads ${page_count} pages "
+                       "(${pages_three-pages-out.tif})")
+    math(EXPR failures "${failures} + 1")
+  elseif(NOT described_three-pages-out.tif STREQUAL described_three-pages.tif)
+    message(SEND_ERROR "a three-page TIFF as a TIFF item: the pages were\n"
+                       "${described_three-pages.tif}\nand are\n${described_three-pages-out.tif}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/three-pages.tif"
+                  "${WORK}/three-pages-out.tif" RESULT_VARIABLE differ)
+  if(NOT differ)
+    message(SEND_ERROR "a three-page TIFF as a TIFF item: the output is the source, not adjusted")
+    math(EXPR failures "${failures} + 1")
+  endif()
+else()
+  message(STATUS "skipped: reading the three-page TIFF back (no tiffinfo)")
+endif()
 scan("finished file: no filter" 0 "takes no part" ${USB} --category finished-file --brightness 500
      grey6x4.bmp finished.bmp)
 expect_same("finished file: no filter" grey6x4.bmp finished.bmp)
