@@ -164,9 +164,57 @@ struct Divisor {
     }
 };
 
+// A block's quantised coefficients in the 64 bytes of plane its samples held, once the first
+// pass has counted it and needs them no more: the mask of the AC coefficients not 0 (8 bytes),
+// the DC (2 bytes), then each AC coefficient not 0 in zigzag order in one byte, or kWide and
+// two bytes when it does not fit in one. A block whose form is longer keeps its samples.
+constexpr int8_t kWide = -128;
+constexpr size_t kHeadBytes = 10;
+
+bool PackBlock(const int32_t zigzag[64], uint64_t nonzero, BYTE packed[64]) {
+    size_t n = kHeadBytes;
+    for (uint64_t rest = nonzero; rest; rest &= rest - 1) {
+        const int32_t v = zigzag[LowestBit(rest)];
+        const bool narrow = v >= -127 && v <= 127;
+        if (n + (narrow ? 1 : 3) > 64)
+            return false;
+        if (narrow) {
+            packed[n++] = static_cast<BYTE>(v);
+        } else {
+            packed[n++] = static_cast<BYTE>(kWide);
+            packed[n++] = static_cast<BYTE>(v);
+            packed[n++] = static_cast<BYTE>(static_cast<uint32_t>(v) >> 8);
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        packed[i] = static_cast<BYTE>(nonzero >> (8 * i));
+    packed[8] = static_cast<BYTE>(zigzag[0]);
+    packed[9] = static_cast<BYTE>(static_cast<uint32_t>(zigzag[0]) >> 8);
+    return true;
+}
+
+// The mask back, zigzag[0] and zigzag[z] for each z in it (the others are not written).
+uint64_t UnpackBlock(const BYTE packed[64], int32_t zigzag[64]) {
+    uint64_t nonzero = 0;
+    for (int i = 0; i < 8; ++i)
+        nonzero |= uint64_t{packed[i]} << (8 * i);
+    zigzag[0] = static_cast<int16_t>(packed[8] | packed[9] << 8);
+    size_t n = kHeadBytes;
+    for (uint64_t rest = nonzero; rest; rest &= rest - 1) {
+        const int8_t v = static_cast<int8_t>(packed[n++]);
+        if (v != kWide) {
+            zigzag[LowestBit(rest)] = v;
+        } else {
+            zigzag[LowestBit(rest)] = static_cast<int16_t>(packed[n] | packed[n + 1] << 8);
+            n += 2;
+        }
+    }
+    return nonzero;
+}
+
 class BlockSource {
   public:
-    BlockSource(const Frame& frame, const Planes& planes) : frame_(frame), planes_(planes) {
+    BlockSource(const Frame& frame, Planes* planes) : frame_(frame), planes_(*planes) {
         for (int c = 0; c < frame.count; ++c) {
             plainDivision_[c] = false;
             for (int z = 0; z < 64; ++z) {
@@ -178,19 +226,63 @@ class BlockSource {
         }
     }
 
+    // One bit per block of each component: its plane holds the packed coefficients.
+    bool Prepare() {
+        for (int c = 0; c < frame_.count; ++c) {
+            const Component& k = frame_.components[c];
+            const size_t bytes = (size_t{k.blocksWide} * k.blocksHigh + 7) / 8;
+            if (!packed_[c].Allocate(bytes))
+                return false;
+            std::memset(packed_[c].get(), 0, bytes);
+        }
+        return true;
+    }
+
     // The quantised coefficients of block (bx, by) of component c, in zigzag order, and a mask
-    // of the AC coefficients among them that are not 0 (bit z for coefficient z). Blocks of the
-    // MCU grid past the component's extent carry only the DC of the nearest block inside it.
+    // of the AC coefficients among them that are not 0 (bit z for coefficient z; only those
+    // and the DC are written). Blocks of the MCU grid past the component's extent carry only
+    // the DC of the nearest block inside it.
     uint64_t Quantised(int c, uint32_t bx, uint32_t by, int32_t zigzag[64]) const {
         const Component& k = frame_.components[c];
         if (bx >= k.blocksWide || by >= k.blocksHigh) {
             int32_t inside[64];
             Quantised(c, bx < k.blocksWide ? bx : k.blocksWide - 1,
                       by < k.blocksHigh ? by : k.blocksHigh - 1, inside);
-            std::memset(zigzag, 0, 64 * sizeof(int32_t));
             zigzag[0] = inside[0];
             return 0;
         }
+        const size_t index = size_t{by} * k.blocksWide + bx;
+        if (packed_[c].get()[index / 8] & (1u << (index % 8))) {
+            BYTE packed[64];
+            const Plane& p = planes_.plane[c];
+            for (size_t y = 0; y < 8; ++y)
+                std::memcpy(packed + y * 8, p.Row(size_t{by} * 8 + y) + size_t{bx} * 8, 8);
+            return UnpackBlock(packed, zigzag);
+        }
+        return Transformed(c, bx, by, zigzag);
+    }
+
+    // Block (bx, by) of component c, its samples counted and needed no more: its coefficients
+    // packed into its place when they fit.
+    void Keep(int c, uint32_t bx, uint32_t by, const int32_t zigzag[64], uint64_t nonzero) {
+        const Component& k = frame_.components[c];
+        if (bx >= k.blocksWide || by >= k.blocksHigh)
+            return;
+        BYTE packed[64];
+        if (!PackBlock(zigzag, nonzero, packed))
+            return;
+        Plane& p = planes_.plane[c];
+        for (size_t y = 0; y < 8; ++y)
+            std::memcpy(p.Row(size_t{by} * 8 + y) + size_t{bx} * 8, packed + y * 8, 8);
+        const size_t index = size_t{by} * k.blocksWide + bx;
+        packed_[c].get()[index / 8] |= static_cast<BYTE>(1u << (index % 8));
+    }
+
+  private:
+    // The block's samples (a block at the component's edge repeats its last row and column)
+    // through the forward transform and the quantiser.
+    uint64_t Transformed(int c, uint32_t bx, uint32_t by, int32_t zigzag[64]) const {
+        const Component& k = frame_.components[c];
         const Plane& p = planes_.plane[c];
         const size_t x0 = size_t{bx} * 8, y0 = size_t{by} * 8;
         const size_t columns = p.columns ? p.columns : k.width;
@@ -234,9 +326,9 @@ class BlockSource {
         return nonzero & ~uint64_t{1};
     }
 
-  private:
     const Frame& frame_;
-    const Planes& planes_;
+    Planes& planes_;
+    HeapBuffer packed_[3];
     // Per component, in zigzag order: the divisors, and their multiply-and-shift form for the
     // loop without a test per coefficient when no divisor of the component needs plain division.
     struct Reciprocal {
@@ -332,8 +424,9 @@ void ForEachBlock(const Frame& frame, const ScanPlan& plan, int s, Block&& block
 
 // Codes every block of scan `s` in order: `symbol` and `bits` as CodeBlock gives them,
 // `restart(n)` where restart interval n ends (the DC predictors start again after it).
+// `keep`: each block's coefficients packed in its place once coded (the first pass).
 template <class Symbol, class Restart>
-void CodeScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource& source,
+void CodeScan(const Frame& frame, const ScanPlan& plan, int s, BlockSource& source, bool keep,
               Symbol&& symbol, Restart&& restart) {
     int32_t predictor[3] = {};
     ForEachBlock(
@@ -342,6 +435,8 @@ void CodeScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource
             int32_t zigzag[64];
             const uint64_t nonzero = source.Quantised(c, bx, by, zigzag);
             CodeBlock(zigzag, nonzero, Slot(c), &predictor[i], symbol);
+            if (keep)
+                source.Keep(c, bx, by, zigzag, nonzero);
         },
         [&](int n) {
             restart(n);
@@ -349,18 +444,17 @@ void CodeScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource
         });
 }
 
-void CountSymbols(const Frame& frame, const ScanPlan& plan, const BlockSource& source,
-                  Counts* counts) {
+void CountSymbols(const Frame& frame, const ScanPlan& plan, BlockSource& source, Counts* counts) {
     for (int s = 0; s < plan.scans; ++s)
         CodeScan(
-            frame, plan, s, source,
+            frame, plan, s, source, true,
             [&](bool ac, int slot, int symbol, uint32_t, int) {
                 ++(ac ? counts->ac : counts->dc)[slot][symbol];
             },
             [](int) {});
 }
 
-bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource& source,
+bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, BlockSource& source,
                const Codes& codes, ByteBuilder* out) {
     const int count = plan.count[s];
     BYTE header[5 + 2 * 3 + 3];  // marker, length, count, components, band and bits
@@ -382,7 +476,7 @@ bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSourc
         return false;
     BitWriter bits(out);
     CodeScan(
-        frame, plan, s, source,
+        frame, plan, s, source, false,
         [&](bool ac, int slot, int symbol, uint32_t extra, int size) {
             // The code and its extra bits in one: at most 16 + 11 bits.
             const HuffmanEncoder& e = ac ? codes.ac[slot] : codes.dc[slot];
@@ -469,7 +563,7 @@ bool WriteTables(const Frame& frame, const Counts& counts, Codes* codes, ByteBui
 
 }  // namespace
 
-HRESULT EncodeJpeg(const BYTE* source, size_t size, const Frame& frame, const Planes& planes,
+HRESULT EncodeJpeg(const BYTE* source, size_t size, const Frame& frame, Planes* planes,
                    ByteBuilder* out) {
     // Room for about the source's size at once, so that the file seldom grows by doubling.
     if (!out->Reserve(size + size / 8 + 4096))
@@ -485,7 +579,9 @@ HRESULT EncodeJpeg(const BYTE* source, size_t size, const Frame& frame, const Pl
             return E_OUTOFMEMORY;
 
     const ScanPlan plan = PlanScans(frame);
-    const BlockSource blocks(frame, planes);
+    BlockSource blocks(frame, planes);
+    if (!blocks.Prepare())
+        return E_OUTOFMEMORY;
     Counts counts;
     CountSymbols(frame, plan, blocks, &counts);
     Codes codes;
