@@ -4,6 +4,7 @@
 
 #include "engine/colour_matrix_path.h"
 #include "engine/grey_tone_table.h"
+#include "engine/jpeg/jpeg_colour_sse2.h"
 
 namespace jpeg {
 
@@ -212,7 +213,12 @@ HRESULT AdjustPlanes(const Frame& frame, Planes* planes, const BYTE table[256]) 
             BYTE* c0 = full[0].get() + r * fullWidth;
             BYTE* c1 = full[1].get() + r * fullWidth;
             BYTE* c2 = full[2].get() + r * fullWidth;
-            for (uint32_t x = 0; x < frame.width; ++x) {
+            size_t x = 0;
+#if defined(TAMOSCN_JPEG_COLOUR_SSE2)
+            if (ycc)
+                x = AdjustYccRowSse2(c0, c1, c2, frame.width, table);
+#endif
+            for (; x < frame.width; ++x) {
                 if (!ycc) {
                     c0[x] = table[c0[x]];
                     c1[x] = table[c1[x]];
