@@ -7,6 +7,8 @@
 
 #include "engine/jpeg/jpeg_dct.h"
 #include "engine/jpeg/jpeg_huffman_code.h"
+#include "engine/jpeg/jpeg_quantiser.h"
+#include "engine/jpeg/jpeg_quantiser_sse2.h"
 
 namespace jpeg {
 
@@ -126,44 +128,6 @@ inline int Slot(int component) {
     return component == 0 ? 0 : 1;  // luma, and the chroma sharing one pair
 }
 
-// Division by a quantiser's divisor (8 x the table's value, the transform's scale) as a
-// multiply and shift: ((m + correction) * reciprocal) >> shift, with the reciprocal rounded
-// and the correction chosen as libjpeg-turbo chooses them, so that a page coded here and
-// there gets the same coefficients. Divisors of more than 16 bits (16-bit tables) divide,
-// rounding halves up.
-struct Divisor {
-    uint64_t reciprocal = 1, correction = 0;
-    int shift = 0;
-    uint32_t divisor = 1;
-    bool exact = true;  // plain division
-
-    explicit Divisor(uint32_t d = 8) : divisor(d) {
-        if (d <= 1 || d > 0xFFFF)
-            return;
-        exact = false;
-        int b = 0;
-        while ((d >> (b + 1)) != 0)
-            ++b;  // floor(log2 d)
-        shift = 16 + b;
-        reciprocal = (uint64_t{1} << shift) / d;
-        const uint64_t remainder = (uint64_t{1} << shift) % d;
-        correction = d / 2;
-        if (remainder == 0) {  // a power of two
-            reciprocal >>= 1;
-            --shift;
-        } else if (remainder <= d / 2) {
-            ++correction;
-        } else {
-            ++reciprocal;
-        }
-    }
-    uint32_t Quotient(uint32_t magnitude) const {
-        if (exact)
-            return (magnitude + divisor / 2) / divisor;
-        return static_cast<uint32_t>(((magnitude + correction) * reciprocal) >> shift);
-    }
-};
-
 // A block's quantised coefficients in the 64 bytes of plane its samples held, once the first
 // pass has counted it and needs them no more: the mask of the AC coefficients not 0 (8 bytes),
 // the DC (2 bytes), then each AC coefficient not 0 in zigzag order in one byte, or kWide and
@@ -223,6 +187,18 @@ class BlockSource {
                 reciprocals_[c][z] = {d.reciprocal, d.correction, d.shift};
                 plainDivision_[c] = plainDivision_[c] || d.exact;
             }
+#if defined(TAMOSCN_JPEG_QUANTISER_SSE2)
+            uint64_t reciprocal[64], correction[64];
+            int shift[64];
+            for (int z = 0; z < 64; ++z) {
+                const Reciprocal& r = reciprocals_[c][z];
+                reciprocal[kNaturalOrder[z]] = r.reciprocal;
+                correction[kNaturalOrder[z]] = r.correction;
+                shift[kNaturalOrder[z]] = r.shift;
+            }
+            vector_[c] = !plainDivision_[c] &&
+                         PrepareQuantiserSse2(reciprocal, correction, shift, &quantisers_[c]);
+#endif
         }
     }
 
@@ -302,6 +278,19 @@ class BlockSource {
         // differences take at most 11.
         constexpr int32_t kLimit = 1023;
         uint64_t nonzero = 0;
+#if defined(TAMOSCN_JPEG_QUANTISER_SSE2)
+        if (vector_[c]) {
+            int16_t natural[64];
+            QuantiseSse2(dct, quantisers_[c], natural);
+            for (int z = 1; z < 64; ++z) {
+                const int32_t v = natural[kNaturalOrder[z]];
+                zigzag[z] = v;
+                nonzero |= uint64_t{v != 0} << z;
+            }
+            zigzag[0] = natural[0];
+            return nonzero;
+        }
+#endif
         if (plainDivision_[c]) {
             for (int z = 0; z < 64; ++z) {
                 const int32_t v = dct[kNaturalOrder[z]];
@@ -338,6 +327,10 @@ class BlockSource {
     Divisor divisors_[3][64];
     Reciprocal reciprocals_[3][64];
     bool plainDivision_[3] = {};
+#if defined(TAMOSCN_JPEG_QUANTISER_SSE2)
+    QuantiserSse2 quantisers_[3];
+    bool vector_[3] = {};
+#endif
 };
 
 // The scans the file is written in: all components interleaved where an MCU may hold them
