@@ -42,51 +42,70 @@ inline int Category(int32_t value) {
 }
 
 // Bits into the file, 0xFF followed by a stuffed 0x00, gathered in a small block of its own
-// before they are appended.
+// before they are appended. A block's bits go through a Run: the accumulator and the write
+// position held in locals for the block (the bytes put out may alias anything, so members
+// would be stored and loaded again around each), handed back at its end, when the gathered
+// bytes go out once they could not take another block.
 class BitWriter {
   public:
+    struct Run {
+        uint64_t acc;
+        int bits;
+        BYTE* to;
+    };
+
     explicit BitWriter(ByteBuilder* out) : out_(out) {}
     ~BitWriter() { Flush(); }
     BitWriter(const BitWriter&) = delete;
     BitWriter& operator=(const BitWriter&) = delete;
 
+    Run Begin() { return {acc_, bits_, gathered_ + filled_}; }
+    void End(const Run& run) {
+        acc_ = run.acc;
+        bits_ = run.bits;
+        filled_ = static_cast<size_t>(run.to - gathered_);
+        if (filled_ > sizeof(gathered_) - kBlockBytes)
+            Flush();
+    }
+
     // `count` bits of `value` (at most 27: a Huffman code and its extra bits together). The
     // bits wait in the accumulator until 32 are there, then go out as four bytes (each 0xFF
     // followed by its stuffed 0x00).
-    void Put(uint32_t value, int count) {
-        acc_ = (acc_ << count) | (value & ((uint32_t{1} << count) - 1));
-        bits_ += count;
-        if (bits_ < 32)
+    static void Put(Run& run, uint32_t value, int count) {
+        run.acc = (run.acc << count) | (value & ((uint32_t{1} << count) - 1));
+        run.bits += count;
+        if (run.bits < 32)
             return;
-        bits_ -= 32;
-        const uint32_t word = static_cast<uint32_t>(acc_ >> bits_);
+        run.bits -= 32;
+        const uint32_t word = static_cast<uint32_t>(run.acc >> run.bits);
         if (!HasFF(word)) {
-            gathered_[filled_++] = static_cast<BYTE>(word >> 24);
-            gathered_[filled_++] = static_cast<BYTE>(word >> 16);
-            gathered_[filled_++] = static_cast<BYTE>(word >> 8);
-            gathered_[filled_++] = static_cast<BYTE>(word);
-        } else {
-            for (int shift = 24; shift >= 0; shift -= 8) {
-                const BYTE b = static_cast<BYTE>(word >> shift);
-                gathered_[filled_++] = b;
-                if (b == 0xFF)
-                    gathered_[filled_++] = 0x00;
-            }
+            run.to[0] = static_cast<BYTE>(word >> 24);
+            run.to[1] = static_cast<BYTE>(word >> 16);
+            run.to[2] = static_cast<BYTE>(word >> 8);
+            run.to[3] = static_cast<BYTE>(word);
+            run.to += 4;
+            return;
         }
-        if (filled_ > sizeof(gathered_) - 16)
-            Flush();
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const BYTE b = static_cast<BYTE>(word >> shift);
+            *run.to++ = b;
+            if (b == 0xFF)
+                *run.to++ = 0x00;
+        }
     }
     // Puts out the whole bytes waiting and pads the last with ones.
     void Align() {
-        if (bits_ % 8)
-            Put((1u << (8 - bits_ % 8)) - 1, 8 - bits_ % 8);
-        while (bits_ >= 8) {
-            bits_ -= 8;
-            const BYTE b = static_cast<BYTE>(acc_ >> bits_);
-            gathered_[filled_++] = b;
+        Run run = Begin();
+        if (run.bits % 8)
+            Put(run, (1u << (8 - run.bits % 8)) - 1, 8 - run.bits % 8);
+        while (run.bits >= 8) {
+            run.bits -= 8;
+            const BYTE b = static_cast<BYTE>(run.acc >> run.bits);
+            *run.to++ = b;
             if (b == 0xFF)
-                gathered_[filled_++] = 0x00;
+                *run.to++ = 0x00;
         }
+        End(run);
     }
     void Marker(BYTE code) {
         gathered_[filled_++] = 0xFF;
@@ -99,6 +118,10 @@ class BitWriter {
     }
 
   private:
+    // The most one block puts out: 64 codes of at most 16 bits with 11 extra bits each and
+    // the 31 bits waiting before them, every byte stuffed.
+    static constexpr size_t kBlockBytes = ((64 * 27 + 31) / 8 + 1) * 2;
+
     static bool HasFF(uint32_t word) {
         const uint32_t inverted = ~word;  // a byte 0xFF is a byte 0 here
         return ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
@@ -417,17 +440,20 @@ void ForEachBlock(const Frame& frame, const ScanPlan& plan, int s, Block&& block
 
 // Codes every block of scan `s` in order: `symbol` and `bits` as CodeBlock gives them,
 // `restart(n)` where restart interval n ends (the DC predictors start again after it).
-// `keep`: each block's coefficients packed in its place once coded (the first pass).
-template <class Symbol, class Restart>
+// Codes every block of scan `s` in order: `code(zigzag, nonzero, slot, predictor)` for each
+// (CodeBlock's arguments), `restart(n)` where restart interval n ends (the DC predictors start
+// again after it). `keep`: each block's coefficients packed in its place once coded (the first
+// pass).
+template <class Code, class Restart>
 void CodeScan(const Frame& frame, const ScanPlan& plan, int s, BlockSource& source, bool keep,
-              Symbol&& symbol, Restart&& restart) {
+              Code&& code, Restart&& restart) {
     int32_t predictor[3] = {};
     ForEachBlock(
         frame, plan, s,
         [&](int i, int c, uint32_t bx, uint32_t by) {
             int32_t zigzag[64];
             const uint64_t nonzero = source.Quantised(c, bx, by, zigzag);
-            CodeBlock(zigzag, nonzero, Slot(c), &predictor[i], symbol);
+            code(zigzag, nonzero, Slot(c), &predictor[i]);
             if (keep)
                 source.Keep(c, bx, by, zigzag, nonzero);
         },
@@ -441,8 +467,11 @@ void CountSymbols(const Frame& frame, const ScanPlan& plan, BlockSource& source,
     for (int s = 0; s < plan.scans; ++s)
         CodeScan(
             frame, plan, s, source, true,
-            [&](bool ac, int slot, int symbol, uint32_t, int) {
-                ++(ac ? counts->ac : counts->dc)[slot][symbol];
+            [&](const int32_t* zigzag, uint64_t nonzero, int slot, int32_t* predictor) {
+                CodeBlock(zigzag, nonzero, slot, predictor,
+                          [&](bool ac, int slot, int symbol, uint32_t, int) {
+                              ++(ac ? counts->ac : counts->dc)[slot][symbol];
+                          });
             },
             [](int) {});
 }
@@ -470,12 +499,17 @@ bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, BlockSource& sou
     BitWriter bits(out);
     CodeScan(
         frame, plan, s, source, false,
-        [&](bool ac, int slot, int symbol, uint32_t extra, int size) {
-            // The code and its extra bits in one: at most 16 + 11 bits.
-            const HuffmanEncoder& e = ac ? codes.ac[slot] : codes.dc[slot];
-            const uint32_t value =
-                uint32_t{e.code[symbol]} << size | (extra & ((uint32_t{1} << size) - 1));
-            bits.Put(value, e.length[symbol] + size);
+        [&](const int32_t* zigzag, uint64_t nonzero, int slot, int32_t* predictor) {
+            BitWriter::Run run = bits.Begin();
+            CodeBlock(zigzag, nonzero, slot, predictor,
+                      [&](bool ac, int slot, int symbol, uint32_t extra, int size) {
+                          // The code and its extra bits in one: at most 16 + 11 bits.
+                          const HuffmanEncoder& e = ac ? codes.ac[slot] : codes.dc[slot];
+                          const uint32_t value = uint32_t{e.code[symbol]} << size |
+                                                 (extra & ((uint32_t{1} << size) - 1));
+                          BitWriter::Put(run, value, e.length[symbol] + size);
+                      });
+            bits.End(run);
         },
         [&](int n) {
             bits.Align();
