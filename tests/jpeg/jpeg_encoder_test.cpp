@@ -30,8 +30,9 @@ int BusySample(int c, int x, int y) {
         case 2:
             return 128 + (x * 7 + y * 5) % 9 - 4 + ((x ^ y) & 1) * 6;
         default: {
-            uint32_t h = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(y * 19349663) ^
-                         static_cast<uint32_t>(c * 83492791);
+            uint32_t h = static_cast<uint32_t>(x) * 73856093u ^
+                         static_cast<uint32_t>(y) * 19349663u ^
+                         static_cast<uint32_t>(c) * 83492791u;
             h ^= h >> 13;
             h *= 0x5bd1e995u;
             h ^= h >> 15;
