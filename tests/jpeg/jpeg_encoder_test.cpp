@@ -50,13 +50,6 @@ struct BusyPageCase {
     uint64_t digest;
 };
 
-uint64_t BusyPageFnv1a(const std::vector<BYTE>& bytes) {
-    uint64_t hash = 14695981039346656037ull;
-    for (BYTE b : bytes)
-        hash = (hash ^ b) * 1099511628211ull;
-    return hash;
-}
-
 void PrintTo(const BusyPageCase& page, std::ostream* os) {
     *os << page.name;
 }
@@ -114,7 +107,7 @@ TEST_P(JpegEncoderBusyTest, CodesEveryKindOfBlockAsItsSamples) {
                             << atY << ") off by " << worst;
     }
     EXPECT_EQ(written.size(), page.size) << page.name;
-    EXPECT_EQ(BusyPageFnv1a(written), page.digest) << page.name;
+    EXPECT_EQ(JpegDigest(written), page.digest) << page.name;
 }
 
 // Sizes and digests as the writer gave them before it packed coefficients.
