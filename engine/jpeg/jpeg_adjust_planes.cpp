@@ -4,6 +4,8 @@
 
 #include "engine/colour_matrix_path.h"
 #include "engine/grey_tone_table.h"
+#include "engine/jpeg/jpeg_colour_sse2.h"
+#include "engine/jpeg/jpeg_resample_sse2.h"
 
 namespace jpeg {
 
@@ -71,10 +73,14 @@ void UpsampleRow(const BYTE* closest, const BYTE* further, bool upper, int fh, i
         }
         return;
     }
+    size_t x = 1;  // the first sample past the vector part's
+#if defined(TAMOSCN_JPEG_RESAMPLE_SSE2)
+    x = UpsampleInteriorSse2(closest, fv == 1 ? nullptr : further, width, out);
+#endif
     if (fv == 1) {
         out[0] = closest[0];
         out[1] = static_cast<BYTE>((closest[0] * 3 + closest[1] + 2) >> 2);
-        for (size_t x = 1; x + 1 < width; ++x) {
+        for (; x + 1 < width; ++x) {
             const int v = closest[x] * 3;
             out[2 * x] = static_cast<BYTE>((v + closest[x - 1] + 1) >> 2);
             out[2 * x + 1] = static_cast<BYTE>((v + closest[x + 1] + 2) >> 2);
@@ -84,20 +90,18 @@ void UpsampleRow(const BYTE* closest, const BYTE* further, bool upper, int fh, i
         out[2 * last + 1] = closest[last];
         return;
     }
-    int lastSum = 0;
-    int thisSum = closest[0] * 3 + further[0];
-    int nextSum = closest[1] * 3 + further[1];
-    out[0] = static_cast<BYTE>((thisSum * 4 + 8) >> 4);
-    out[1] = static_cast<BYTE>((thisSum * 3 + nextSum + 7) >> 4);
-    for (size_t x = 1; x + 1 < width; ++x) {
-        lastSum = thisSum;
-        thisSum = nextSum;
-        nextSum = closest[x + 1] * 3 + further[x + 1];
+    const auto sum = [&](size_t at) { return closest[at] * 3 + further[at]; };
+    out[0] = static_cast<BYTE>((sum(0) * 4 + 8) >> 4);
+    out[1] = static_cast<BYTE>((sum(0) * 3 + sum(1) + 7) >> 4);
+    int lastSum = sum(x - 1);
+    int thisSum = sum(x);
+    for (; x + 1 < width; ++x) {
+        const int nextSum = sum(x + 1);
         out[2 * x] = static_cast<BYTE>((thisSum * 3 + lastSum + 8) >> 4);
         out[2 * x + 1] = static_cast<BYTE>((thisSum * 3 + nextSum + 7) >> 4);
+        lastSum = thisSum;
+        thisSum = nextSum;
     }
-    lastSum = thisSum;
-    thisSum = nextSum;
     const size_t last = width - 1;
     out[2 * last] = static_cast<BYTE>((thisSum * 3 + lastSum + 8) >> 4);
     out[2 * last + 1] = static_cast<BYTE>((thisSum * 4 + 7) >> 4);
@@ -117,8 +121,13 @@ void DownsampleRow(const BYTE* upper, const BYTE* lower, int fh, int fv, size_t 
         }
         return;
     }
+    size_t x = 0;  // the first sample past the vector part's
+#if defined(TAMOSCN_JPEG_RESAMPLE_SSE2)
+    x = DownsampleRowSse2(upper, fv == 1 ? nullptr : lower, width, pageWidth, out);
+#endif
+    // 0, 1, 0, 1, ... within a row; 1, 2, 1, 2, ... across two (x is even here).
     int bias = fv == 1 ? 0 : 1;
-    for (size_t x = 0; x < width; ++x) {
+    for (; x < width; ++x) {
         const size_t a = 2 * x < lastColumn ? 2 * x : lastColumn;
         const size_t b = 2 * x + 1 < lastColumn ? 2 * x + 1 : lastColumn;
         if (fv == 1) {
@@ -212,7 +221,12 @@ HRESULT AdjustPlanes(const Frame& frame, Planes* planes, const BYTE table[256]) 
             BYTE* c0 = full[0].get() + r * fullWidth;
             BYTE* c1 = full[1].get() + r * fullWidth;
             BYTE* c2 = full[2].get() + r * fullWidth;
-            for (uint32_t x = 0; x < frame.width; ++x) {
+            size_t x = 0;
+#if defined(TAMOSCN_JPEG_COLOUR_SSE2)
+            if (ycc)
+                x = AdjustYccRowSse2(c0, c1, c2, frame.width, table);
+#endif
+            for (; x < frame.width; ++x) {
                 if (!ycc) {
                     c0[x] = table[c0[x]];
                     c1[x] = table[c1[x]];

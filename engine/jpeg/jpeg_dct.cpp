@@ -1,5 +1,7 @@
 #include "engine/jpeg/jpeg_dct.h"
 
+#include "engine/jpeg/jpeg_dct_sse2.h"
+
 namespace jpeg {
 
 namespace {
@@ -82,6 +84,23 @@ inline void Inverse8(const In* in, size_t step, Out* out, size_t outStep, int sh
 
 void InverseDct(const int16_t coefficients[64], const uint16_t quant[64], BYTE* out,
                 size_t stride) {
+#if defined(TAMOSCN_JPEG_SSE2)
+    if (InverseDctSse2(coefficients, quant, out, stride))
+        return;
+#endif
+    InverseDctPlain(coefficients, quant, out, stride);
+}
+
+void ForwardDct(const BYTE* samples, size_t stride, int32_t out[64]) {
+#if defined(TAMOSCN_JPEG_SSE2)
+    ForwardDctSse2(samples, stride, out);
+#else
+    ForwardDctPlain(samples, stride, out);
+#endif
+}
+
+void InverseDctPlain(const int16_t coefficients[64], const uint16_t quant[64], BYTE* out,
+                     size_t stride) {
     int64_t dequantised[64];
     for (int i = 0; i < 64; ++i)
         dequantised[i] = int64_t{coefficients[i]} * quant[i];
@@ -143,7 +162,7 @@ inline void Forward8(const In* in, size_t step, int32_t centre, int32_t* out, si
     out[1 * outStep] = Descale32(t7 + o1 + o4, shift);
 }
 
-void ForwardDct(const BYTE* samples, size_t stride, int32_t out[64]) {
+void ForwardDctPlain(const BYTE* samples, size_t stride, int32_t out[64]) {
     int32_t work[64];
     for (int row = 0; row < 8; ++row)
         Forward8(samples + row * stride, 1, 128, work + row * 8, 1, true);

@@ -7,6 +7,8 @@
 
 #include "engine/jpeg/jpeg_dct.h"
 #include "engine/jpeg/jpeg_huffman_code.h"
+#include "engine/jpeg/jpeg_quantiser.h"
+#include "engine/jpeg/jpeg_quantiser_sse2.h"
 
 namespace jpeg {
 
@@ -40,51 +42,70 @@ inline int Category(int32_t value) {
 }
 
 // Bits into the file, 0xFF followed by a stuffed 0x00, gathered in a small block of its own
-// before they are appended.
+// before they are appended. A block's bits go through a Run: the accumulator and the write
+// position held in locals for the block (the bytes put out may alias anything, so members
+// would be stored and loaded again around each), handed back at its end, when the gathered
+// bytes go out once they could not take another block.
 class BitWriter {
   public:
+    struct Run {
+        uint64_t acc;
+        int bits;
+        BYTE* to;
+    };
+
     explicit BitWriter(ByteBuilder* out) : out_(out) {}
     ~BitWriter() { Flush(); }
     BitWriter(const BitWriter&) = delete;
     BitWriter& operator=(const BitWriter&) = delete;
 
+    Run Begin() { return {acc_, bits_, gathered_ + filled_}; }
+    void End(const Run& run) {
+        acc_ = run.acc;
+        bits_ = run.bits;
+        filled_ = static_cast<size_t>(run.to - gathered_);
+        if (filled_ > sizeof(gathered_) - kBlockBytes)
+            Flush();
+    }
+
     // `count` bits of `value` (at most 27: a Huffman code and its extra bits together). The
     // bits wait in the accumulator until 32 are there, then go out as four bytes (each 0xFF
     // followed by its stuffed 0x00).
-    void Put(uint32_t value, int count) {
-        acc_ = (acc_ << count) | (value & ((uint32_t{1} << count) - 1));
-        bits_ += count;
-        if (bits_ < 32)
+    static void Put(Run& run, uint32_t value, int count) {
+        run.acc = (run.acc << count) | (value & ((uint32_t{1} << count) - 1));
+        run.bits += count;
+        if (run.bits < 32)
             return;
-        bits_ -= 32;
-        const uint32_t word = static_cast<uint32_t>(acc_ >> bits_);
+        run.bits -= 32;
+        const uint32_t word = static_cast<uint32_t>(run.acc >> run.bits);
         if (!HasFF(word)) {
-            gathered_[filled_++] = static_cast<BYTE>(word >> 24);
-            gathered_[filled_++] = static_cast<BYTE>(word >> 16);
-            gathered_[filled_++] = static_cast<BYTE>(word >> 8);
-            gathered_[filled_++] = static_cast<BYTE>(word);
-        } else {
-            for (int shift = 24; shift >= 0; shift -= 8) {
-                const BYTE b = static_cast<BYTE>(word >> shift);
-                gathered_[filled_++] = b;
-                if (b == 0xFF)
-                    gathered_[filled_++] = 0x00;
-            }
+            run.to[0] = static_cast<BYTE>(word >> 24);
+            run.to[1] = static_cast<BYTE>(word >> 16);
+            run.to[2] = static_cast<BYTE>(word >> 8);
+            run.to[3] = static_cast<BYTE>(word);
+            run.to += 4;
+            return;
         }
-        if (filled_ > sizeof(gathered_) - 16)
-            Flush();
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const BYTE b = static_cast<BYTE>(word >> shift);
+            *run.to++ = b;
+            if (b == 0xFF)
+                *run.to++ = 0x00;
+        }
     }
     // Puts out the whole bytes waiting and pads the last with ones.
     void Align() {
-        if (bits_ % 8)
-            Put((1u << (8 - bits_ % 8)) - 1, 8 - bits_ % 8);
-        while (bits_ >= 8) {
-            bits_ -= 8;
-            const BYTE b = static_cast<BYTE>(acc_ >> bits_);
-            gathered_[filled_++] = b;
+        Run run = Begin();
+        if (run.bits % 8)
+            Put(run, (1u << (8 - run.bits % 8)) - 1, 8 - run.bits % 8);
+        while (run.bits >= 8) {
+            run.bits -= 8;
+            const BYTE b = static_cast<BYTE>(run.acc >> run.bits);
+            *run.to++ = b;
             if (b == 0xFF)
-                gathered_[filled_++] = 0x00;
+                *run.to++ = 0x00;
         }
+        End(run);
     }
     void Marker(BYTE code) {
         gathered_[filled_++] = 0xFF;
@@ -97,6 +118,10 @@ class BitWriter {
     }
 
   private:
+    // The most one block puts out: 64 codes of at most 16 bits with 11 extra bits each and
+    // the 31 bits waiting before them, every byte stuffed.
+    static constexpr size_t kBlockBytes = ((64 * 27 + 31) / 8 + 1) * 2;
+
     static bool HasFF(uint32_t word) {
         const uint32_t inverted = ~word;  // a byte 0xFF is a byte 0 here
         return ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
@@ -126,47 +151,57 @@ inline int Slot(int component) {
     return component == 0 ? 0 : 1;  // luma, and the chroma sharing one pair
 }
 
-// Division by a quantiser's divisor (8 x the table's value, the transform's scale) as a
-// multiply and shift: ((m + correction) * reciprocal) >> shift, with the reciprocal rounded
-// and the correction chosen as libjpeg-turbo chooses them, so that a page coded here and
-// there gets the same coefficients. Divisors of more than 16 bits (16-bit tables) divide,
-// rounding halves up.
-struct Divisor {
-    uint64_t reciprocal = 1, correction = 0;
-    int shift = 0;
-    uint32_t divisor = 1;
-    bool exact = true;  // plain division
+// A block's quantised coefficients in the 64 bytes of plane its samples held, once the first
+// pass has counted it and needs them no more: the mask of the AC coefficients not 0 (8 bytes),
+// the DC (2 bytes), then each AC coefficient not 0 in zigzag order in one byte, or kWide and
+// two bytes when it does not fit in one. A block whose form is longer keeps its samples.
+constexpr int8_t kWide = -128;
+constexpr size_t kHeadBytes = 10;
 
-    explicit Divisor(uint32_t d = 8) : divisor(d) {
-        if (d <= 1 || d > 0xFFFF)
-            return;
-        exact = false;
-        int b = 0;
-        while ((d >> (b + 1)) != 0)
-            ++b;  // floor(log2 d)
-        shift = 16 + b;
-        reciprocal = (uint64_t{1} << shift) / d;
-        const uint64_t remainder = (uint64_t{1} << shift) % d;
-        correction = d / 2;
-        if (remainder == 0) {  // a power of two
-            reciprocal >>= 1;
-            --shift;
-        } else if (remainder <= d / 2) {
-            ++correction;
+bool PackBlock(const int32_t zigzag[64], uint64_t nonzero, BYTE packed[64]) {
+    size_t n = kHeadBytes;
+    for (uint64_t rest = nonzero; rest; rest &= rest - 1) {
+        const int32_t v = zigzag[LowestBit(rest)];
+        const bool narrow = v >= -127 && v <= 127;
+        if (n + (narrow ? 1 : 3) > 64)
+            return false;
+        if (narrow) {
+            packed[n++] = static_cast<BYTE>(v);
         } else {
-            ++reciprocal;
+            packed[n++] = static_cast<BYTE>(kWide);
+            packed[n++] = static_cast<BYTE>(v);
+            packed[n++] = static_cast<BYTE>(static_cast<uint32_t>(v) >> 8);
         }
     }
-    uint32_t Quotient(uint32_t magnitude) const {
-        if (exact)
-            return (magnitude + divisor / 2) / divisor;
-        return static_cast<uint32_t>(((magnitude + correction) * reciprocal) >> shift);
+    for (int i = 0; i < 8; ++i)
+        packed[i] = static_cast<BYTE>(nonzero >> (8 * i));
+    packed[8] = static_cast<BYTE>(zigzag[0]);
+    packed[9] = static_cast<BYTE>(static_cast<uint32_t>(zigzag[0]) >> 8);
+    return true;
+}
+
+// The mask back, zigzag[0] and zigzag[z] for each z in it (the others are not written).
+uint64_t UnpackBlock(const BYTE packed[64], int32_t zigzag[64]) {
+    uint64_t nonzero = 0;
+    for (int i = 0; i < 8; ++i)
+        nonzero |= uint64_t{packed[i]} << (8 * i);
+    zigzag[0] = static_cast<int16_t>(packed[8] | packed[9] << 8);
+    size_t n = kHeadBytes;
+    for (uint64_t rest = nonzero; rest; rest &= rest - 1) {
+        const int8_t v = static_cast<int8_t>(packed[n++]);
+        if (v != kWide) {
+            zigzag[LowestBit(rest)] = v;
+        } else {
+            zigzag[LowestBit(rest)] = static_cast<int16_t>(packed[n] | packed[n + 1] << 8);
+            n += 2;
+        }
     }
-};
+    return nonzero;
+}
 
 class BlockSource {
   public:
-    BlockSource(const Frame& frame, const Planes& planes) : frame_(frame), planes_(planes) {
+    BlockSource(const Frame& frame, Planes* planes) : frame_(frame), planes_(*planes) {
         for (int c = 0; c < frame.count; ++c) {
             plainDivision_[c] = false;
             for (int z = 0; z < 64; ++z) {
@@ -175,22 +210,78 @@ class BlockSource {
                 reciprocals_[c][z] = {d.reciprocal, d.correction, d.shift};
                 plainDivision_[c] = plainDivision_[c] || d.exact;
             }
+#if defined(TAMOSCN_JPEG_QUANTISER_SSE2)
+            uint64_t reciprocal[64], correction[64];
+            int shift[64];
+            for (int z = 0; z < 64; ++z) {
+                const Reciprocal& r = reciprocals_[c][z];
+                reciprocal[kNaturalOrder[z]] = r.reciprocal;
+                correction[kNaturalOrder[z]] = r.correction;
+                shift[kNaturalOrder[z]] = r.shift;
+            }
+            vector_[c] = !plainDivision_[c] &&
+                         PrepareQuantiserSse2(reciprocal, correction, shift, &quantisers_[c]);
+#endif
         }
     }
 
+    // One bit per block of each component: its plane holds the packed coefficients.
+    bool Prepare() {
+        for (int c = 0; c < frame_.count; ++c) {
+            const Component& k = frame_.components[c];
+            const size_t bytes = (size_t{k.blocksWide} * k.blocksHigh + 7) / 8;
+            if (!packed_[c].Allocate(bytes))
+                return false;
+            std::memset(packed_[c].get(), 0, bytes);
+        }
+        return true;
+    }
+
     // The quantised coefficients of block (bx, by) of component c, in zigzag order, and a mask
-    // of the AC coefficients among them that are not 0 (bit z for coefficient z). Blocks of the
-    // MCU grid past the component's extent carry only the DC of the nearest block inside it.
+    // of the AC coefficients among them that are not 0 (bit z for coefficient z; only those
+    // and the DC are written). Blocks of the MCU grid past the component's extent carry only
+    // the DC of the nearest block inside it.
     uint64_t Quantised(int c, uint32_t bx, uint32_t by, int32_t zigzag[64]) const {
         const Component& k = frame_.components[c];
         if (bx >= k.blocksWide || by >= k.blocksHigh) {
             int32_t inside[64];
             Quantised(c, bx < k.blocksWide ? bx : k.blocksWide - 1,
                       by < k.blocksHigh ? by : k.blocksHigh - 1, inside);
-            std::memset(zigzag, 0, 64 * sizeof(int32_t));
             zigzag[0] = inside[0];
             return 0;
         }
+        const size_t index = size_t{by} * k.blocksWide + bx;
+        if (packed_[c].get()[index / 8] & (1u << (index % 8))) {
+            BYTE packed[64];
+            const Plane& p = planes_.plane[c];
+            for (size_t y = 0; y < 8; ++y)
+                std::memcpy(packed + y * 8, p.Row(size_t{by} * 8 + y) + size_t{bx} * 8, 8);
+            return UnpackBlock(packed, zigzag);
+        }
+        return Transformed(c, bx, by, zigzag);
+    }
+
+    // Block (bx, by) of component c, its samples counted and needed no more: its coefficients
+    // packed into its place when they fit.
+    void Keep(int c, uint32_t bx, uint32_t by, const int32_t zigzag[64], uint64_t nonzero) {
+        const Component& k = frame_.components[c];
+        if (bx >= k.blocksWide || by >= k.blocksHigh)
+            return;
+        BYTE packed[64];
+        if (!PackBlock(zigzag, nonzero, packed))
+            return;
+        Plane& p = planes_.plane[c];
+        for (size_t y = 0; y < 8; ++y)
+            std::memcpy(p.Row(size_t{by} * 8 + y) + size_t{bx} * 8, packed + y * 8, 8);
+        const size_t index = size_t{by} * k.blocksWide + bx;
+        packed_[c].get()[index / 8] |= static_cast<BYTE>(1u << (index % 8));
+    }
+
+  private:
+    // The block's samples (a block at the component's edge repeats its last row and column)
+    // through the forward transform and the quantiser.
+    uint64_t Transformed(int c, uint32_t bx, uint32_t by, int32_t zigzag[64]) const {
+        const Component& k = frame_.components[c];
         const Plane& p = planes_.plane[c];
         const size_t x0 = size_t{bx} * 8, y0 = size_t{by} * 8;
         const size_t columns = p.columns ? p.columns : k.width;
@@ -210,6 +301,19 @@ class BlockSource {
         // differences take at most 11.
         constexpr int32_t kLimit = 1023;
         uint64_t nonzero = 0;
+#if defined(TAMOSCN_JPEG_QUANTISER_SSE2)
+        if (vector_[c]) {
+            int16_t natural[64];
+            QuantiseSse2(dct, quantisers_[c], natural);
+            for (int z = 1; z < 64; ++z) {
+                const int32_t v = natural[kNaturalOrder[z]];
+                zigzag[z] = v;
+                nonzero |= uint64_t{v != 0} << z;
+            }
+            zigzag[0] = natural[0];
+            return nonzero;
+        }
+#endif
         if (plainDivision_[c]) {
             for (int z = 0; z < 64; ++z) {
                 const int32_t v = dct[kNaturalOrder[z]];
@@ -234,9 +338,9 @@ class BlockSource {
         return nonzero & ~uint64_t{1};
     }
 
-  private:
     const Frame& frame_;
-    const Planes& planes_;
+    Planes& planes_;
+    HeapBuffer packed_[3];
     // Per component, in zigzag order: the divisors, and their multiply-and-shift form for the
     // loop without a test per coefficient when no divisor of the component needs plain division.
     struct Reciprocal {
@@ -246,6 +350,10 @@ class BlockSource {
     Divisor divisors_[3][64];
     Reciprocal reciprocals_[3][64];
     bool plainDivision_[3] = {};
+#if defined(TAMOSCN_JPEG_QUANTISER_SSE2)
+    QuantiserSse2 quantisers_[3];
+    bool vector_[3] = {};
+#endif
 };
 
 // The scans the file is written in: all components interleaved where an MCU may hold them
@@ -332,16 +440,22 @@ void ForEachBlock(const Frame& frame, const ScanPlan& plan, int s, Block&& block
 
 // Codes every block of scan `s` in order: `symbol` and `bits` as CodeBlock gives them,
 // `restart(n)` where restart interval n ends (the DC predictors start again after it).
-template <class Symbol, class Restart>
-void CodeScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource& source,
-              Symbol&& symbol, Restart&& restart) {
+// Codes every block of scan `s` in order: `code(zigzag, nonzero, slot, predictor)` for each
+// (CodeBlock's arguments), `restart(n)` where restart interval n ends (the DC predictors start
+// again after it). `keep`: each block's coefficients packed in its place once coded (the first
+// pass).
+template <class Code, class Restart>
+void CodeScan(const Frame& frame, const ScanPlan& plan, int s, BlockSource& source, bool keep,
+              Code&& code, Restart&& restart) {
     int32_t predictor[3] = {};
     ForEachBlock(
         frame, plan, s,
         [&](int i, int c, uint32_t bx, uint32_t by) {
             int32_t zigzag[64];
             const uint64_t nonzero = source.Quantised(c, bx, by, zigzag);
-            CodeBlock(zigzag, nonzero, Slot(c), &predictor[i], symbol);
+            code(zigzag, nonzero, Slot(c), &predictor[i]);
+            if (keep)
+                source.Keep(c, bx, by, zigzag, nonzero);
         },
         [&](int n) {
             restart(n);
@@ -349,18 +463,20 @@ void CodeScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource
         });
 }
 
-void CountSymbols(const Frame& frame, const ScanPlan& plan, const BlockSource& source,
-                  Counts* counts) {
+void CountSymbols(const Frame& frame, const ScanPlan& plan, BlockSource& source, Counts* counts) {
     for (int s = 0; s < plan.scans; ++s)
         CodeScan(
-            frame, plan, s, source,
-            [&](bool ac, int slot, int symbol, uint32_t, int) {
-                ++(ac ? counts->ac : counts->dc)[slot][symbol];
+            frame, plan, s, source, true,
+            [&](const int32_t* zigzag, uint64_t nonzero, int slot, int32_t* predictor) {
+                CodeBlock(zigzag, nonzero, slot, predictor,
+                          [&](bool ac, int slot, int symbol, uint32_t, int) {
+                              ++(ac ? counts->ac : counts->dc)[slot][symbol];
+                          });
             },
             [](int) {});
 }
 
-bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSource& source,
+bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, BlockSource& source,
                const Codes& codes, ByteBuilder* out) {
     const int count = plan.count[s];
     BYTE header[5 + 2 * 3 + 3];  // marker, length, count, components, band and bits
@@ -382,13 +498,18 @@ bool WriteScan(const Frame& frame, const ScanPlan& plan, int s, const BlockSourc
         return false;
     BitWriter bits(out);
     CodeScan(
-        frame, plan, s, source,
-        [&](bool ac, int slot, int symbol, uint32_t extra, int size) {
-            // The code and its extra bits in one: at most 16 + 11 bits.
-            const HuffmanEncoder& e = ac ? codes.ac[slot] : codes.dc[slot];
-            const uint32_t value =
-                uint32_t{e.code[symbol]} << size | (extra & ((uint32_t{1} << size) - 1));
-            bits.Put(value, e.length[symbol] + size);
+        frame, plan, s, source, false,
+        [&](const int32_t* zigzag, uint64_t nonzero, int slot, int32_t* predictor) {
+            BitWriter::Run run = bits.Begin();
+            CodeBlock(zigzag, nonzero, slot, predictor,
+                      [&](bool ac, int slot, int symbol, uint32_t extra, int size) {
+                          // The code and its extra bits in one: at most 16 + 11 bits.
+                          const HuffmanEncoder& e = ac ? codes.ac[slot] : codes.dc[slot];
+                          const uint32_t value = uint32_t{e.code[symbol]} << size |
+                                                 (extra & ((uint32_t{1} << size) - 1));
+                          BitWriter::Put(run, value, e.length[symbol] + size);
+                      });
+            bits.End(run);
         },
         [&](int n) {
             bits.Align();
@@ -469,7 +590,7 @@ bool WriteTables(const Frame& frame, const Counts& counts, Codes* codes, ByteBui
 
 }  // namespace
 
-HRESULT EncodeJpeg(const BYTE* source, size_t size, const Frame& frame, const Planes& planes,
+HRESULT EncodeJpeg(const BYTE* source, size_t size, const Frame& frame, Planes* planes,
                    ByteBuilder* out) {
     // Room for about the source's size at once, so that the file seldom grows by doubling.
     if (!out->Reserve(size + size / 8 + 4096))
@@ -485,7 +606,9 @@ HRESULT EncodeJpeg(const BYTE* source, size_t size, const Frame& frame, const Pl
             return E_OUTOFMEMORY;
 
     const ScanPlan plan = PlanScans(frame);
-    const BlockSource blocks(frame, planes);
+    BlockSource blocks(frame, planes);
+    if (!blocks.Prepare())
+        return E_OUTOFMEMORY;
     Counts counts;
     CountSymbols(frame, plan, blocks, &counts);
     Codes codes;

@@ -65,7 +65,7 @@ PageAnswer AdjustJpegPage(const BYTE* file, size_t size, IStream* destination,
     if (FAILED(hr))
         return PageAnswer::Failed(hr, 0);
     ByteBuilder written;
-    hr = jpeg::EncodeJpeg(file, size, frame, planes, &written);
+    hr = jpeg::EncodeJpeg(file, size, frame, &planes, &written);
     if (FAILED(hr))
         return PageAnswer::Failed(hr, 0);
     // The page is given back before the file is written: the peak is the source, the planes

@@ -1,5 +1,7 @@
 #include "engine/jpeg/jpeg_segments.h"
 
+#include <cstring>
+
 namespace jpeg {
 
 Refusal InvalidData(const char* check) {
@@ -20,10 +22,11 @@ bool IsRestart(BYTE marker) {
 size_t EntropyEnd(const BYTE* file, size_t size, size_t from) {
     size_t i = from;
     while (i + 1 < size) {
-        if (file[i] != 0xFF) {
-            ++i;
-            continue;
-        }
+        // The next 0xFF before the last byte: the library's search takes many bytes a step.
+        const void* ff = std::memchr(file + i, 0xFF, size - 1 - i);
+        if (!ff)
+            return 0;
+        i = static_cast<size_t>(static_cast<const BYTE*>(ff) - file);
         size_t run = i;
         while (i + 1 < size && file[i + 1] == 0xFF)
             ++i;  // fill bytes before a marker

@@ -159,3 +159,10 @@ std::vector<uint8_t> BuildJpeg(const JpegRecipe& recipe) {
     f.push_back(0xD9);
     return f;
 }
+
+uint64_t JpegDigest(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (uint8_t b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}

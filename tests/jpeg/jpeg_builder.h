@@ -37,5 +37,8 @@ std::vector<uint8_t> JpegSegment(uint8_t marker, const std::vector<uint8_t>& pay
 // A 4:2:0 colour page of `width` x `height` with the recipe's defaults otherwise.
 std::vector<uint8_t> BuildColourJpeg420(int width, int height);
 
+// The digest a test pins a written file by (64-bit FNV-1a).
+uint64_t JpegDigest(const std::vector<uint8_t>& bytes);
+
 // The offset of the first segment with `marker` (its 0xFF), or the file's size.
 size_t FindJpegMarker(const std::vector<uint8_t>& file, uint8_t marker);

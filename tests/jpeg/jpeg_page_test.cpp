@@ -64,13 +64,6 @@ std::vector<uint8_t> Adjusted(const std::vector<uint8_t>& file, const Adjustment
     return bytes;
 }
 
-uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t b : bytes)
-        hash = (hash ^ b) * 1099511628211ull;
-    return hash;
-}
-
 TEST(JpegPage, DecodesBaselineAndProgressiveBlocksToTheirLevels) {
     for (const uint8_t sof : {uint8_t{0xC0}, uint8_t{0xC2}}) {
         JpegRecipe recipe;
@@ -210,9 +203,9 @@ TEST(JpegPage, WritesTheSameBytesInEveryBuild) {
     recipe.components = 1;
     const std::vector<uint8_t> grey = Adjusted(BuildJpeg(recipe), Adjustment(0, -500));
     EXPECT_EQ(colour.size(), 434u);
-    EXPECT_EQ(Fnv1a(colour), 6658514468752349740ull);
+    EXPECT_EQ(JpegDigest(colour), 6658514468752349740ull);
     EXPECT_EQ(grey.size(), 183u);
-    EXPECT_EQ(Fnv1a(grey), 7839961112205078616ull);
+    EXPECT_EQ(JpegDigest(grey), 7839961112205078616ull);
 }
 
 TEST(JpegPage, LooksLikeJpegTakesTheStartOfInterchange) {
