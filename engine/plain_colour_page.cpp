@@ -85,14 +85,12 @@ bool DecoderAnswer(const BYTE* infoInBuffer, uint64_t infoBytes, const BITMAPINF
 HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page) {
     const BITMAPINFOHEADER& header = job.header;
     const SourceView& view = job.view;
-    if (!job.source || !page)
+    if (!page)
         return E_INVALIDARG;
     if (!job.kind || job.kind->route != KindRoute::kPlainColour || !PlainHeader(header))
         return S_FALSE;
-    const BYTE* file = nullptr;
-    uint64_t fileBytes = 0;
-    if (FAILED(MemoryStreamBytes(job.source, &file, &fileBytes)))
-        return S_FALSE;
+    const BYTE* file = view.bytes;
+    const uint64_t fileBytes = view.size;
     // A destination over the same block (a clone of the source) moves the pixels as it is
     // written: the decoder's copy is needed then.
     const BYTE* destinationBytes = nullptr;
@@ -233,5 +231,5 @@ class TableRows final : public RowSource {
 HRESULT MapPlainColourPage(const PlainColourPage& page, const BYTE table[256], const PageJob& job) {
     const size_t pixelBytes = job.header.biBitCount == 32 ? 4 : 3;
     TableRows rows(page, table, job.region, pixelBytes);
-    return WriteBitmapRows(OutputOf(job, page.format, page.resolution), &rows);
+    return WriteBitmapRows(OutputPage{job, page.format, page.resolution}, &rows);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_bitmap_page.h"
 #include "engine/source_checks.h"
 #include "platform/bitmap_file.h"
 #include "platform/bitmap_format.h"
@@ -10,9 +10,9 @@
 
 PageAnswer AdjustDibPage(const BYTE* page, size_t size, IStream* destination,
                          const Adjustment& adjustment) {
-    Adjustment asDib = adjustment;
-    asDib.form = BeginsWithFileHeader(page, size) ? SourceForm::kBitmapFile : SourceForm::kDib;
-    return AdjustBitmapBytes(page, size, destination, asDib);
+    const SourceForm form =
+        BeginsWithFileHeader(page, size) ? SourceForm::kBitmapFile : SourceForm::kDib;
+    return AdjustBitmapPage(page, size, form, destination, adjustment);
 }
 
 bool BeginsWithFileHeader(const BYTE* bytes, size_t count) {
