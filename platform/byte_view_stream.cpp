@@ -4,7 +4,6 @@
 #include <new>
 
 #include "platform/in_place_stream_calls.h"
-#include "platform/memory_stream.h"
 #include "platform/memory_stream_faults.h"
 #include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
@@ -18,7 +17,7 @@ constexpr ULONG64 kMostPosition = ULONG64{1} << 62;
 using memory_stream_faults::Call;
 using memory_stream_faults::InjectedFailure;
 
-class ByteViewStream final : public InPlaceStreamCalls<RefCounted<IStream, IStreamBytes>> {
+class ByteViewStream final : public InPlaceStreamCalls<RefCounted<IStream>> {
   public:
     ByteViewStream(const BYTE* bytes, uint64_t size, const BYTE* head, size_t headBytes,
                    ULONG64 position)
@@ -28,18 +27,8 @@ class ByteViewStream final : public InPlaceStreamCalls<RefCounted<IStream, IStre
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv && IsEqualIID(riid, IID_IStreamBytes) && headBytes_ == 0)
-            return AnswerQueryInterface(static_cast<IStreamBytes*>(this), riid, ppv,
-                                        {&IID_IStreamBytes});
         return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
                                     {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
-    }
-    HRESULT STDMETHODCALLTYPE Bytes(const BYTE** bytes, uint64_t* size) override {
-        if (!bytes || !size)
-            return E_INVALIDARG;
-        *bytes = size_ != 0 ? bytes_ : nullptr;
-        *size = size_;
-        return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {

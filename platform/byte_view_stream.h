@@ -14,9 +14,8 @@ constexpr size_t kMostViewHeadBytes = 16;
 // S_OK with `*stream` a new stream holding one reference over a copy of the `headBytes` bytes at
 // `head` followed by [bytes, bytes + size), which must stay valid and unchanged while the stream
 // or a clone of it lives. Read and Seek move the stream's own position; Stat tells the size of
-// both; without a head it answers IStreamBytes (memory_stream.h) with the same bytes; Write,
-// SetSize and CopyTo answer STG_E_ACCESSDENIED, the region locks STG_E_INVALIDFUNCTION; Clone
-// gives a second view at the same position. E_INVALIDARG for a null out-pointer, null bytes with
-// a size, or a head longer than kMostViewHeadBytes; E_OUTOFMEMORY.
+// both; Write, SetSize and CopyTo answer STG_E_ACCESSDENIED, the region locks
+// STG_E_INVALIDFUNCTION; Clone gives a second view at the same position. E_INVALIDARG for a null
+// out-pointer, null bytes with a size, or a head longer than kMostViewHeadBytes; E_OUTOFMEMORY.
 HRESULT CreateByteViewStream(const BYTE* bytes, uint64_t size, IStream** stream,
                              const BYTE* head = nullptr, size_t headBytes = 0);

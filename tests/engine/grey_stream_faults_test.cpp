@@ -1,6 +1,7 @@
-// A failing seek, read or write at every position of the grey path: the result is that call's
-// HRESULT, the byte size is set exactly when the writing has begun, the destination holds only
-// the start of the file, and no reference is kept.
+// A failing seek, read or write at every position of a grey page's run from a stream that cannot
+// be read in place (the page read once, then adjusted): the result is that call's HRESULT, the
+// byte size is set exactly when the writing has begun, the destination holds only the start of
+// the file, and no reference is kept.
 // Both builds: FaultyStream wraps the platform's own memory stream under Wine.
 #include <algorithm>
 #include <cstdint>
@@ -26,9 +27,9 @@ struct FaultPage {
     LONG rows;
 };
 
-// One block of everything; and a page of several blocks each way (reads of the mean, windows
-// of the map, Writes of the file), so that a failing call can be the first, a middle one or
-// the last. The tall page is read bottom-up (the usual order), the wide one top-down.
+// One block of everything; and a page of several Writes of the file each way, so that a failing
+// Write can be the first, a middle one or the last. The tall page is stored bottom-up (the usual
+// order), the other top-down.
 const FaultPage kSmall{"Small", 5, 4};
 const FaultPage kTall{"Tall", 301, 500};
 const FaultPage kTopDown{"TopDown", 301, -500};
