@@ -91,14 +91,6 @@ HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page) {
         return S_FALSE;
     const BYTE* file = view.bytes;
     const uint64_t fileBytes = view.size;
-    // A destination over the same block (a clone of the source) moves the pixels as it is
-    // written: the decoder's copy is needed then.
-    const BYTE* destinationBytes = nullptr;
-    uint64_t destinationSize = 0;
-    if (job.destination &&
-        SUCCEEDED(MemoryStreamBytes(job.destination, &destinationBytes, &destinationSize)) &&
-        destinationBytes == file)
-        return S_FALSE;
 
     // The info header and its masks, where the view places them (PlainHeader bounds biSize).
     const uint64_t infoBytes =
