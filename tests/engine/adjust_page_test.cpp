@@ -1,5 +1,6 @@
 // The one entry for every page hands the page's form the whole page as bytes: in place when the
-// stream holds them in memory, read once from its start otherwise, the same bytes either way;
+// stream holds them in memory (and the destination does not), read once from its start
+// otherwise, the same bytes either way;
 // a stream longer than the form's cap is refused before it is read, one that fails to be read
 // fails the page; and the forms' list finds a page's form by item format, preview and content.
 // Both builds.
