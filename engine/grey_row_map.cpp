@@ -43,10 +43,9 @@ struct GreyFileHeaders {
 // a region's file well below).
 HRESULT MakeGreyHeaders(LONG width, LONG height, const BITMAPINFOHEADER& source,
                         GreyFileHeaders* h) {
-    const LONG outStride = GreyOutputStride(width);
-    const HRESULT hr =
-        bitmap_format::ComputeFileSize(kGreyPixelOffset, static_cast<uint64_t>(outStride),
-                                       height > 0 ? static_cast<uint64_t>(height) : 0, &h->size);
+    const HRESULT hr = bitmap_format::ComputeFileSize(
+        kGreyPixelOffset, bitmap_format::RowBytes(static_cast<uint64_t>(width), 8),
+        height > 0 ? static_cast<uint64_t>(height) : 0, &h->size);
     if (FAILED(hr))
         return hr;
     // The header describes what is written: a 40-byte info header (readers find the palette
@@ -78,7 +77,7 @@ HRESULT PutGreyFile(DestinationWriter& out, const GreyFileHeaders& h, RowSource&
     hr = out.Put(palette, sizeof(palette));
     if (FAILED(hr))
         return hr;
-    hr = rows.PutRows(out, static_cast<size_t>(GreyOutputStride(h.info.biWidth)));
+    hr = rows.PutRows(out, static_cast<size_t>(bitmap_format::RowBytes(h.info.biWidth, 8)));
     if (FAILED(hr))
         return hr;
     return out.Finish();
@@ -121,7 +120,7 @@ HRESULT MapGreyRegion(const GreySource& grey, DestinationWriter& out) {
     const ColumnSpan columns = ColumnsInside(left, grey.width, layout.width);
     const size_t mapFirst = static_cast<size_t>(columns.first);
     const size_t mapEnd = static_cast<size_t>(columns.end);
-    const size_t outStride = static_cast<size_t>(GreyOutputStride(grey.width));
+    const size_t outStride = static_cast<size_t>(bitmap_format::RowBytes(grey.width, 8));
     const uint16_t* pairs = grey.pairs.get();
     HRESULT hr = S_OK;
     for (LONG i = 0; i < grey.height && SUCCEEDED(hr); ++i) {

@@ -16,11 +16,6 @@
 #include "engine/source_checks.h"
 #include "platform/bitmap_format.h"
 
-// Bytes of one output row: the file's row size at 8 bits.
-inline LONG GreyOutputStride(LONG width) {
-    return static_cast<LONG>(bitmap_format::RowBytes(static_cast<uint64_t>(width), 8));
-}
-
 // Refuses a region the grey path cannot produce: E_INVALIDARG for a negative width or height,
 // or one whose edges or buffer size overflow 32 bits. `width` and `height` receive
 // right - left and bottom - top.
@@ -44,7 +39,7 @@ struct GreySource {
 HRESULT PrepareGreySource(const PageJob& page, GreySource* grey);
 
 // Maps the region through the tone table into `out`'s blocks, in the order the file holds its
-// rows: displayed row top first, each of D = GreyOutputStride(W) bytes, whose column j is the
+// rows: displayed row top first, each of D = RowBytes(W, 8) bytes, whose column j is the
 // source's column left + j and 0 outside the source (the padding too); a pixel the page lacks is
 // mapped as level 0. Only the stored rows the region shows are read. The writer's HRESULT.
 HRESULT MapGreyRegion(const GreySource& grey, DestinationWriter& out);

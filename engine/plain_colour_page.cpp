@@ -89,17 +89,15 @@ HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page) {
         return E_INVALIDARG;
     if (!job.kind || job.kind->route != KindRoute::kPlainColour || !PlainHeader(header))
         return S_FALSE;
-    const BYTE* file = view.bytes;
-    const uint64_t fileBytes = view.size;
 
     // The info header and its masks, where the view places them (PlainHeader bounds biSize).
     const uint64_t infoBytes =
         header.biSize +
         (header.biSize == 40 && header.biCompression == BI_BITFIELDS ? kMasksBytes : 0);
     const uint64_t headersEnd = view.infoAt + infoBytes;
-    if (fileBytes < headersEnd)
+    if (view.size < headersEnd)
         return S_FALSE;
-    const BYTE* info = file + view.infoAt;
+    const BYTE* info = view.bytes + view.infoAt;
     if (header.biSize > 40) {
         const uint32_t space = Read32(info + kColourSpaceAt);
         if (space != kColourSpaceSrgb && space != kColourSpaceWindows)
@@ -115,7 +113,7 @@ HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page) {
         return S_FALSE;
     // Every declared row must be in the buffer, and none may overlap the headers.
     const uint64_t pixelsAt = view.pixelsAt;
-    if (pixelsAt < headersEnd || pixelsAt > fileBytes || stride * rows > fileBytes - pixelsAt)
+    if (pixelsAt < headersEnd || pixelsAt > view.size || stride * rows > view.size - pixelsAt)
         return S_FALSE;
 
     Gdiplus::PixelFormat format = PixelFormatUndefined;
@@ -123,7 +121,7 @@ HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page) {
     if (!DecoderAnswer(info, infoBytes, header, &format, &resolution))
         return S_FALSE;
 
-    const BYTE* pixels = file + pixelsAt;
+    const BYTE* pixels = view.bytes + pixelsAt;
     const bool bottomUp = header.biHeight > 0;
     page->topRow = bottomUp ? pixels + (rows - 1) * stride : pixels;
     page->stride = bottomUp ? -static_cast<INT>(stride) : static_cast<INT>(stride);

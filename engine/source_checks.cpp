@@ -192,18 +192,13 @@ HRESULT CheckSourceKind(const SourceView& view, const BITMAPINFOHEADER& header,
     return S_OK;
 }
 
-namespace {
-
-// What a grey page may lack beyond half of what arrived: a file cut short by a few rows or
-// the padding of its last one still comes out, with the missing pixels 0.
-constexpr ULONG64 kGreyShortfallBytes = 1024;
-
-}  // namespace
-
 ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived) {
-    // Written at the standard stride, a grey page then stays below 1.5 times what arrived plus
-    // its headers and this margin, and so every output below 3 x its input + 4 KiB (the
-    // decoder's pages widen 16 bits to 32 at most, which the full data leaves at 2 x).
+    // What a grey page may lack beyond half of what arrived: a file cut short by a few rows or
+    // the padding of its last one still comes out, with the missing pixels 0. Written at the
+    // standard stride, a grey page then stays below 1.5 times what arrived plus its headers and
+    // this margin, and so every output below 3 x its input + 4 KiB (the decoder's pages widen
+    // 16 bits to 32 at most, which the full data leaves at 2 x).
+    constexpr ULONG64 kGreyShortfallBytes = 1024;
     if (header.biBitCount == 8)
         return arrived / 2 + kGreyShortfallBytes;
     // Decoders leave pixels they were not given as whatever memory held, or refuse the file

@@ -39,8 +39,7 @@ const PageKind* FindPageKind(WORD bits, DWORD compression, const bitmap_format::
 bool HasBitFieldKind(WORD bits);
 
 // The grey path's check of an 8-bit source and the size limits of the file it writes: what the
-// grey path (grey_row_map.h) and the engine's
-// source check share.
+// grey path (grey_row_map.h) and the engine's source check share.
 // The written file's headers and identity grey palette: its pixels start at byte 1078.
 constexpr DWORD kGreyPaletteEntries = 256;
 constexpr DWORD kGreyPixelOffset =

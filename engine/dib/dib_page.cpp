@@ -1,7 +1,5 @@
 #include "engine/dib/dib_page.h"
 
-#include <cstring>
-
 #include "engine/adjust_bitmap_page.h"
 #include "engine/source_checks.h"
 #include "platform/bitmap_file.h"
@@ -26,8 +24,7 @@ bool BeginsWithFileHeader(const BYTE* bytes, size_t count) {
 ULONG64 DeclaredMemoryBitmapBytes(const BYTE* header) {
     if (BeginsWithFileHeader(header, kPageHeaderBytes))
         return DeclaredPageFileBytes(header);
-    BITMAPINFOHEADER info;
-    std::memcpy(&info, header, sizeof(info));
+    const BITMAPINFOHEADER info = bitmap_format::ReadInfoHeader(header);
     if (info.biSize < kLeastInfoHeaderBytes || info.biSize > kMostInfoHeaderBytes)
         return 0;
     return DeclaredBytesFrom(DibPixelOffset(info), info.biWidth, info.biHeight, info.biBitCount);

@@ -8,6 +8,7 @@
 #include "engine/grey_row_map.h"
 #include "engine/heap_buffer.h"
 #include "engine/source_checks.h"
+#include "platform/bitmap_format.h"
 #include "platform/com_ptr.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_size.h"
@@ -79,7 +80,7 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     if (FAILED(hr))
         return hr;
 
-    const size_t outStride = static_cast<size_t>(GreyOutputStride(grey.width));
+    const size_t outStride = static_cast<size_t>(bitmap_format::RowBytes(grey.width, 8));
     const size_t height = static_cast<size_t>(grey.height);
     // Every byte is written by the map, the padding and what lies outside the source as 0.
     HeapBuffer output;
@@ -131,7 +132,7 @@ HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
     HRESULT hr = CheckGreyRegion(region, &width, &height);
     if (FAILED(hr))
         return hr;
-    const size_t outStride = static_cast<size_t>(GreyOutputStride(width));
+    const size_t outStride = static_cast<size_t>(bitmap_format::RowBytes(width, 8));
     if (!pixels && height > 0 && outStride > 0)
         return E_INVALIDARG;
 
