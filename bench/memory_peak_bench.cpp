@@ -17,7 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_pages.h"
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_page.h"
+#include "engine/page_forms.h"
 #include "filter/image_filter.h"
 #include "platform/host/fault_injection.h"
 #include "platform/memory_stream.h"
@@ -82,7 +83,8 @@ Acquisition AdjustAtEngine(const std::vector<uint8_t>& file, ColourRoute route) 
         }
         Adjustment adjustment{150, 300};
         adjustment.route = route;
-        if (!AdjustBitmapStream(buffer.get(), destination.get(), adjustment).IsAdjusted()) {
+        const PageForm& form = *RegisteredPageForms().ForItemFormat(WiaImgFmt_BMP);
+        if (!AdjustPage(form, buffer.get(), destination.get(), adjustment).IsAdjusted()) {
             result.error = "adjustment failed";
             return result;
         }

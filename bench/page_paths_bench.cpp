@@ -4,7 +4,8 @@
 // same moment. ns_px shows whether the cost per pixel stays flat as the page grows.
 //
 // The destination is written once before timing, so the timed runs overwrite it in place;
-// the source stream holds the whole file, as the filter's buffer does at the end of a page.
+// the engine reads the whole file where it lies, as it reads the filter's buffer at the end of a
+// page.
 // Colour pages are mapped from that buffer through the level table; each iteration also runs
 // the colour path's decoder route (the page decoded and drawn whole, forced), and
 // x_decoder_route is the table route's time over the decoder route's, from the same run.
@@ -13,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_pages.h"
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_bitmap_page.h"
 
 namespace {
 
@@ -24,19 +25,20 @@ constexpr LONG kContrast = 300;
 
 void AdjustPage(benchmark::State& state, const PageSize& page, int bits) {
     const std::vector<uint8_t>& file = bench_pages::CachedPageFile(page, bits);
-    // The cached file, the source and destination streams, the references' three buffers,
+    // The cached file, the destination stream, the references' three buffers,
     // and for colour the two bitmaps of the platform's drawing.
     if (!bench_pages::EnoughMemoryFor(state, file.size(), bits == 8 ? 6.5 : 8.5))
         return;
-    ComPtr<IStream> source = bench_pages::StreamHolding(file.data(), file.size());
     ComPtr<IStream> destination;
-    if (!source || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, destination.put()))) {
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, destination.put()))) {
         state.SkipWithError("no stream");
         return;
     }
     Adjustment adjustment{kBrightness, kContrast};
     auto pass = [&] {
-        return AdjustBitmapStream(source.get(), destination.get(), adjustment).IsAdjusted();
+        return AdjustBitmapPage(file.data(), file.size(), SourceForm::kBitmapFile,
+                                destination.get(), adjustment)
+            .IsAdjusted();
     };
     if (!pass()) {
         state.SkipWithError("adjustment failed");

@@ -43,6 +43,14 @@ HRESULT ReadWholePage(IStream* page, ULONG64 limit, HeapBuffer* copy, size_t* si
     return S_OK;
 }
 
+// Whether `stream` holds its bytes in memory at `bytes` (a clone of the page's stream shares
+// its block).
+bool HoldsBytesAt(IStream* stream, const BYTE* bytes) {
+    const BYTE* held = nullptr;
+    uint64_t size = 0;
+    return stream && SUCCEEDED(MemoryStreamBytes(stream, &held, &size)) && held == bytes;
+}
+
 }  // namespace
 
 PageAnswer AdjustPage(const PageForm& form, IStream* page, IStream* destination,
@@ -51,7 +59,9 @@ PageAnswer AdjustPage(const PageForm& form, IStream* page, IStream* destination,
         return PageAnswer::Failed(E_INVALIDARG, 0);
     const BYTE* bytes = nullptr;
     uint64_t inPlace = 0;
-    if (SUCCEEDED(MemoryStreamBytes(page, &bytes, &inPlace)))
+    // A destination over the same bytes moves and grows them as it is written: the page is then
+    // read into a block of its own.
+    if (SUCCEEDED(MemoryStreamBytes(page, &bytes, &inPlace)) && !HoldsBytesAt(destination, bytes))
         return form.adjust(bytes, static_cast<size_t>(inPlace), destination, adjustment);
 
     RefusalNote refusal;

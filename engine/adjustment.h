@@ -1,5 +1,5 @@
-// What one call of the engine is asked to do with one page: the settings, the crop, what the
-// source holds, and the route options that tests and benchmarks may set.
+// What one call of the engine is asked to do with one page: the settings, the crop, and the
+// route options that tests and benchmarks may set.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +23,6 @@ struct Crop {
     bool IsWholePage() const { return width == 0 || height == 0; }
 };
 
-// What the source stream holds: a bitmap file (file header, info header, palette or masks,
-// pixels), or a device-independent bitmap without the file header.
-enum class SourceForm {
-    kBitmapFile,
-    kDib,
-};
-
 // Which way a colour page goes. Forcing the platform's decoder for every page is for the
 // comparisons that set the routes side by side and for the benchmarks.
 enum class ColourRoute {
@@ -45,6 +38,5 @@ struct Adjustment {
     LONG brightness = 0;  // 0 unchanged; 1000 full scale
     LONG contrast = 0;
     Crop crop;
-    SourceForm form = SourceForm::kBitmapFile;
     ColourRoute route = ColourRoute::kAutomatic;
 };

@@ -197,7 +197,7 @@ HRESULT WriteBitmapRows(const OutputPage& output, RowSource* rows) {
     if (FAILED(hr))
         return hr;
 
-    DestinationWriter out(output.job.destination, output.job.adjustment.form);
+    DestinationWriter out(output.job.destination, output.job.view.form);
     hr = WriteRowsFile(out, plan, rows);
     TellFileSize(out, hr, plan.size.fileBytes, output.job.byteSize);
     return hr;

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "engine/dib_file_stream.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/locked_bitmap_writer.h"
 #include "engine/page_refusal.h"
 #include "engine/plain_colour_page.h"
 #include "engine/watched_stream.h"
 #include "platform/bitmap_format.h"
+#include "platform/byte_view_stream.h"
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
 
@@ -87,9 +87,7 @@ void BuildColourLevelTable(const ColourMatrixTerms& terms, BYTE table[256]) {
 
 HRESULT AdjustColourBitmap(const PageJob& page) {
     const Adjustment& adjustment = page.adjustment;
-    IStream* const source = page.source;
     const RECT region = page.region;
-    const SourceView& view = page.view;
 
     // Which kinds reach this point, and how much of their data has arrived, is decided before
     // (CheckSourceKind, CheckSourceExtent).
@@ -117,16 +115,13 @@ HRESULT AdjustColourBitmap(const PageJob& page) {
         }
     }
 
-    // The decoder reads bitmap files: a DIB goes to it behind a file header of our own.
-    ComPtr<IStream> dibFile;
-    if (view.form == SourceForm::kDib) {
-        hr = CreateDibFileStream(source, view, dibFile.put(), page.refusal);
-        if (FAILED(hr))
-            return hr;
-    }
-    // The decoder's input is watched: a failing source is a failure with its own HRESULT,
+    ComPtr<IStream> input;
+    hr = CreateDecoderInput(page.view, input.put(), page.refusal);
+    if (FAILED(hr))
+        return hr;
+    // The decoder's input is watched: a failing read is a failure with its own HRESULT,
     // whenever the decoder reads it and whatever Status the decoder then gives.
-    ComPtr<WatchedStream> watched = WatchedStream::Create(dibFile ? dibFile.get() : source);
+    ComPtr<WatchedStream> watched = WatchedStream::Create(input.get());
     if (!watched)
         return E_OUTOFMEMORY;
     hr = DecodeDrawAndWrite(page, watched.get(), terms);
@@ -169,7 +164,7 @@ HRESULT DecodeDrawAndWrite(const PageJob& page, WatchedStream* decoderInput,
     // 1-bit images are rewritten as decoded, without the colour matrix; the writer crops them
     // to the region bit for bit.
     if (page.kind ? page.kind->route == KindRoute::kRewritten : header.biBitCount == 1) {
-        return WriteLockedBitmap(decoded.get(), OutputOf(page, format, resolution));
+        return WriteLockedBitmap(decoded.get(), OutputPage{page, format, resolution});
     }
 
     const INT width = static_cast<INT>(static_cast<int64_t>(region.right) - region.left);
@@ -192,10 +187,27 @@ HRESULT DecodeDrawAndWrite(const PageJob& page, WatchedStream* decoderInput,
     if (FAILED(hr))
         return hr;
 
-    return WriteLockedBitmap(drawn.get(), OutputOf(page, format, resolution));
+    return WriteLockedBitmap(drawn.get(), OutputPage{page, format, resolution});
 }
 
 }  // namespace
+
+HRESULT CreateDecoderInput(const SourceView& view, IStream** input, RefusalNote* refusal) {
+    using bitmap_format::kFileHeaderBytes;
+    if (view.form == SourceForm::kBitmapFile)
+        return CreateByteViewStream(view.bytes, view.size, input);
+    // The decoder reads bitmap files: a DIB goes to it behind a file header of the engine's own,
+    // whose sizes are 32 bits (ReadSourceView has bounded the pixels' offset).
+    if (view.size + kFileHeaderBytes > UINT32_MAX)
+        return Refuse(refusal, refusal_check::kFileTooLarge,
+                      HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    BYTE header[kFileHeaderBytes];
+    bitmap_format::StoreFileHeader(
+        bitmap_format::FileHeaderFor(static_cast<DWORD>(view.size + kFileHeaderBytes),
+                                     static_cast<DWORD>(view.pixelsAt + kFileHeaderBytes)),
+        header);
+    return CreateByteViewStream(view.bytes, view.size, input, header, sizeof(header));
+}
 
 HRESULT CheckDecodedSize(Gdiplus::Bitmap* decoded, const BITMAPINFOHEADER& header, UINT* width,
                          UINT* height, RefusalNote* refusal) {

@@ -32,9 +32,16 @@ void BuildColourLevelTable(const ColourMatrixTerms& terms, BYTE table[256]);
 // platform's drawing, unless the adjustment's route forces the decoder.
 // The kinds that reach it are the source check's (CheckSourceKind). A file the platform's decoder
 // will not read is DecoderRefusal() (engine/page_refusal.h), whatever Status the decoder gives. A
-// DIB source (`view`, as ReadSourceView found it) reaches the decoder behind a file header of the
-// engine's own (CreateDibFileStream), and gives the file's DIB.
+// DIB reaches the decoder behind a file header of the engine's own (CreateDecoderInput), and
+// gives the file's DIB.
 HRESULT AdjustColourBitmap(const PageJob& page);
+
+// The bitmap file the platform's decoder reads for the page `view` holds, a read-only stream over
+// its bytes where they lie (CreateByteViewStream): a file's bytes; a DIB's after a file header of
+// the engine's own ("BM", bfSize the DIB's size + 14, bfOffBits view.pixelsAt + 14).
+// HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) (noted in `refusal`, when given) for a DIB whose file
+// would reach 4 GiB; E_OUTOFMEMORY.
+HRESULT CreateDecoderInput(const SourceView& view, IStream** input, RefusalNote* refusal = nullptr);
 
 // What the engine checks of a bitmap that the platform's decoder gave back.
 // The decoded bitmap must be the page the header declares: the checks made before decoding

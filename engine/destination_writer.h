@@ -40,8 +40,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "engine/adjustment.h"
 #include "engine/heap_buffer.h"
+#include "engine/source_checks.h"
 #include "platform/com_api.h"
 
 // Growing the application's destination stream once, before the destination writer fills it

@@ -11,47 +11,38 @@
 
 #include "engine/adjustment.h"
 #include "engine/destination_writer.h"
-#include "engine/heap_buffer.h"
 #include "engine/page_job.h"
 #include "engine/page_refusal.h"
 #include "engine/source_checks.h"
 #include "platform/bitmap_format.h"
-
-// Bytes of one output row: the file's row size at 8 bits.
-inline LONG GreyOutputStride(LONG width) {
-    return static_cast<LONG>(bitmap_format::RowBytes(static_cast<uint64_t>(width), 8));
-}
 
 // Refuses a region the grey path cannot produce: E_INVALIDARG for a negative width or height,
 // or one whose edges or buffer size overflow 32 bits. `width` and `height` receive
 // right - left and bottom - top.
 HRESULT CheckGreyRegion(RECT region, LONG* width, LONG* height);
 
-// What the map needs once the region is checked, the source's headers read and its mean
-// known.
+// What the map needs once the region is checked and the tone table built.
 struct GreySource {
     RECT region;
-    LONG width;          // right - left of the region
-    LONG height;         // bottom - top
-    DWORD pixelsAt = 0;  // where the source's pixel data starts
+    LONG width;                    // right - left of the region
+    LONG height;                   // bottom - top
+    const BYTE* pixels = nullptr;  // the page's first stored row; null when none arrived
+    uint64_t arrived = 0;          // bytes of pixel data the page holds from there
     GreySourceLayout layout;
     BYTE table[256];
     std::unique_ptr<uint16_t[]> pairs;  // the two-level table, for large regions
-    HeapBuffer block;                   // the pixel data is read through it
-    size_t blockBytes = 0;
 };
 
 // `page`'s region checked (`grey->width` and `grey->height` from it), then the tone table built
 // from the mean of the whole image, read where the page's view and layout (checked by the entry)
-// place the pixels. E_INVALIDARG for a null source or a bad region; the failing stream call's
-// HRESULT or E_OUTOFMEMORY otherwise.
+// place the pixels. E_INVALIDARG for a bad region.
 HRESULT PrepareGreySource(const PageJob& page, GreySource* grey);
 
-// Maps the region through the tone table into `out`'s blocks, in the order the file holds its rows:
-// displayed row top first, each of D = GreyOutputStride(W) bytes, whose column j is the
-// source's column left + j and 0 outside the source (the padding too). Only the stored rows
-// the region shows are read. The failing stream call's HRESULT, the writer's, or S_OK.
-HRESULT MapGreyRegion(IStream* source, const GreySource& grey, DestinationWriter& out);
+// Maps the region through the tone table into `out`'s blocks, in the order the file holds its
+// rows: displayed row top first, each of D = RowBytes(W, 8) bytes, whose column j is the
+// source's column left + j and 0 outside the source (the padding too); a pixel the page lacks is
+// mapped as level 0. Only the stored rows the region shows are read. The writer's HRESULT.
+HRESULT MapGreyRegion(const GreySource& grey, DestinationWriter& out);
 
 // Writes the file of a W x H region (CheckGreyRegion accepted it) from position 0 of
 // `destination`: its headers (a 40-byte info header, one plane, 8 uncompressed bits, top row
@@ -66,7 +57,7 @@ HRESULT WriteGreyFile(IStream* destination, LONG width, LONG height, const BITMA
 
 // The grey path for `page`: the tone table from the mean of the whole image, then the region's
 // rows (displayed top row first, 0 outside the source) mapped into the destination writer's
-// blocks, no page-sized buffer. E_INVALIDARG for a null stream or byte size or a region the
-// path cannot produce; ERROR_INVALID_DATA for a header CheckGreyHeader refuses; E_OUTOFMEMORY;
-// else the first failing stream call's. The size is told by the writer's rule (TellFileSize).
+// blocks, no page-sized buffer. E_INVALIDARG for a null destination or byte size or a region the
+// path cannot produce; E_OUTOFMEMORY; else the first failing Write's. The size is told by the
+// writer's rule (TellFileSize).
 HRESULT AdjustGreyBitmap(const PageJob& page);

@@ -177,7 +177,7 @@ HRESULT WriteLockedBitmap(Gdiplus::Bitmap* bitmap, const OutputPage& output) {
     if (FAILED(hr))
         return hr;
 
-    DestinationWriter out(output.job.destination, output.job.adjustment.form);
+    DestinationWriter out(output.job.destination, output.job.view.form);
     hr = WriteFile(out, plan, lock.data());
     TellFileSize(out, hr, plan.size.fileBytes, output.job.byteSize);
     return hr;

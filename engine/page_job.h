@@ -1,6 +1,7 @@
 // One page on its way through the engine, as the entry found it once its checks passed: the
-// streams, what was asked, the source's info header and where its parts lie, an 8-bit page's
-// layout, and the region to produce. Both paths read the page's facts from it, checked once.
+// page's bytes and where its parts lie, the destination, what was asked, the source's info
+// header, an 8-bit page's layout, and the region to produce. Both paths read the page's facts
+// from it, checked once.
 #pragma once
 
 #include "engine/adjustment.h"
@@ -11,11 +12,10 @@
 #include "platform/gdiplus_api.h"
 
 struct PageJob {
-    IStream* source = nullptr;       // borrowed for the call
+    SourceView view;                 // the page's bytes, its form, where its parts lie
     IStream* destination = nullptr;  // borrowed for the call
-    Adjustment adjustment;           // the settings, the crop asked for, the form and the route
+    Adjustment adjustment;           // the settings, the crop asked for and the route
     BITMAPINFOHEADER header{};       // the source's info header, as ReadSourceView read it
-    SourceView view;                 // where the source's parts lie
     const PageKind* kind = nullptr;  // the page's row of the kinds' table (CheckSourceKind)
     GreySourceLayout greyLayout{};   // an 8-bit page's, as CheckGreyHeader found it
     RECT region{};                   // what to produce, in pixels of the source (ComputeRegion)
@@ -31,8 +31,3 @@ struct OutputPage {
     Gdiplus::PixelFormat format = PixelFormatUndefined;
     double resolution = 0;  // horizontal, dots per inch
 };
-
-// The file `page` gives, in `format` at `resolution`.
-inline OutputPage OutputOf(const PageJob& page, Gdiplus::PixelFormat format, double resolution) {
-    return OutputPage{page, format, resolution};
-}

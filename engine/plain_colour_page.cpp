@@ -85,21 +85,9 @@ bool DecoderAnswer(const BYTE* infoInBuffer, uint64_t infoBytes, const BITMAPINF
 HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page) {
     const BITMAPINFOHEADER& header = job.header;
     const SourceView& view = job.view;
-    if (!job.source || !page)
+    if (!page)
         return E_INVALIDARG;
     if (!job.kind || job.kind->route != KindRoute::kPlainColour || !PlainHeader(header))
-        return S_FALSE;
-    const BYTE* file = nullptr;
-    uint64_t fileBytes = 0;
-    if (FAILED(MemoryStreamBytes(job.source, &file, &fileBytes)))
-        return S_FALSE;
-    // A destination over the same block (a clone of the source) moves the pixels as it is
-    // written: the decoder's copy is needed then.
-    const BYTE* destinationBytes = nullptr;
-    uint64_t destinationSize = 0;
-    if (job.destination &&
-        SUCCEEDED(MemoryStreamBytes(job.destination, &destinationBytes, &destinationSize)) &&
-        destinationBytes == file)
         return S_FALSE;
 
     // The info header and its masks, where the view places them (PlainHeader bounds biSize).
@@ -107,9 +95,9 @@ HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page) {
         header.biSize +
         (header.biSize == 40 && header.biCompression == BI_BITFIELDS ? kMasksBytes : 0);
     const uint64_t headersEnd = view.infoAt + infoBytes;
-    if (fileBytes < headersEnd)
+    if (view.size < headersEnd)
         return S_FALSE;
-    const BYTE* info = file + view.infoAt;
+    const BYTE* info = view.bytes + view.infoAt;
     if (header.biSize > 40) {
         const uint32_t space = Read32(info + kColourSpaceAt);
         if (space != kColourSpaceSrgb && space != kColourSpaceWindows)
@@ -125,7 +113,7 @@ HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page) {
         return S_FALSE;
     // Every declared row must be in the buffer, and none may overlap the headers.
     const uint64_t pixelsAt = view.pixelsAt;
-    if (pixelsAt < headersEnd || pixelsAt > fileBytes || stride * rows > fileBytes - pixelsAt)
+    if (pixelsAt < headersEnd || pixelsAt > view.size || stride * rows > view.size - pixelsAt)
         return S_FALSE;
 
     Gdiplus::PixelFormat format = PixelFormatUndefined;
@@ -133,7 +121,7 @@ HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page) {
     if (!DecoderAnswer(info, infoBytes, header, &format, &resolution))
         return S_FALSE;
 
-    const BYTE* pixels = file + pixelsAt;
+    const BYTE* pixels = view.bytes + pixelsAt;
     const bool bottomUp = header.biHeight > 0;
     page->topRow = bottomUp ? pixels + (rows - 1) * stride : pixels;
     page->stride = bottomUp ? -static_cast<INT>(stride) : static_cast<INT>(stride);
@@ -233,5 +221,5 @@ class TableRows final : public RowSource {
 HRESULT MapPlainColourPage(const PlainColourPage& page, const BYTE table[256], const PageJob& job) {
     const size_t pixelBytes = job.header.biBitCount == 32 ? 4 : 3;
     TableRows rows(page, table, job.region, pixelBytes);
-    return WriteBitmapRows(OutputOf(job, page.format, page.resolution), &rows);
+    return WriteBitmapRows(OutputPage{job, page.format, page.resolution}, &rows);
 }

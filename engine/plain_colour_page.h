@@ -1,7 +1,6 @@
 // A plain colour page that can be mapped where it lies: the pixels of a 24-bit or 32-bit
-// blue-green-red uncompressed bitmap file (or DIB) held whole in a buffer the engine reads in
-// place (MemoryStreamBytes), with the pixel format and resolution the platform's decoder gives
-// that file.
+// blue-green-red uncompressed bitmap file (or DIB) in the page's bytes, with the pixel format
+// and resolution the platform's decoder gives that file.
 #pragma once
 
 #include "engine/page_job.h"
@@ -19,16 +18,15 @@ struct PlainColourPage {
     double resolution = 0;  // horizontal, dots per inch
 };
 
-// S_OK with `page` filled when the job's source holds such a page and mapping it in place gives
+// S_OK with `page` filled when the job's bytes hold such a page and mapping it in place gives
 // what decoding it gives; S_FALSE when the page must take the decoder route: another kind or
 // header (an info header other than 40, 108 or 124 bytes; a colour space other than sRGB or
-// the system's, which colour management could change), a stream whose bytes cannot be read
-// in place or that shares them with the job's destination, pixels that start inside the headers,
-// rows that are not all in the buffer, or a page the platform's decoder answers differently
-// for. Needs GDI+ started (the decoder is asked about a one-pixel file of the same header).
-// Fails only for what the engine cannot get (E_OUTOFMEMORY). The job's header, view and kind
-// are the entry's checked ones (its signature, kind and page cap are not checked again); the view
-// places the headers and pixels in the buffer.
+// the system's, which colour management could change), pixels that start inside the headers,
+// rows that are not all in the bytes, or a page the platform's decoder answers differently for.
+// Needs GDI+ started (the decoder is asked about a one-pixel file of the same header). Fails only
+// for what the engine cannot get (E_OUTOFMEMORY). The job's header, view and kind are the entry's
+// checked ones (its signature, kind and page cap are not checked again); the view places the
+// headers and pixels in the buffer.
 HRESULT FindPlainColourPage(const PageJob& job, PlainColourPage* page);
 
 // The colour-matrix path's route for a plain page: every colour level of the buffered rows

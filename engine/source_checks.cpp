@@ -6,13 +6,17 @@
 #include "engine/page_limits.h"
 #include "engine/page_refusal.h"
 #include "platform/bitmap_format.h"
-#include "platform/stream_size.h"
+#include "platform/little_endian.h"
 
 namespace {
 
+using bitmap_format::kFileHeaderBytes;
+using bitmap_format::kInfoHeaderBytes;
 using bitmap_format::kMasks32;
 using bitmap_format::kMasks555;
 using bitmap_format::kMasks565;
+using bitmap_format::kMasksAfterInfo;
+using bitmap_format::kMasksBytes;
 
 // 1, 8 and 24 bits: BI_RGB only. Run-length data never reaches a decoder: decoders leave the
 // pixels that its codes skip as whatever memory held (process memory, or an earlier user's
@@ -92,21 +96,6 @@ HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout
     return S_OK;
 }
 
-namespace {
-
-using bitmap_format::kMasksBytes;
-
-// Exactly `count` bytes from where the stream stands, or a header cut short when it ends first.
-HRESULT ReadWhole(IStream* source, void* bytes, ULONG count, RefusalNote* refusal) {
-    ULONG read = 0;
-    const HRESULT hr = source->Read(bytes, count, &read);
-    if (FAILED(hr))
-        return hr;
-    return read < count ? RefuseInvalidData(refusal, refusal_check::kHeaderCutShort) : S_OK;
-}
-
-}  // namespace
-
 uint64_t PaletteEntries(const BITMAPINFOHEADER& header) {
     if (header.biClrUsed == 0 && header.biBitCount >= 1 && header.biBitCount <= 8)
         return uint64_t{1} << header.biBitCount;
@@ -125,56 +114,13 @@ uint64_t DibPixelOffset(const BITMAPINFOHEADER& header) {
     return DibPaletteOffset(header) + PaletteEntries(header) * sizeof(RGBQUAD);
 }
 
-HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* header, SourceView* view,
-                       RefusalNote* refusal) {
-    if (!source || !header || !view)
-        return E_INVALIDARG;
-    std::memset(header, 0, sizeof(*header));
-    HRESULT hr = SeekTo(source, 0);
-    if (FAILED(hr))
-        return hr;
-    view->form = form;
-    if (form == SourceForm::kBitmapFile) {
-        BITMAPFILEHEADER file;
-        std::memset(&file, 0, sizeof(file));
-        hr = ReadWhole(source, &file, sizeof(file), refusal);
-        if (FAILED(hr))
-            return hr;
-        view->infoAt = bitmap_format::kFileHeaderBytes;
-        view->pixelsAt = file.bfOffBits;
-        return ReadWhole(source, header, sizeof(*header), refusal);
-    }
-
-    hr = ReadWhole(source, header, sizeof(*header), refusal);
-    if (FAILED(hr))
-        return hr;
-    if (header->biSize < kLeastInfoHeaderBytes || header->biSize > kMostInfoHeaderBytes)
-        return RefuseInvalidData(refusal, refusal_check::kNoDibHeader);
-    const uint64_t pixelsAt = DibPixelOffset(*header);
-    // The file holding the DIB states the offset in 32 bits, after its own header.
-    if (pixelsAt + bitmap_format::kFileHeaderBytes > UINT32_MAX)
-        return RefuseInvalidData(refusal, refusal_check::kFileTooLarge);
-    view->infoAt = 0;
-    view->pixelsAt = static_cast<DWORD>(pixelsAt);
-    return S_OK;
-}
-
 namespace {
 
-// Exactly `count` bytes at `offset`: one seek from the start, then one read. A header cut short
-// (refused, ERROR_INVALID_DATA) when the stream ends first; a failing seek or read's own HRESULT.
-HRESULT ReadSourceAt(IStream* source, ULONG64 offset, void* bytes, ULONG count,
-                     RefusalNote* refusal) {
-    HRESULT hr = SeekTo(source, offset);
-    if (FAILED(hr))
-        return hr;
-    ULONG read = 0;
-    hr = source->Read(bytes, count, &read);
-    if (FAILED(hr))
-        return hr;
-    if (read == count)
-        return S_OK;
-    return RefuseInvalidData(refusal, refusal_check::kHeaderCutShort);
+// Whether `count` bytes at `offset` lie inside the page; a header cut short (refused) if not.
+HRESULT CheckHeld(const SourceView& view, uint64_t offset, uint64_t count, RefusalNote* refusal) {
+    return offset <= view.size && count <= view.size - offset
+               ? S_OK
+               : RefuseInvalidData(refusal, refusal_check::kHeaderCutShort);
 }
 
 HRESULT NotAdjustable(RefusalNote* refusal, const char* check) {
@@ -183,20 +129,43 @@ HRESULT NotAdjustable(RefusalNote* refusal, const char* check) {
 
 }  // namespace
 
-HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header,
-                        RefusalNote* refusal, const PageKind** kind) {
-    if (!source)
+HRESULT ReadSourceView(const BYTE* page, size_t size, SourceForm form, BITMAPINFOHEADER* header,
+                       SourceView* view, RefusalNote* refusal) {
+    if ((!page && size != 0) || !header || !view)
         return E_INVALIDARG;
+    std::memset(header, 0, sizeof(*header));
+    *view = SourceView{form, page, size, form == SourceForm::kBitmapFile ? kFileHeaderBytes : 0, 0};
+    HRESULT hr = CheckHeld(*view, view->infoAt, kInfoHeaderBytes, refusal);
+    if (FAILED(hr))
+        return hr;
+    *header = bitmap_format::ReadInfoHeader(page + view->infoAt);
+    if (form == SourceForm::kBitmapFile) {
+        view->pixelsAt = bitmap_format::ReadFileHeader(page).bfOffBits;
+        return S_OK;
+    }
+    if (header->biSize < kLeastInfoHeaderBytes || header->biSize > kMostInfoHeaderBytes)
+        return RefuseInvalidData(refusal, refusal_check::kNoDibHeader);
+    const uint64_t pixelsAt = DibPixelOffset(*header);
+    // The file holding the DIB states the offset in 32 bits, after its own header.
+    if (pixelsAt + kFileHeaderBytes > UINT32_MAX)
+        return RefuseInvalidData(refusal, refusal_check::kFileTooLarge);
+    view->pixelsAt = static_cast<DWORD>(pixelsAt);
+    return S_OK;
+}
+
+HRESULT CheckSourceKind(const SourceView& view, const BITMAPINFOHEADER& header,
+                        RefusalNote* refusal, const PageKind** kind) {
+    using little_endian::Read16;
+    using little_endian::Read32;
     // The platform's decoder chooses its codec from the bytes' own signature: without this, a
     // TIFF, JPEG or PNG would run another codec inside the service, and the bytes at the
     // place of the info header would set the size of what is drawn. A DIB reaches a decoder
-    // only behind a file header of the engine's own (dib_file_stream.h).
+    // only behind a file header of the engine's own (CreateDecoderInput).
     if (view.form == SourceForm::kBitmapFile) {
-        WORD signature = 0;
-        const HRESULT hr = ReadSourceAt(source, 0, &signature, sizeof(signature), refusal);
+        const HRESULT hr = CheckHeld(view, 0, sizeof(WORD), refusal);
         if (FAILED(hr))
             return hr;
-        if (signature != kBitmapFileType)
+        if (Read16(view.bytes) != kBitmapFileType)
             return RefuseInvalidData(refusal, refusal_check::kNoBitmapFile);
     }
     // The kind's row (the table above says why each kind is taken or not); masks are read only
@@ -206,12 +175,12 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
     if (compression == BI_BITFIELDS) {
         if (!HasBitFieldKind(header.biBitCount))
             return NotAdjustable(refusal, refusal_check::kKindNotAdjusted);
-        DWORD fields[3] = {};
-        const HRESULT hr = ReadSourceAt(source, view.infoAt + bitmap_format::kMasksAfterInfo,
-                                        fields, sizeof(fields), refusal);
+        const uint64_t at = view.infoAt + kMasksAfterInfo;
+        const HRESULT hr = CheckHeld(view, at, kMasksBytes, refusal);
         if (FAILED(hr))
             return hr;
-        masks = {fields[0], fields[1], fields[2]};
+        const BYTE* fields = view.bytes + at;
+        masks = {Read32(fields), Read32(fields + 4), Read32(fields + 8)};
     }
     const PageKind* found = FindPageKind(header.biBitCount, compression, masks);
     if (!found)
@@ -223,18 +192,13 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
     return S_OK;
 }
 
-namespace {
-
-// What a grey page may lack beyond half of what arrived: a file cut short by a few rows or
-// the padding of its last one still comes out, with the missing pixels 0.
-constexpr ULONG64 kGreyShortfallBytes = 1024;
-
-}  // namespace
-
 ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived) {
-    // Written at the standard stride, a grey page then stays below 1.5 times what arrived plus
-    // its headers and this margin, and so every output below 3 x its input + 4 KiB (the
-    // decoder's pages widen 16 bits to 32 at most, which the full data leaves at 2 x).
+    // What a grey page may lack beyond half of what arrived: a file cut short by a few rows or
+    // the padding of its last one still comes out, with the missing pixels 0. Written at the
+    // standard stride, a grey page then stays below 1.5 times what arrived plus its headers and
+    // this margin, and so every output below 3 x its input + 4 KiB (the decoder's pages widen
+    // 16 bits to 32 at most, which the full data leaves at 2 x).
+    constexpr ULONG64 kGreyShortfallBytes = 1024;
     if (header.biBitCount == 8)
         return arrived / 2 + kGreyShortfallBytes;
     // Decoders leave pixels they were not given as whatever memory held, or refuse the file
@@ -242,10 +206,8 @@ ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived) {
     return 0;
 }
 
-HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header,
+HRESULT CheckSourceExtent(const SourceView& view, const BITMAPINFOHEADER& header,
                           RefusalNote* refusal) {
-    if (!source)
-        return E_INVALIDARG;
     // The page cap comes first: a header may declare gigabytes in a few bytes, and nothing is
     // allocated, reserved or decoded on its word.
     const int64_t width = header.biWidth;
@@ -253,10 +215,7 @@ HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPI
     if (columns * bitmap_format::RowCount(header.biHeight) > kMaxPagePixels)
         return RefuseInvalidData(refusal, refusal_check::kPageCap);
 
-    ULONG64 end = 0;
-    const HRESULT hr = SeekToEnd(source, &end);
-    if (FAILED(hr))
-        return hr;
+    const ULONG64 end = view.size;
     const ULONG64 offBits = view.pixelsAt;
 
     // Below 2^47 x 2^31: no overflow.

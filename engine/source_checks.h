@@ -3,9 +3,9 @@
 // parts lie, the kind, the page cap and the pixels arrived.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "engine/adjustment.h"
 #include "engine/page_refusal.h"
 #include "platform/bitmap_file.h"
 #include "platform/bitmap_format.h"
@@ -39,8 +39,7 @@ const PageKind* FindPageKind(WORD bits, DWORD compression, const bitmap_format::
 bool HasBitFieldKind(WORD bits);
 
 // The grey path's check of an 8-bit source and the size limits of the file it writes: what the
-// grey path (grey_row_map.h) and the engine's
-// source check share.
+// grey path (grey_row_map.h) and the engine's source check share.
 // The written file's headers and identity grey palette: its pixels start at byte 1078.
 constexpr DWORD kGreyPaletteEntries = 256;
 constexpr DWORD kGreyPixelOffset =
@@ -65,12 +64,21 @@ struct GreySourceLayout {
 // (optional) receives the source's layout on success.
 HRESULT CheckGreyHeader(const BITMAPINFOHEADER& header, GreySourceLayout* layout);
 
-// Where a source's parts lie in its stream, in either form the engine reads (SourceForm in
-// adjustment.h): a bitmap file, or a device-independent bitmap (DIB) without the file header.
-// The checks, both paths and the in-place route find the info header, the masks and the pixels
-// through it, so that a DIB is read exactly as the file holding it would be.
+// What a page's bytes hold: a bitmap file (file header, info header, palette or masks, pixels),
+// or a device-independent bitmap (DIB) without the file header.
+enum class SourceForm {
+    kBitmapFile,
+    kDib,
+};
+
+// The page's bytes and where its parts lie in them, in either form. The checks, both paths and
+// the in-place route find the info header, the masks and the pixels through it, so that a DIB is
+// read exactly as the file holding it would be. The bytes are the caller's, unchanged while the
+// page is adjusted.
 struct SourceView {
     SourceForm form = SourceForm::kBitmapFile;
+    const BYTE* bytes = nullptr;                       // the whole page
+    size_t size = 0;                                   // its bytes
     ULONG64 infoAt = bitmap_format::kFileHeaderBytes;  // the info header: 14 in a file, 0 in a DIB
     DWORD pixelsAt = 0;                                // a file's bfOffBits; a DIB's DibPixelOffset
 };
@@ -89,15 +97,14 @@ uint64_t PaletteEntries(const BITMAPINFOHEADER& header);
 uint64_t DibPaletteOffset(const BITMAPINFOHEADER& header);
 uint64_t DibPixelOffset(const BITMAPINFOHEADER& header);
 
-// Reads the info header into `*header` and works out `*view` for `source` in `form`: for a file,
-// the info header at 14 and bfOffBits; for a DIB, the info header at 0 and DibPixelOffset.
-// HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a stream that ends inside those headers, and for
-// a DIB whose biSize is outside [kLeastInfoHeaderBytes, kMostInfoHeaderBytes] or whose pixels
-// would start where the file holding it could not state (4 GiB - 14 or beyond); a failing seek or
-// read's own HRESULT. Fields that a short stream does not supply stay 0.
-// Each refusal is noted in `refusal`, when given.
-HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* header, SourceView* view,
-                       RefusalNote* refusal = nullptr);
+// Reads the info header of the `size` bytes at `page` into `*header` and works out `*view` for
+// them in `form`: for a file, the info header at 14 and bfOffBits; for a DIB, the info header at
+// 0 and DibPixelOffset. HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for bytes that end inside those
+// headers, and for a DIB whose biSize is outside [kLeastInfoHeaderBytes, kMostInfoHeaderBytes]
+// or whose pixels would start where the file holding it could not state (4 GiB - 14 or
+// beyond). Each refusal is noted in `refusal`, when given.
+HRESULT ReadSourceView(const BYTE* page, size_t size, SourceForm form, BITMAPINFOHEADER* header,
+                       SourceView* view, RefusalNote* refusal = nullptr);
 
 // Which bitmap files the engine takes at all, decided from the file's own bytes before either
 // path decodes, allocates or writes anything.
@@ -105,11 +112,10 @@ HRESULT ReadSourceView(IStream* source, SourceForm form, BITMAPINFOHEADER* heade
 // and whose bit count, compression and masks are a kind of the engine's table (above).
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for bytes that are no bitmap file (another codec's
 // file among them: a decoder picks its codec from the signature) or masks cut off by the end
-// of the stream; HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT) for every other pair; a failing
-// seek or read's own HRESULT. `header` is the info header as ReadSourceView read it for `view`.
-// The stream's position is left wherever the last read left it (every later step seeks first).
-// Each refusal is noted in `refusal`, when given.
-HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header,
+// of the bytes; HRESULT_FROM_WIN32(ERROR_INVALID_PIXEL_FORMAT) for every other pair. `header` is
+// the info header as ReadSourceView read it for `view`. Each refusal is noted in `refusal`, when
+// given.
+HRESULT CheckSourceKind(const SourceView& view, const BITMAPINFOHEADER& header,
                         RefusalNote* refusal = nullptr, const PageKind** kind = nullptr);
 
 // How large a page the engine takes from a source, and how much of its declared pixel data
@@ -121,11 +127,9 @@ HRESULT CheckSourceKind(IStream* source, const SourceView& view, const BITMAPINF
 ULONG64 AllowedShortfall(const BITMAPINFOHEADER& header, ULONG64 arrived);
 
 // HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a page of more than kMaxPagePixels pixels, for
-// pixel data said to start at or past the stream's end (when there is any to read), and for
-// declared pixel bytes beyond what arrived plus AllowedShortfall; a failing seek or read's
-// own HRESULT; S_OK otherwise. `header` is the info header as ReadSourceView read it for
-// `view`, whose pixelsAt is the pixels' offset. The stream's position is left wherever the
-// last call left it.
-// Each refusal is noted in `refusal`, when given.
-HRESULT CheckSourceExtent(IStream* source, const SourceView& view, const BITMAPINFOHEADER& header,
+// pixel data said to start at or past the bytes' end (when there is any to read), and for
+// declared pixel bytes beyond what arrived plus AllowedShortfall; S_OK otherwise. `header` is
+// the info header as ReadSourceView read it for `view`. Each refusal is noted in `refusal`,
+// when given.
+HRESULT CheckSourceExtent(const SourceView& view, const BITMAPINFOHEADER& header,
                           RefusalNote* refusal = nullptr);

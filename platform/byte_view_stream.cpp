@@ -4,7 +4,6 @@
 #include <new>
 
 #include "platform/in_place_stream_calls.h"
-#include "platform/memory_stream.h"
 #include "platform/memory_stream_faults.h"
 #include "platform/ref_counted.h"
 #include "platform/stream_seek.h"
@@ -18,24 +17,18 @@ constexpr ULONG64 kMostPosition = ULONG64{1} << 62;
 using memory_stream_faults::Call;
 using memory_stream_faults::InjectedFailure;
 
-class ByteViewStream final : public InPlaceStreamCalls<RefCounted<IStream, IStreamBytes>> {
+class ByteViewStream final : public InPlaceStreamCalls<RefCounted<IStream>> {
   public:
-    ByteViewStream(const BYTE* bytes, uint64_t size, ULONG64 position)
-        : bytes_(bytes), size_(size), position_(position) {}
+    ByteViewStream(const BYTE* bytes, uint64_t size, const BYTE* head, size_t headBytes,
+                   ULONG64 position)
+        : bytes_(bytes), size_(size), headBytes_(headBytes), position_(position) {
+        if (headBytes)
+            std::memcpy(head_, head, headBytes);
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv && IsEqualIID(riid, IID_IStreamBytes))
-            return AnswerQueryInterface(static_cast<IStreamBytes*>(this), riid, ppv,
-                                        {&IID_IStreamBytes});
         return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
                                     {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
-    }
-    HRESULT STDMETHODCALLTYPE Bytes(const BYTE** bytes, uint64_t* size) override {
-        if (!bytes || !size)
-            return E_INVALIDARG;
-        *bytes = size_ != 0 ? bytes_ : nullptr;
-        *size = size_;
-        return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
@@ -46,12 +39,17 @@ class ByteViewStream final : public InPlaceStreamCalls<RefCounted<IStream, IStre
             return hr;
         if (!pv && cb != 0)
             return STG_E_INVALIDPOINTER;
+        BYTE* to = static_cast<BYTE*>(pv);
         ULONG count = 0;
-        if (position_ < size_) {
-            const ULONG64 available = size_ - position_;
-            count = available < cb ? static_cast<ULONG>(available) : cb;
-            std::memcpy(pv, bytes_ + position_, count);
-            position_ += count;
+        while (count < cb && position_ < headBytes_ + size_) {
+            const bool inHead = position_ < headBytes_;
+            const BYTE* from = inHead ? head_ + position_ : bytes_ + (position_ - headBytes_);
+            const ULONG64 available =
+                inHead ? headBytes_ - position_ : headBytes_ + size_ - position_;
+            const ULONG piece = available < cb - count ? static_cast<ULONG>(available) : cb - count;
+            std::memcpy(to + count, from, piece);
+            count += piece;
+            position_ += piece;
         }
         if (pcbRead)
             *pcbRead = count;
@@ -67,7 +65,7 @@ class ByteViewStream final : public InPlaceStreamCalls<RefCounted<IStream, IStre
         HRESULT hr = S_OK;
         if (InjectedFailure(Call::Seek, &hr))
             return hr;
-        hr = SeekTarget(origin, move.QuadPart, position_, size_, kMostPosition,
+        hr = SeekTarget(origin, move.QuadPart, position_, headBytes_ + size_, kMostPosition,
                         STG_E_INVALIDFUNCTION, &position_);
         if (SUCCEEDED(hr) && newPosition)
             newPosition->QuadPart = position_;
@@ -87,13 +85,13 @@ class ByteViewStream final : public InPlaceStreamCalls<RefCounted<IStream, IStre
             return STG_E_INVALIDPOINTER;
         std::memset(stat, 0, sizeof(*stat));
         stat->type = STGTY_STREAM;
-        stat->cbSize.QuadPart = size_;
+        stat->cbSize.QuadPart = headBytes_ + size_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Clone(IStream** clone) override {
         if (!clone)
             return E_POINTER;
-        *clone = new (std::nothrow) ByteViewStream(bytes_, size_, position_);
+        *clone = new (std::nothrow) ByteViewStream(bytes_, size_, head_, headBytes_, position_);
         return *clone ? S_OK : E_OUTOFMEMORY;
     }
 
@@ -102,17 +100,20 @@ class ByteViewStream final : public InPlaceStreamCalls<RefCounted<IStream, IStre
 
     const BYTE* bytes_;
     uint64_t size_;
+    BYTE head_[kMostViewHeadBytes] = {};
+    size_t headBytes_;
     ULONG64 position_;
 };
 
 }  // namespace
 
-HRESULT CreateByteViewStream(const BYTE* bytes, uint64_t size, IStream** stream) {
+HRESULT CreateByteViewStream(const BYTE* bytes, uint64_t size, IStream** stream, const BYTE* head,
+                             size_t headBytes) {
     if (!stream)
         return E_INVALIDARG;
     *stream = nullptr;
-    if (!bytes && size != 0)
+    if ((!bytes && size != 0) || (!head && headBytes != 0) || headBytes > kMostViewHeadBytes)
         return E_INVALIDARG;
-    *stream = new (std::nothrow) ByteViewStream(bytes, size, 0);
+    *stream = new (std::nothrow) ByteViewStream(bytes, size, head, headBytes, 0);
     return *stream ? S_OK : E_OUTOFMEMORY;
 }

@@ -1,14 +1,12 @@
 #include "engine/bitmap_file/bitmap_file_page.h"
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_bitmap_page.h"
 #include "platform/bitmap_format.h"
 #include "platform/little_endian.h"
 
 PageAnswer AdjustBitmapFilePage(const BYTE* file, size_t size, IStream* destination,
                                 const Adjustment& adjustment) {
-    Adjustment asFile = adjustment;
-    asFile.form = SourceForm::kBitmapFile;
-    return AdjustBitmapBytes(file, size, destination, asFile);
+    return AdjustBitmapPage(file, size, SourceForm::kBitmapFile, destination, adjustment);
 }
 
 bool LooksLikeBitmapFile(const BYTE* head, size_t size) {

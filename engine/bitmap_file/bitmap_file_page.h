@@ -1,5 +1,5 @@
 // The bitmap file form of a page: a file header, an info header, palette or masks, pixels.
-// Adjusted by the engine's bitmap paths (adjust_bitmap_stream.h), which say what is adjusted,
+// Adjusted by the engine's bitmap paths (adjust_bitmap_page.h), which say what is adjusted,
 // refused and failed.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "platform/com_api.h"
 #include "platform/memory_stream.h"
 
-// Adjusts the bitmap file at [file, file + size) into `destination` (AdjustBitmapStream's
+// Adjusts the bitmap file at [file, file + size) into `destination` (AdjustBitmapPage's
 // answers).
 PageAnswer AdjustBitmapFilePage(const BYTE* file, size_t size, IStream* destination,
                                 const Adjustment& adjustment);

@@ -1,8 +1,6 @@
 #include "engine/dib/dib_page.h"
 
-#include <cstring>
-
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_bitmap_page.h"
 #include "engine/source_checks.h"
 #include "platform/bitmap_file.h"
 #include "platform/bitmap_format.h"
@@ -10,9 +8,9 @@
 
 PageAnswer AdjustDibPage(const BYTE* page, size_t size, IStream* destination,
                          const Adjustment& adjustment) {
-    Adjustment asDib = adjustment;
-    asDib.form = BeginsWithFileHeader(page, size) ? SourceForm::kBitmapFile : SourceForm::kDib;
-    return AdjustBitmapBytes(page, size, destination, asDib);
+    const SourceForm form =
+        BeginsWithFileHeader(page, size) ? SourceForm::kBitmapFile : SourceForm::kDib;
+    return AdjustBitmapPage(page, size, form, destination, adjustment);
 }
 
 bool BeginsWithFileHeader(const BYTE* bytes, size_t count) {
@@ -26,8 +24,7 @@ bool BeginsWithFileHeader(const BYTE* bytes, size_t count) {
 ULONG64 DeclaredMemoryBitmapBytes(const BYTE* header) {
     if (BeginsWithFileHeader(header, kPageHeaderBytes))
         return DeclaredPageFileBytes(header);
-    BITMAPINFOHEADER info;
-    std::memcpy(&info, header, sizeof(info));
+    const BITMAPINFOHEADER info = bitmap_format::ReadInfoHeader(header);
     if (info.biSize < kLeastInfoHeaderBytes || info.biSize > kMostInfoHeaderBytes)
         return 0;
     return DeclaredBytesFrom(DibPixelOffset(info), info.biWidth, info.biHeight, info.biBitCount);

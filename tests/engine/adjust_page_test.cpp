@@ -1,5 +1,6 @@
 // The one entry for every page hands the page's form the whole page as bytes: in place when the
-// stream holds them in memory, read once from its start otherwise, the same bytes either way;
+// stream holds them in memory (and the destination does not), read once from its start
+// otherwise, the same bytes either way;
 // a stream longer than the form's cap is refused before it is read, one that fails to be read
 // fails the page; and the forms' list finds a page's form by item format, preview and content.
 // Both builds.
@@ -11,6 +12,7 @@
 #include "engine/adjust_page.h"
 #include "engine/page_forms.h"
 #include "engine/page_refusal.h"
+#include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
@@ -105,6 +107,29 @@ TEST_F(AdjustPageEntry, AFailingReadOrSeekFailsThePage) {
         EXPECT_FALSE(g_seamHanded.called);
     }
     EXPECT_TRUE(AdjustPage(kRecordingForm, nullptr, nullptr, {}).IsFailed());
+}
+
+// A destination over the page's own bytes (a clone of its stream: the same block) is written,
+// and grown, while the page is read: the page is read into a block of its own first, and comes
+// out as it does into a stream of its own, after the page.
+TEST_F(AdjustPageEntry, ADestinationSharingThePagesBytesGetsTheSameFile) {
+    const std::vector<uint8_t> page = test_bitmaps::GreyBitmap(
+        300, 200, [](LONG x, LONG y) { return static_cast<uint8_t>(x * 3 + y); });
+    const PageForm& form = *RegisteredPageForms().ForItemFormat(WiaImgFmt_BMP);
+    ComPtr<IStream> apart = EmptyStream();
+    ComPtr<IStream> source = BufferStreamWithBytes(page);
+    ASSERT_TRUE(AdjustPage(form, source.get(), apart.get(), {150, 300}).IsAdjusted());
+    const std::vector<uint8_t> expected = StreamBytes(apart.get());
+
+    ComPtr<IStream> shared;
+    ASSERT_HR_EQ(source->Clone(shared.put()), S_OK);
+    ASSERT_HR_EQ(SeekTo(shared.get(), page.size()), S_OK);  // after the page: it is grown
+    const PageAnswer answer = AdjustPage(form, source.get(), shared.get(), {150, 300});
+    ASSERT_TRUE(answer.IsAdjusted()) << test_printers::HResultText(answer.code);
+    EXPECT_EQ(answer.sizeTold, expected.size());
+    std::vector<uint8_t> both = page;
+    both.insert(both.end(), expected.begin(), expected.end());
+    EXPECT_BYTES_EQ(StreamBytes(source.get()), both);
 }
 
 TEST(RegisteredPageForms, FindAPagesForm) {

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_bitmap_page.h"
 #include "engine/colour_matrix_path.h"
 #include "engine/source_checks.h"
 #include "platform/host/fault_injection.h"
@@ -30,13 +30,9 @@ class ColourPathHost : public ColourHostFixture {
   protected:
     HRESULT Run(const std::vector<uint8_t>& file, RECT region, LONG brightness = 100,
                 LONG contrast = 200) {
-        ComPtr<IStream> in = StreamWithBytes(file);
         out_ = EmptyStream();
         size_ = 0xABCD;
-        // The driver leaves the source positioned after the info header.
-        SeekTo(in.get(), 54);
         PageJob page;
-        page.source = in.get();
         page.destination = out_.get();
         page.adjustment = Adjustment{brightness, contrast};
         page.adjustment.route = ColourRoute::kDecoderWholePage;
@@ -45,7 +41,7 @@ class ColourPathHost : public ColourHostFixture {
         page.region = region;
         page.byteSize = &size_;
         // The entry's check finds the page's kind.
-        EXPECT_HR_EQ(CheckSourceKind(in.get(), page.view, page.header, nullptr, &page.kind), S_OK);
+        EXPECT_HR_EQ(CheckSourceKind(page.view, page.header, nullptr, &page.kind), S_OK);
         return AdjustColourBitmap(page);
     }
 };

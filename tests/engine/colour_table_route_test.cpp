@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_bitmap_page.h"
 #include "engine/colour_matrix_path.h"
 #include "engine/plain_colour_page.h"
 #include "platform/memory_stream.h"
@@ -394,14 +394,10 @@ TEST_F(ColourTableRoute, MalformedFilesHaveOneVerdictOnBothRoutes) {
 // The kinds said to be mapped in place are: the comparison above is between two routes.
 TEST_F(ColourTableRoute, PlainKindsAreFoundInTheBuffer) {
     for (const PlainKind& kind : Kinds()) {
-        ComPtr<IStream> in;
-        ASSERT_HR_EQ(CreateMemoryStream(in.put()), S_OK);
-        ASSERT_HR_EQ(in->Write(kind.file.data(), static_cast<ULONG>(kind.file.size()), nullptr),
-                     S_OK);
         ComPtr<IStream> out = EmptyStream();
         PlainColourPage page;
         const PageJob job =
-            CheckedPageJob(in.get(), out.get(), InfoHeaderOf(kind.file), FileViewOf(kind.file));
+            CheckedPageJob(FileViewOf(kind.file), out.get(), InfoHeaderOf(kind.file));
         EXPECT_HR_EQ(FindPlainColourPage(job, &page), kind.plain ? S_OK : S_FALSE) << kind.name;
     }
 }

@@ -46,23 +46,24 @@ inline BITMAPINFOHEADER InfoHeaderOf(const std::vector<uint8_t>& file) {
     return header;
 }
 
-// Where a bitmap file's parts lie, as ReadSourceView finds them.
+// A bitmap file's bytes and where its parts lie, as ReadSourceView finds them.
 inline SourceView FileViewOf(const std::vector<uint8_t>& file) {
     SourceView view;
+    view.bytes = file.data();
+    view.size = file.size();
     view.pixelsAt = test_bitmaps::ReadLe32(file, 10);
     return view;
 }
 
-// The page job the entry makes for `source` (its `header` and `view`) once the kind check has
+// The page job the entry makes for the page `view` holds (its `header`) once the kind check has
 // found its kind (none for a kind the engine does not take), as FindPlainColourPage is given it.
-inline PageJob CheckedPageJob(IStream* source, IStream* destination, const BITMAPINFOHEADER& header,
-                              const SourceView& view) {
+inline PageJob CheckedPageJob(const SourceView& view, IStream* destination,
+                              const BITMAPINFOHEADER& header) {
     PageJob job;
-    job.source = source;
+    job.view = view;
     job.destination = destination;
     job.header = header;
-    job.view = view;
-    if (FAILED(CheckSourceKind(source, view, header, nullptr, &job.kind)))
+    if (FAILED(CheckSourceKind(view, header, nullptr, &job.kind)))
         job.kind = nullptr;
     return job;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_bitmap_page.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/malformed_bitmaps.h"
@@ -22,11 +22,11 @@ std::vector<std::string> CallsOfAdjusting(const std::vector<uint8_t>& dib, Colou
     ComPtr<IStream> source = StreamWithBytes(dib);
     ComPtr<IStream> destination = EmptyStream();
     Adjustment adjustment{150, 300};
-    adjustment.form = SourceForm::kDib;
     adjustment.route = route;
     ULONG64 size = 0;
     host_gdiplus::StartCallLog();
-    *hr = AdjustBitmapStreamCode(source.get(), destination.get(), adjustment, &size);
+    *hr = AdjustBitmapStreamCode(source.get(), destination.get(), adjustment, &size,
+                                 SourceForm::kDib);
     return host_gdiplus::TakeCallLog();
 }
 

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/adjust_bitmap_stream.h"
-#include "engine/dib_file_stream.h"
+#include "engine/adjust_bitmap_page.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/plain_colour_page.h"
 #include "engine/source_checks.h"
@@ -63,10 +62,9 @@ DibOutcome AdjustInForm(const Bytes& bytes, SourceForm form, const Crop& crop = 
     if (!buffer || !wrapped || !destination)
         return o;
     Adjustment adjustment{150, 300, crop};
-    adjustment.form = form;
     adjustment.route = route;
     IStream* source = opaque ? static_cast<IStream*>(wrapped.get()) : buffer.get();
-    o.hr = AdjustBitmapStreamCode(source, destination.get(), adjustment, &o.size);
+    o.hr = AdjustBitmapStreamCode(source, destination.get(), adjustment, &o.size, form);
     o.destinationCalls = destination->Calls(StreamOp::Any);
     o.written = StreamBytes(destination->inner());
     return o;
@@ -100,8 +98,8 @@ std::vector<DibKindCase> AdjustedKinds() {
 
 class DibForm : public ::testing::TestWithParam<DibKindCase> {};
 
-// Every route: the buffer read in place, the decoder forced, and a source that is no memory
-// buffer (the decoder reads it through the engine's file header).
+// Every route: the buffer read in place, the decoder forced (it reads a DIB behind the engine's
+// file header), and a source that is no memory buffer (read once into a block of the heap).
 TEST_P(DibForm, IsTheFilesOutputWithoutItsFileHeaderOnEveryRoute) {
     const DibKindCase& c = GetParam();
     const Bytes file = Bitmap(c.shape);
@@ -139,23 +137,19 @@ TEST(DibFormRoute, PlainKindsAreFoundInTheBuffer) {
     ASSERT_HR_EQ(session.Start(), S_OK);
     for (const Shape& shape : {Shape{9, 4, 24}, Shape{9, 4, 32}, Shape{9, 4, 32, true, true}}) {
         const Bytes dib = DibOf(Bitmap(shape));
-        ComPtr<IStream> in = BufferWith(dib);
-        ASSERT_TRUE(in);
         ComPtr<IStream> out = EmptyStream();
         BITMAPINFOHEADER header;
         SourceView view;
-        ASSERT_HR_EQ(ReadSourceView(in.get(), SourceForm::kDib, &header, &view), S_OK);
+        ASSERT_HR_EQ(ReadSourceView(dib.data(), dib.size(), SourceForm::kDib, &header, &view),
+                     S_OK);
         EXPECT_EQ(view.infoAt, 0u);
         EXPECT_EQ(view.pixelsAt, header.biCompression == BI_BITFIELDS ? 52u : 40u);
         PlainColourPage page;
-        const PageJob job = colour_tests::CheckedPageJob(in.get(), out.get(), header, view);
+        const PageJob job = colour_tests::CheckedPageJob(view, out.get(), header);
         EXPECT_HR_EQ(FindPlainColourPage(job, &page), S_OK) << shape.bits << " bits";
         EXPECT_EQ(view.form, SourceForm::kDib);
-        const BYTE* buffer = nullptr;
-        uint64_t bufferBytes = 0;
-        ASSERT_HR_EQ(MemoryStreamBytes(in.get(), &buffer, &bufferBytes), S_OK);
         const int64_t lastRow = static_cast<int64_t>(shape.height - 1) * -page.stride;
-        EXPECT_EQ(page.topRow, buffer + view.pixelsAt + (shape.topDown ? 0 : lastRow));
+        EXPECT_EQ(page.topRow, dib.data() + view.pixelsAt + (shape.topDown ? 0 : lastRow));
     }
 }
 
@@ -252,16 +246,14 @@ TEST(DibFormHostile, MalformedRowsAreRefusedOrBounded) {
 }
 
 // The stream the decoder reads for a DIB: the engine's file header, then the DIB's bytes as
-// they lie, read-only.
+// they lie, read-only; a file's bytes as they are.
 TEST(DibFileStream, IsTheFileHeaderThenTheDib) {
     const Bytes dib = DibOf(Bitmap({5, 3, 24}));
-    ComPtr<IStream> in = StreamWithBytes(dib);
+    BITMAPINFOHEADER header;
     SourceView view;
-    view.form = SourceForm::kDib;
-    view.infoAt = 0;
-    view.pixelsAt = 40;
+    ASSERT_HR_EQ(ReadSourceView(dib.data(), dib.size(), SourceForm::kDib, &header, &view), S_OK);
     ComPtr<IStream> file;
-    ASSERT_HR_EQ(CreateDibFileStream(in.get(), view, file.put()), S_OK);
+    ASSERT_HR_EQ(CreateDecoderInput(view, file.put()), S_OK);
     EXPECT_EQ(StreamSize(file.get()), dib.size() + 14);
     const Bytes whole = StreamBytes(file.get());
     ASSERT_EQ(whole.size(), dib.size() + 14);
@@ -285,9 +277,12 @@ TEST(DibFileStream, IsTheFileHeaderThenTheDib) {
     ULONG written = 7;
     EXPECT_HR_EQ(file->Write(piece, 1, &written), STG_E_ACCESSDENIED);
     EXPECT_EQ(written, 0u);
-    EXPECT_EQ(StreamBytes(in.get()), dib);
+    EXPECT_TRUE(Bytes(whole.begin() + 14, whole.end()) == dib);
 
-    EXPECT_HR_EQ(CreateDibFileStream(in.get(), SourceView{}, file.put()), E_INVALIDARG);
+    const Bytes asFile = Bitmap({5, 3, 24});
+    ComPtr<IStream> same;
+    ASSERT_HR_EQ(CreateDecoderInput(colour_tests::FileViewOf(asFile), same.put()), S_OK);
+    EXPECT_TRUE(StreamBytes(same.get()) == asFile);
 }
 
 }  // namespace

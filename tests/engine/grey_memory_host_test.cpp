@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_bitmap_page.h"
 #include "engine/grey_row_map.h"
 #include "platform/host/fault_injection.h"
 #include "tests/engine/grey_pixel_buffer.h"
@@ -30,12 +30,22 @@ class GreyMemoryHost : public ::testing::Test {
 };
 
 TEST_F(GreyMemoryHost, RefusedHeapBlocksGiveOutOfMemoryWithoutLeaks) {
-    for (int k : {1, 2}) {  // the block the pixels are read through, then the writer's block
-        SCOPED_TRACE(k);
+    struct Block {
+        const char* name;
+        bool opaque;  // a stream that cannot be read in place: its page is read into a block
+        int k;
+    };
+    // The page's bytes are read where they lie: the writer's block is the only one then.
+    for (const Block& b : {Block{"in place: the writer's block", false, 1},
+                           Block{"opaque: the page's copy", true, 1},
+                           Block{"opaque: the writer's block", true, 2}}) {
+        SCOPED_TRACE(b.name);
         ComPtr<IStream> in = StreamWithBytes(source_);
+        if (b.opaque)
+            in = ComPtr<IStream>::copy(FaultyStream::Create(in.get()).get());
         ComPtr<IStream> out = EmptyStream();
         const size_t live = host_faults::LiveBytes();
-        host_faults::FailNth(Kind::HeapAlloc, k);
+        host_faults::FailNth(Kind::HeapAlloc, b.k);
         ULONG64 size = kSentinelSize;
         EXPECT_HR_EQ(AdjustBitmapStreamCode(in.get(), out.get(), {10, 10}, &size), E_OUTOFMEMORY);
         EXPECT_EQ(host_faults::LiveBytes(), live);
@@ -55,7 +65,8 @@ TEST_F(GreyMemoryHost, CleanAndFailedRunsLeaveNoBlockBehind) {
     ASSERT_HR_EQ(SeekTo(out.get(), 0), S_OK);
     ASSERT_HR_EQ(AdjustBitmapStreamCode(in.get(), out.get(), {0, 0, {1, 1, 3, 3}}, &size), S_OK);
     EXPECT_EQ(host_faults::LiveBytes(), live);
-    EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 4);  // two blocks a run
+    // One block a run, the writer's (was two: the pixels were read through a block of their own).
+    EXPECT_EQ(host_faults::CallCount(Kind::HeapAlloc), 2);
 
     ASSERT_HR_EQ(SeekTo(out.get(), 0), S_OK);
     host_faults::FailNth(Kind::StreamWrite, 1, E_FAIL);  // the file's one Write

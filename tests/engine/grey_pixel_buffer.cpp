@@ -1,15 +1,34 @@
 #include "tests/engine/grey_pixel_buffer.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/destination_writer.h"
 #include "engine/grey_row_map.h"
 #include "engine/heap_buffer.h"
 #include "engine/source_checks.h"
+#include "platform/bitmap_format.h"
 #include "platform/com_ptr.h"
 #include "platform/memory_stream.h"
+#include "platform/stream_size.h"
 
 namespace {
+
+// The whole of `stream`, from its start: a failing seek or read's HRESULT.
+HRESULT ReadWholeStream(IStream* stream, std::vector<uint8_t>* bytes) {
+    ULONG64 end = 0;
+    HRESULT hr = SeekToEnd(stream, &end);
+    if (SUCCEEDED(hr))
+        hr = SeekTo(stream, 0);
+    if (FAILED(hr))
+        return hr;
+    bytes->resize(static_cast<size_t>(end));
+    ULONG read = 0;
+    hr = end ? stream->Read(bytes->data(), static_cast<ULONG>(end), &read) : S_OK;
+    bytes->resize(read);
+    return hr;
+}
 
 // The rows of the buffer, last first: the file's top row first.
 class BufferedRows final : public RowSource {
@@ -39,15 +58,19 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
         return E_INVALIDARG;
     *pixels = nullptr;
     PageJob page;
-    page.source = source;
     page.adjustment = Adjustment{brightness, contrast};
     page.region = region;
-    // The entry's checks, in its order after the region's: the headers read, the 8-bit header.
+    // The entry's checks, in its order after the region's: the headers read, the 8-bit header;
+    // the page's bytes read once, as the entry gets them.
     LONG regionWidth = 0;
     LONG regionHeight = 0;
     HRESULT hr = source ? CheckGreyRegion(region, &regionWidth, &regionHeight) : E_INVALIDARG;
+    std::vector<uint8_t> bytes;
     if (SUCCEEDED(hr))
-        hr = ReadSourceView(source, SourceForm::kBitmapFile, &page.header, &page.view);
+        hr = ReadWholeStream(source, &bytes);
+    if (SUCCEEDED(hr))
+        hr = ReadSourceView(bytes.data(), bytes.size(), SourceForm::kBitmapFile, &page.header,
+                            &page.view);
     if (SUCCEEDED(hr))
         hr = CheckGreyHeader(page.header, &page.greyLayout);
     if (FAILED(hr))
@@ -57,7 +80,7 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
     if (FAILED(hr))
         return hr;
 
-    const size_t outStride = static_cast<size_t>(GreyOutputStride(grey.width));
+    const size_t outStride = static_cast<size_t>(bitmap_format::RowBytes(grey.width, 8));
     const size_t height = static_cast<size_t>(grey.height);
     // Every byte is written by the map, the padding and what lies outside the source as 0.
     HeapBuffer output;
@@ -77,7 +100,7 @@ HRESULT ReadAdjustedGreyPixels(IStream* source, LONG brightness, LONG contrast, 
         DestinationWriter out(mapped.get());
         hr = out.Begin(height * outStride);
         if (SUCCEEDED(hr))
-            hr = MapGreyRegion(source, grey, out);
+            hr = MapGreyRegion(grey, out);
         if (SUCCEEDED(hr))
             hr = out.Finish();
         if (FAILED(hr))
@@ -109,7 +132,7 @@ HRESULT WriteGreyBitmap(const BYTE* pixels, IStream* destination, RECT region,
     HRESULT hr = CheckGreyRegion(region, &width, &height);
     if (FAILED(hr))
         return hr;
-    const size_t outStride = static_cast<size_t>(GreyOutputStride(width));
+    const size_t outStride = static_cast<size_t>(bitmap_format::RowBytes(width, 8));
     if (!pixels && height > 0 && outStride > 0)
         return E_INVALIDARG;
 

@@ -1,6 +1,7 @@
-// A failing seek, read or write at every position of the grey path: the result is that call's
-// HRESULT, the byte size is set exactly when the writing has begun, the destination holds only
-// the start of the file, and no reference is kept.
+// A failing seek, read or write at every position of a grey page's run from a stream that cannot
+// be read in place (the page read once, then adjusted): the result is that call's HRESULT, the
+// byte size is set exactly when the writing has begun, the destination holds only the start of
+// the file, and no reference is kept.
 // Both builds: FaultyStream wraps the platform's own memory stream under Wine.
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_bitmap_page.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"
@@ -26,9 +27,9 @@ struct FaultPage {
     LONG rows;
 };
 
-// One block of everything; and a page of several blocks each way (reads of the mean, windows
-// of the map, Writes of the file), so that a failing call can be the first, a middle one or
-// the last. The tall page is read bottom-up (the usual order), the wide one top-down.
+// One block of everything; and a page of several Writes of the file each way, so that a failing
+// Write can be the first, a middle one or the last. The tall page is stored bottom-up (the usual
+// order), the other top-down.
 const FaultPage kSmall{"Small", 5, 4};
 const FaultPage kTall{"Tall", 301, 500};
 const FaultPage kTopDown{"TopDown", 301, -500};
@@ -74,13 +75,13 @@ TEST(GreyStreamFaults, CleanRunMakesTheExpectedCalls) {
     ULONG64 size = kSentinelSize;
     ASSERT_HR_EQ(AdjustGrey(s, &size), S_OK);
     EXPECT_EQ(size, FileSize(kSmall));
-    // Source: seek 0, read 14 and 40 (the headers, read once); seek 0 and read the signature
-    // (the kind); seek the end (the extent); then twice seek the end (the size), seek bfOffBits
-    // and read the pixels, for the mean and for the map (grey path). Destination: its
-    // position (a Seek that moves nothing), the growth (Stat, SetSize) and the whole file in one
-    // Write.
-    EXPECT_EQ(s.source->Calls(StreamOp::Seek), 7);
-    EXPECT_EQ(s.source->Calls(StreamOp::Read), 5);
+    // Source: seek the end (its size), seek 0 and read the whole page once, into a block (it
+    // cannot be read in place); the engine reads that block (was 7 seeks and 5 reads: the
+    // headers, the kind, the extent, and the pixels twice through a window, each from the stream).
+    // Destination: its position (a Seek that moves nothing), the growth (Stat, SetSize) and the
+    // whole file in one Write.
+    EXPECT_EQ(s.source->Calls(StreamOp::Seek), 2);
+    EXPECT_EQ(s.source->Calls(StreamOp::Read), 1);
     EXPECT_EQ(s.source->Calls(StreamOp::Write), 0);
     EXPECT_EQ(s.destination->Calls(StreamOp::Seek), 1);
     EXPECT_EQ(s.destination->Calls(StreamOp::Write), 1);

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/adjust_bitmap_stream.h"
+#include "engine/adjust_bitmap_page.h"
 #include "engine/grey_row_map.h"
 #include "tests/engine/grey_pixel_buffer.h"
 #include "tests/support/adjust_call.h"
@@ -274,6 +274,21 @@ TEST(GreyTonePath, ShortSourceIsPaddedWithZeros) {
     const ParsedBitmap out = Parse(r.file);
     EXPECT_EQ(out.PixelAt(0, 0), 0u);
     EXPECT_EQ(out.PixelAt(0, 1), 9u);
+}
+
+// A pixel the page lacks is level 0 before the table, as a present 0 is: with the contrast
+// lowered, level 0 maps to a grey above 0 (mean 63 / 12 = 5.25, gain 0.5: 2).
+TEST(GreyTonePath, MissingPixelsAreMappedAsLevelZero) {
+    std::vector<uint8_t> source =
+        GreyBitmap(4, 3, [](LONG x, LONG y) { return x == 0 && y == 2 ? 0 : 9; });
+    source.resize(source.size() - 4);  // the displayed top row is missing
+    const Result r = AdjustGreyPage(source, 0, -500);
+    ASSERT_HR_EQ(r.hr, S_OK);
+    const ParsedBitmap out = Parse(r.file);
+    EXPECT_EQ(out.PixelAt(0, 2), 2u);  // the present 0
+    for (LONG x = 0; x < 4; ++x)
+        EXPECT_EQ(out.PixelAt(x, 0), 2u) << "missing pixel " << x;
+    EXPECT_EQ(out.PixelAt(1, 2), 7u);  // 9: (9 - 5.25) x 0.5 + 5.25 = 7.125
 }
 
 struct BadHeaderCase {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/source_checks.h"
+#include "tests/support/adjust_call.h"
 #include "tests/support/faulty_stream.h"
 #include "tests/support/hostile_bitmaps.h"
 #include "tests/support/malformed_bitmaps.h"
@@ -88,14 +89,20 @@ BITMAPINFOHEADER InfoOf(const std::vector<uint8_t>& file) {
     return info;
 }
 
+// The kind check on a file's bytes, its info header as the entry read it.
+HRESULT KindOf(const std::vector<uint8_t>& file) {
+    SourceView view;
+    view.bytes = file.data();
+    view.size = file.size();
+    return CheckSourceKind(view, InfoOf(file));
+}
+
 class SourceKind : public ::testing::TestWithParam<SourceKindCase> {};
 
 TEST_P(SourceKind, IsTakenOrRefusedWithItsCode) {
     const SourceKindCase& c = GetParam();
     const std::vector<uint8_t> file = FileFor(c);
-    ComPtr<IStream> source = StreamWithBytes(file);
-    ASSERT_TRUE(source);
-    EXPECT_HR_EQ(CheckSourceKind(source.get(), SourceView{}, InfoOf(file)), c.expected);
+    EXPECT_HR_EQ(KindOf(file), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SourceKind, ::testing::ValuesIn(KindCases()),
@@ -118,32 +125,34 @@ TEST(SourceKindSignature, OnlyBmStartsABitmapFile) {
     cases[4].bytes[0] = 'b', cases[4].bytes[1] = 'm';
     for (Case& c : cases) {
         c.bytes.resize(c.bytes.size() < 64 ? 64 : c.bytes.size(), 0);
-        ComPtr<IStream> source = StreamWithBytes(c.bytes);
-        ASSERT_TRUE(source);
-        EXPECT_HR_EQ(CheckSourceKind(source.get(), SourceView{}, InfoOf(c.bytes)), kInvalidSource)
-            << c.name;
+        EXPECT_HR_EQ(KindOf(c.bytes), kInvalidSource) << c.name;
     }
 }
 
-// Masks that the stream cuts off are no layout to judge; a failing read is told as such.
+// Masks that the bytes cut off are no layout to judge; a failing read of the page (by the entry,
+// which reads it once: a seek to the end, one to the start, one read) is told as such.
 TEST(SourceKindSignature, CutMasksAndFailingReads) {
     std::vector<uint8_t> file = FileFor({"", 32, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}, S_OK});
     file.resize(60);  // 6 of the 12 mask bytes
-    ComPtr<IStream> cut = StreamWithBytes(file);
-    ASSERT_TRUE(cut);
-    EXPECT_HR_EQ(CheckSourceKind(cut.get(), SourceView{}, InfoOf(file)), kInvalidSource);
+    EXPECT_HR_EQ(KindOf(file), kInvalidSource);
 
     const HRESULT fault = static_cast<HRESULT>(0x8003001EL);  // STG_E_READFAULT
-    for (StreamOp op : {StreamOp::Seek, StreamOp::Read}) {
-        for (int k : {1, 2}) {
-            const std::vector<uint8_t> whole =
-                FileFor({"", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, S_OK});
-            ComPtr<FaultyStream> source = FaultyStream::Create(StreamWithBytes(whole).get());
-            ASSERT_TRUE(source);
-            source->FailNth(op, k, fault);
-            EXPECT_HR_EQ(CheckSourceKind(source.get(), SourceView{}, InfoOf(whole)), fault)
-                << StreamOpName(op) << " " << k;
-        }
+    struct Fault {
+        StreamOp op;
+        int k;
+    };
+    for (const Fault& f :
+         {Fault{StreamOp::Seek, 1}, Fault{StreamOp::Seek, 2}, Fault{StreamOp::Read, 1}}) {
+        const std::vector<uint8_t> whole =
+            FileFor({"", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, S_OK});
+        ComPtr<FaultyStream> source = FaultyStream::Create(StreamWithBytes(whole).get());
+        ASSERT_TRUE(source);
+        source->FailNth(f.op, f.k, fault);
+        ULONG64 size = 0;
+        EXPECT_HR_EQ(AdjustBitmapStreamCode(source.get(), EmptyStream().get(), {0, 0}, &size),
+                     fault)
+            << StreamOpName(f.op) << " " << f.k;
+        EXPECT_EQ(source->Failures(), 1) << StreamOpName(f.op) << " " << f.k;
     }
 }
 

@@ -13,7 +13,7 @@ class WriterOutput {
                  Gdiplus::PixelFormat format, double resolution, ULONG64* sizeTold,
                  SourceForm form = SourceForm::kBitmapFile)
         : job_(JobFor(to, sourceHeader, written, sizeTold, form)),
-          output_(OutputOf(job_, format, resolution)) {}
+          output_{job_, format, resolution} {}
     WriterOutput(const WriterOutput&) = delete;
     WriterOutput& operator=(const WriterOutput&) = delete;
 
@@ -27,7 +27,6 @@ class WriterOutput {
         job.header = header;
         job.region = region;
         job.byteSize = sizeTold;
-        job.adjustment.form = form;
         job.view.form = form;
         return job;
     }

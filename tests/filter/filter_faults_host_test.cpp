@@ -70,7 +70,7 @@ TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {
 // back to the driver and nothing reaches the application.
 TEST_F(FilterFaultsHostTest, EnginesOwnMemoryFailingIsAFailure) {
     Initialise(100, 0);
-    host_faults::FailNth(Kind::HeapAlloc, 1);  // the grey path's first block
+    host_faults::FailNth(Kind::HeapAlloc, 1);  // the writer's block, the engine's first
     simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), FaultPage());
     host_faults::Reset();
     EXPECT_HR_EQ(run.endOfStreamAnswer, E_OUTOFMEMORY);
@@ -79,16 +79,18 @@ TEST_F(FilterFaultsHostTest, EnginesOwnMemoryFailingIsAFailure) {
     EXPECT_TRUE(filter->IsStopped());
 }
 
+// The engine reads the buffer's bytes in place; the platform's decoder reads them through a
+// stream, whose failing read or seek fails the adjustment (a 16-bit page goes to the decoder).
 TEST_F(FilterFaultsHostTest, FailingBufferReadsFailTheAdjustment) {
+    const std::vector<uint8_t> page = test_bitmaps::BitmapBuilder(16, 8, 16).Build();
     const Kind kinds[] = {Kind::StreamRead, Kind::StreamSeek};
     for (Kind kind : kinds) {
         Initialise(100, 0);
         simulated::DriverOptions options;
         options.skipEndOfStream = true;
-        ASSERT_HR_EQ(simulated::RunDriverTransfer(Filter(), FaultPage(), options).getNextStream,
-                     S_OK);
+        ASSERT_HR_EQ(simulated::RunDriverTransfer(Filter(), page, options).getNextStream, S_OK);
         host_faults::FailNth(kind, 1, STG_E_INVALIDFUNCTION);
-        WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, FaultPage().size(), S_OK};
+        WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, page.size(), S_OK};
         EXPECT_HR_EQ(Filter()->TransferCallback(0, &end), STG_E_INVALIDFUNCTION);
         host_faults::Reset();
         EXPECT_EQ(app->Messages().back().params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);

@@ -122,8 +122,8 @@ if [ "$symbols" = TAMOSCN_ImageFilter.pdb ]; then
     check "the PDB holds the entry points" pdb_has_exports "$dbg/$symbols"
     check "the PDB holds DllGetClassObject with its lines" \
         pdb_has_lines "$dbg/$symbols" DllGetClassObject server/entry_points.cpp
-    check "the PDB holds the engine's AdjustBitmapStream with its lines" \
-        pdb_has_lines "$dbg/$symbols" AdjustBitmapStream engine/adjust_bitmap_stream.cpp
+    check "the PDB holds the engine's AdjustBitmapPage with its lines" \
+        pdb_has_lines "$dbg/$symbols" AdjustBitmapPage engine/adjust_bitmap_page.cpp
     check "the PDB holds the filter's ImageFilter::TransferCallback with its lines" \
         pdb_has_lines "$dbg/$symbols" ImageFilter::TransferCallback filter/image_filter.cpp
 fi
