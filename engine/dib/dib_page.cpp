@@ -1,6 +1,6 @@
 #include "engine/dib/dib_page.h"
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "engine/source_checks.h"
 #include "platform/bitmap_file.h"
 #include "platform/bitmap_format.h"

@@ -1,7 +1,8 @@
 // The DIB form of a page, a MEMORYBMP item's: a bitmap without its file header (info header,
 // masks, palette, pixels), or, when it begins with a file header, the bitmap file it is (some
-// drivers write one). Adjusted by the engine's bitmap paths into a DIB (adjust_bitmap_page.h
-// says what is adjusted, refused and failed, and how a DIB's answers follow its file's).
+// drivers write one). Adjusted by the bitmap paths' entry into a DIB (AdjustBitmapPage,
+// bitmap_file/bitmap_file_page.h, says what is adjusted, refused and failed, and how a DIB's
+// answers follow its file's).
 #pragma once
 
 #include <cstddef>

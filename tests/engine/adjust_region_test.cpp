@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "tests/support/test_printers.h"
 
 namespace {

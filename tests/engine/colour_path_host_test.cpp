@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "engine/colour_matrix_path.h"
 #include "engine/source_checks.h"
 #include "platform/host/fault_injection.h"

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <ostream>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/test_printers.h"

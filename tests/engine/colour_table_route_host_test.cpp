@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/gdiplus_host.h"
 #include "platform/memory_stream.h"

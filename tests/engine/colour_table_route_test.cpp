@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "engine/colour_matrix_path.h"
 #include "engine/plain_colour_page.h"
 #include "platform/memory_stream.h"

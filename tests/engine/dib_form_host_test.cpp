@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/malformed_bitmaps.h"

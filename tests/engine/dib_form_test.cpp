@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "engine/gdiplus_holders.h"
 #include "engine/plain_colour_page.h"
 #include "engine/source_checks.h"

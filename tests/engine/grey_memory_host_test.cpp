@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "engine/grey_row_map.h"
 #include "platform/host/fault_injection.h"
 #include "tests/engine/grey_pixel_buffer.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "engine/grey_tone_table.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/faulty_stream.h"

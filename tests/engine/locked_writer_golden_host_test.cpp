@@ -12,7 +12,7 @@
 #include <functional>
 #include <ostream>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "platform/host/gdiplus_host.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"

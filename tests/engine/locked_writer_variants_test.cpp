@@ -10,7 +10,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "engine/locked_bitmap_writer.h"
 #include "tests/engine/colour_test_helpers.h"
 #include "tests/engine/writer_output.h"

@@ -2,7 +2,7 @@
 // stream (which under some run times reads out of bounds when asked to read past its end).
 #include <gtest/gtest.h>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "tests/support/adjust_call.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/stream_helpers.h"

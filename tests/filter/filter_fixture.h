@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "filter/image_filter.h"
 #include "filter/module_count.h"
 #include "platform/com_ptr.h"

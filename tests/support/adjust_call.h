@@ -6,7 +6,7 @@
 // test's sentinel stays. Tests of the outcome itself read the PageAnswer.
 #pragma once
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "engine/adjust_page.h"
 #include "engine/page_answer.h"
 #include "engine/page_forms.h"

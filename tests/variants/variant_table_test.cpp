@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 #include "platform/com_ptr.h"
 #include "platform/gdiplus_api.h"
 #include "tests/support/adjust_call.h"

@@ -123,7 +123,7 @@ if [ "$symbols" = TAMOSCN_ImageFilter.pdb ]; then
     check "the PDB holds DllGetClassObject with its lines" \
         pdb_has_lines "$dbg/$symbols" DllGetClassObject server/entry_points.cpp
     check "the PDB holds the engine's AdjustBitmapPage with its lines" \
-        pdb_has_lines "$dbg/$symbols" AdjustBitmapPage engine/adjust_bitmap_page.cpp
+        pdb_has_lines "$dbg/$symbols" AdjustBitmapPage engine/bitmap_file/bitmap_file_page.cpp
     check "the PDB holds the filter's ImageFilter::TransferCallback with its lines" \
         pdb_has_lines "$dbg/$symbols" ImageFilter::TransferCallback filter/image_filter.cpp
 fi
