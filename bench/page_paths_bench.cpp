@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_pages.h"
-#include "engine/adjust_bitmap_page.h"
+#include "engine/bitmap_file/bitmap_file_page.h"
 
 namespace {
 
