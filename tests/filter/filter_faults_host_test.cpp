@@ -55,7 +55,7 @@ TEST_F(FilterFaultsHostTest, BufferGrowthRefusedForMemoryHandsThePageOver) {
     simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), page, options);
     host_faults::Reset();
     EXPECT_HR_EQ(run.getNextStream, S_OK);
-    // Memory refused to the buffer loses no page any more: what was buffered and the rest of
+    // Memory refused to the buffer loses no page: what was buffered and the rest of
     // the driver's writes reach the application as written, told their true size, and
     // adjusting goes on.
     EXPECT_HR_EQ(run.writeFailure, S_OK);

@@ -102,7 +102,7 @@ TEST_F(PageBufferHostTest, TruePageIsReservedOnceAndAdjustedAsFromAPlainStream) 
     EXPECT_BYTES_EQ(StreamBytes(destination_.get()), EngineResult(file, 100, 0));
 }
 
-// Memory refused to the buffer no longer fails the driver's write: the page goes on in the
+// Memory refused to the buffer does not fail the driver's write: the page goes on in the
 // application's stream, as written (its trace line comes at the end of stream).
 TEST_F(PageBufferHostTest, ReservationOrCommitThatCannotBeHadHandsThePageOver) {
     const Kind kinds[] = {Kind::VirtualReserve, Kind::VirtualCommit};
