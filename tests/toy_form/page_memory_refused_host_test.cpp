@@ -17,6 +17,7 @@
 #include "tests/support/faulty_stream.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/test_printers.h"
+#include "tests/toy_form/handed_over_checks.h"
 #include "tests/toy_form/toy_form.h"
 #include "tools/common/simulated_driver.h"
 
@@ -192,14 +193,7 @@ TEST_F(PageMemoryRefusedHostTest, AFailingApplicationStreamDuringTheCopyLosesNot
         const simulated::TransferRecord run = SendPage(page, kRefusalChunk);
         host_faults::Reset();
         EXPECT_HR_EQ(run.writeFailure, kWriteFault);
-        EXPECT_EQ(failing->Calls(StreamOp::Write), c.failingWrite) << "written after the failure";
-        const std::vector<uint8_t> held = StreamBytes(failing->inner());
-        ASSERT_EQ(held.size(), c.heldAfterwards);
-        EXPECT_TRUE(std::equal(held.begin(), held.end(), page.begin()))
-            << "the stream holds something other than the start of the page";
-        const ReceivedMessage& end = app->Messages().back();
-        EXPECT_EQ(end.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
-        EXPECT_EQ(end.params.ulTransferredBytes, held.size());
+        ExpectStartOfPageHeld(failing.get(), c.failingWrite, page, c.heldAfterwards, *app.get());
         EXPECT_HR_EQ(run.endOfStreamAnswer, kWriteFault);
         EXPECT_TRUE(filter->IsStopped());
         EXPECT_EQ(MemoryLines(), 0u) << Lines();
