@@ -29,8 +29,10 @@ HRESULT KBFilterStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
         return TraceFailure(TraceStep::CopyToApplication,
                             ForwardingStream::Write(pv, cb, pcbWritten));
     HRESULT hr = ForwardingStream::Write(pv, cb, pcbWritten);
-    if (hr == STG_E_MEDIUMFULL && PastLimit(WriteEnd(cb))) {
-        hr = HandOverPastLimit();
+    // The buffer answers a write it cannot take, past its limit or for memory, with
+    // STG_E_MEDIUMFULL.
+    if (hr == STG_E_MEDIUMFULL) {
+        hr = HandOver(PastLimit(WriteEnd(cb)) ? STG_E_MEDIUMFULL : E_OUTOFMEMORY);
         if (SUCCEEDED(hr))
             hr = ForwardingStream::Write(pv, cb, pcbWritten);
         return TraceFailure(TraceStep::CopyToApplication, hr);
@@ -44,8 +46,9 @@ HRESULT KBFilterStream::SetSize(ULARGE_INTEGER libNewSize) {
     if (!Holding())
         return TraceFailure(TraceStep::CopyToApplication, ForwardingStream::SetSize(libNewSize));
     HRESULT hr = ForwardingStream::SetSize(libNewSize);
-    if (hr == STG_E_MEDIUMFULL && PastLimit(libNewSize.QuadPart)) {
-        hr = HandOverPastLimit();
+    // Past the limit: STG_E_MEDIUMFULL; memory it cannot have: E_OUTOFMEMORY.
+    if (hr == STG_E_MEDIUMFULL || hr == E_OUTOFMEMORY) {
+        hr = HandOver(PastLimit(libNewSize.QuadPart) ? STG_E_MEDIUMFULL : E_OUTOFMEMORY);
         if (SUCCEEDED(hr))
             hr = ForwardingStream::SetSize(libNewSize);
         return TraceFailure(TraceStep::CopyToApplication, hr);
@@ -65,12 +68,14 @@ ULONG64 KBFilterStream::WriteEnd(ULONG count) const {
     return SUCCEEDED(StreamPosition(inner_.get(), &position)) ? position + count : 0;
 }
 
-HRESULT KBFilterStream::HandOverPastLimit() {
+HRESULT KBFilterStream::HandOver(HRESULT cause) {
+    handOverCause_ = cause;
     ULONG64 position = 0;
     HRESULT hr = StreamPosition(inner_.get(), &position);
     ULONG64 held = 0;
+    // From the buffer's own bytes: the copy needs no memory, which may have just run out.
     if (SUCCEEDED(hr))
-        hr = CopyWholeStream(inner_.get(), destination_.get(), &held);
+        hr = CopyHeldStream(inner_.get(), destination_.get(), &held);
     // The driver's next byte belongs where it stood in the buffer: after what was held, unless
     // it had sought elsewhere (to rewrite a header, say).
     if (SUCCEEDED(hr) && position != held) {
@@ -79,7 +84,7 @@ HRESULT KBFilterStream::HandOverPastLimit() {
         hr = destination_->Seek(move, STREAM_SEEK_CUR, nullptr);
     }
     deliveredSize_ = held;
-    passedLimit_ = true;
+    handedOver_ = true;
     handOverResult_ = hr;
     inner_ = ComPtr<IStream>::copy(destination_.get());  // the buffer's memory goes now
     return hr;
@@ -90,7 +95,7 @@ HRESULT KBFilterStream::Admit(StreamMethod) {
 }
 
 ULONG64 KBFilterStream::SizeToTell(ULONG64 driversCount) const {
-    const bool driversCallsReachIt = !Buffers() || (passedLimit_ && SUCCEEDED(handOverResult_));
+    const bool driversCallsReachIt = !Buffers() || (handedOver_ && SUCCEEDED(handOverResult_));
     return driversCallsReachIt ? driversCount : deliveredSize_;
 }
 
@@ -157,7 +162,7 @@ HRESULT KBFilterStream::CopyBufferedImage() {
     // Where the destination stands, as the adjusted file would be: nothing of this image has
     // reached it, so that is where the image begins.
     deliveredSize_ = 0;
-    return CopyWholeStream(inner_.get(), destination_.get(), &deliveredSize_);
+    return CopyHeldStream(inner_.get(), destination_.get(), &deliveredSize_);
 }
 
 HRESULT KBFilterStream::ReleaseStreams() {

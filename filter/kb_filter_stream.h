@@ -4,11 +4,11 @@
 // every write lands in a memory buffer of its own, and ApplyAdjustments later writes the
 // adjusted bitmap file into the application's stream where it stands (or CopyBufferedImage the
 // driver's own bytes, when the page is not adjusted). Pass-through (both 0): every stream call
-// goes straight to the application's stream. A page that would pass its buffer's limit is
-// handed over instead of lost: the write or SetSize that crosses the limit first copies what
-// was buffered into the application's stream and from then on the stream passes every call
-// through, as in pass-through mode (PassedLimit). Each live object counts once in
-// g_moduleRefCount.
+// goes straight to the application's stream. A page the buffer cannot take further, because it
+// would pass its limit or because memory for its growth is refused, is handed over instead of
+// lost: the write or SetSize that the buffer refuses first copies what was buffered into the
+// application's stream and from then on the stream passes every call through, as in
+// pass-through mode (HandedOver). Each live object counts once in g_moduleRefCount.
 #pragma once
 
 #include "engine/page_answer.h"
@@ -30,7 +30,8 @@ class KBFilterStream final : public ForwardingStream {
 
     // IStream: each call goes to the wrapped stream (ForwardingStream); E_POINTER when there is
     // none. A failing Write or SetSize is traced under the step it serves. A Write or SetSize
-    // that the buffer refuses because it would take the page past the form's limit hands the
+    // that the buffer refuses because it would take the page past the form's limit, or because
+    // its growth (the reservation at a bitmap page's header too) cannot have memory, hands the
     // page over (see the class comment) and is then made on the application's stream; when the
     // hand-over fails, that call and every later one answer its failure, and nothing more of
     // the page reaches the application.
@@ -51,36 +52,41 @@ class KBFilterStream final : public ForwardingStream {
     // refusal (nothing was written). Adjusted with size 0 at once in pass-through mode; failed with
     // E_UNEXPECTED in adjusting mode without a buffer.
     PageAnswer ApplyAdjustments();
-    // Copies the buffered file into the destination as the driver wrote it (CopyWholeStream,
-    // filter/whole_stream_copy.h: where the destination stands, in one run), storing its size
+    // Copies the buffered file into the destination as the driver wrote it (CopyHeldStream,
+    // filter/whole_stream_copy.h: where the destination stands, in one run, from the buffer's
+    // own bytes), storing its size
     // as the delivered size: the image still reaches the application when it is not adjusted.
     // After a failed or short copy the size stored is what the destination took, by the same
     // rule (STG_E_MEDIUMFULL for a copy that stored less than the file with success).
     // S_OK at once in pass-through mode; E_UNEXPECTED in adjusting mode without a buffer.
     HRESULT CopyBufferedImage();
-    // The first failure of the buffer in adjusting mode (a Write or SetSize the buffer refused:
-    // the filter's own memory), or S_OK. The image it holds is then not the driver's.
+    // The first failure of the buffer in adjusting mode (a Write or SetSize that failed for
+    // another reason than its limit or memory, which hand the page over), or S_OK. The image it
+    // holds is then not the driver's.
     HRESULT BufferResult() const { return bufferResult_; }
     // Gives up both streams; every later stream call answers E_POINTER.
     HRESULT ReleaseStreams();
 
     // The bytes of this page the application's stream received: the adjusted file's, the
-    // driver's bytes copied as written, or what a failed write took. For a page handed over
-    // at the limit, the bytes that were buffered and reached the application.
+    // driver's bytes copied as written, or what a failed write took. For a page handed over,
+    // the bytes that were buffered and reached the application.
     ULONG64 DeliveredSize() const { return deliveredSize_; }
 
-    // Whether the page was handed over at its buffer's limit: what was buffered is in the
-    // application's stream and the driver's later calls go there unchanged. The page is then
-    // neither adjusted nor copied again.
-    bool PassedLimit() const { return passedLimit_; }
+    // Whether the page was handed over (the buffer could take no more of it): what was buffered
+    // is in the application's stream and the driver's later calls go there unchanged. The page
+    // is then neither adjusted nor copied again.
+    bool HandedOver() const { return handedOver_; }
+    // Why: STG_E_MEDIUMFULL, the page passed the buffer's limit; E_OUTOFMEMORY, the buffer's
+    // growth was refused memory before it. S_OK for a page not handed over.
+    HRESULT HandOverCause() const { return handOverCause_; }
     // S_OK, or the failure with which the hand-over stopped (the application's stream refusing
     // the buffered bytes): the page is then incomplete and the failure is the filter's.
     HRESULT HandOverResult() const { return handOverResult_; }
     // The buffer's limit the page passed: its form's.
     ULONG64 BufferLimit() const { return form_ ? form_->buffer.limit : 0; }
     // The byte count a message tells the application, given the driver's: the driver's own
-    // while its calls reach the application's stream unchanged (pass-through, or handed over
-    // at the limit), else DeliveredSize().
+    // while its calls reach the application's stream unchanged (pass-through, or handed over),
+    // else DeliveredSize().
     ULONG64 SizeToTell(ULONG64 driversCount) const;
 
   private:
@@ -91,16 +97,18 @@ class KBFilterStream final : public ForwardingStream {
     HRESULT NoteBufferResult(HRESULT hr);
     void TrimBuffer();
     // Whether the page is still held in the buffer (adjusting mode, not handed over).
-    bool Holding() const { return destination_ && !passedLimit_; }
-    // The buffer answers a size past its limit with STG_E_MEDIUMFULL, as it answers memory it
-    // cannot have: only a call that would take the page past `end` > the limit is handed over.
+    bool Holding() const { return destination_ && !handedOver_; }
+    // The buffer answers a size past its limit with STG_E_MEDIUMFULL, as it answers a write's
+    // memory it cannot have: a refused call that would end at `end` > the limit passed it, any
+    // other refused call was refused memory.
     bool PastLimit(ULONG64 end) const { return end > form_->buffer.limit; }
     // Where a write of `count` bytes that the buffer refused would have ended (0 when the
     // buffer cannot tell).
     ULONG64 WriteEnd(ULONG count) const;
     // Copies what was buffered into the application's stream, leaves the application's stream
     // where the driver's next byte belongs and makes it the stream behind; the buffer goes.
-    HRESULT HandOverPastLimit();
+    // `cause`: see HandOverCause.
+    HRESULT HandOver(HRESULT cause);
     // After a failed hand-over every call answers its failure.
     HRESULT Admit(StreamMethod call) override;
 
@@ -112,7 +120,8 @@ class KBFilterStream final : public ForwardingStream {
     ULONG64 deliveredSize_ = 0;
     HRESULT bufferResult_ = S_OK;
     HRESULT handOverResult_ = S_OK;
-    bool passedLimit_ = false;
+    HRESULT handOverCause_ = S_OK;
+    bool handedOver_ = false;
     LONG brightness_ = 0;
     LONG contrast_ = 0;
     const PageForm* form_ = nullptr;

@@ -59,17 +59,20 @@ HRESULT DeliverAsWritten(KBFilterStream* stream, const wchar_t* reason, HRESULT 
     return hr;
 }
 
-// A page handed over at its buffer's limit is in the application's stream already, as the
-// driver wrote it: its line says so. A hand-over that failed was traced when it failed and is
-// the filter's failure.
-HRESULT TracePassedLimit(const KBFilterStream& stream, ULONG64 driversCount) {
+// A page handed over, at its buffer's limit or when its growth was refused memory, is in the
+// application's stream already, as the driver wrote it: its line says so. A hand-over that
+// failed was traced when it failed and is the filter's failure.
+HRESULT TraceHandedOver(const KBFilterStream& stream, ULONG64 driversCount) {
     if (FAILED(stream.HandOverResult()))
         return stream.HandOverResult();
+    const bool memory = stream.HandOverCause() == E_OUTOFMEMORY;
     wchar_t reason[96];
-    std::swprintf(reason, sizeof reason / sizeof reason[0],
-                  L"the page passed the buffer's limit of %llu bytes",
-                  static_cast<unsigned long long>(stream.BufferLimit()));
-    TraceUnadjusted(reason, STG_E_MEDIUMFULL, stream.SizeToTell(driversCount));
+    std::swprintf(
+        reason, sizeof reason / sizeof reason[0],
+        memory ? L"the buffer could not grow past %llu bytes (memory)"
+               : L"the page passed the buffer's limit of %llu bytes",
+        static_cast<unsigned long long>(memory ? stream.DeliveredSize() : stream.BufferLimit()));
+    TraceUnadjusted(reason, stream.HandOverCause(), stream.SizeToTell(driversCount));
     return S_OK;
 }
 
@@ -90,14 +93,15 @@ class BufferedImageCopy final : public AsWrittenCopy {
 // The end of a buffered image's stream: the image reaches the application adjusted, or as the
 // driver wrote it when adjusting has stopped, when the driver's end of stream reports a failure
 // (a jam: the page may be anything) or when a check of the engine refuses the page; a page that
-// passed its buffer's limit is there already, as the driver wrote it. What is
-// left a failure is the filter's own: its buffer, its memory, the application's stream.
+// its buffer could not take to its end (its limit, its memory) is there already, as the driver
+// wrote it. What is left a failure is the filter's own: its buffer, its memory, the
+// application's stream.
 HRESULT DeliverBufferedImage(KBFilterStream* stream, bool stopped, const WiaTransferParams& end) {
     // A buffer that refused a Write holds less than the driver wrote: neither is handed on.
     if (FAILED(stream->BufferResult()))
         return stream->BufferResult();
-    if (stream->PassedLimit())
-        return TracePassedLimit(*stream, end.ulTransferredBytes);
+    if (stream->HandedOver())
+        return TraceHandedOver(*stream, end.ulTransferredBytes);
     if (stopped)
         return DeliverAsWritten(stream, nullptr, S_OK);
     if (FAILED(end.hrErrorStatus))
@@ -193,12 +197,12 @@ HRESULT ImageFilter::TransferCallback(LONG flags, WiaTransferParams* params) {
         // A pass-through image reaches the application as the driver wrote it, so the
         // driver's byte counts are true and go on unchanged. A buffered image has reached
         // the application only once the end of stream has written it.
-        // The same holds for a page handed over at its buffer's limit (SizeToTell).
+        // The same holds for a page handed over by its buffer (SizeToTell).
         const bool buffered = filterStream->Buffers();
         forwarded.ulTransferredBytes = filterStream->SizeToTell(params->ulTransferredBytes);
         if (endOfStream) {
-            // No image is lost: once stopped, when it is not adjusted, or when it passes its
-            // buffer's limit, a buffered image is handed to the application as the driver
+            // No image is lost: once stopped, when it is not adjusted, or when its buffer can
+            // take no more of it, a buffered image is handed to the application as the driver
             // wrote it.
             if (buffered) {
                 adjustment = DeliverBufferedImage(filterStream.get(), adjustingStopped_, *params);

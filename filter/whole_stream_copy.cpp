@@ -1,5 +1,6 @@
 #include "filter/whole_stream_copy.h"
 
+#include "platform/memory_stream.h"
 #include "platform/stream_size.h"
 
 HRESULT CopyWholeStream(IStream* source, IStream* destination, ULONG64* copied) {
@@ -22,4 +23,25 @@ HRESULT CopyWholeStream(IStream* source, IStream* destination, ULONG64* copied) 
     if (FAILED(hr))
         return hr;
     return *copied == sourceBytes ? S_OK : STG_E_MEDIUMFULL;
+}
+
+HRESULT CopyHeldStream(IStream* source, IStream* destination, ULONG64* copied) {
+    *copied = 0;
+    const BYTE* bytes = nullptr;
+    uint64_t size = 0;
+    if (FAILED(MemoryStreamBytes(source, &bytes, &size)))
+        return CopyWholeStream(source, destination, copied);
+    constexpr uint64_t kPiece = 64 * 1024;
+    while (*copied < size) {
+        const uint64_t left = size - *copied;
+        const ULONG piece = static_cast<ULONG>(left < kPiece ? left : kPiece);
+        ULONG written = 0;
+        const HRESULT hr = destination->Write(bytes + *copied, piece, &written);
+        *copied += written < piece ? written : piece;
+        if (FAILED(hr))
+            return hr;
+        if (written < piece)
+            return STG_E_MEDIUMFULL;
+    }
+    return S_OK;
 }

@@ -45,25 +45,24 @@ TEST_F(FilterFaultsHostTest, BufferThatCannotBeMadeIsOutOfMemory) {
     EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(FaultPage(), 100, 0));
 }
 
-TEST_F(FilterFaultsHostTest, BufferGrowthFailureReachesTheDriver) {
+TEST_F(FilterFaultsHostTest, BufferGrowthRefusedForMemoryHandsThePageOver) {
     Initialise(100, 0);
     simulated::DriverOptions options;
     options.chunkBytes = 1000;
     // The buffer's first commit past its first 64 KiB fails.
     host_faults::FailNth(Kind::VirtualCommit, 2);
-    simulated::TransferRecord run = simulated::RunDriverTransfer(
-        Filter(), GreyBitmap(300, 400, [](LONG, LONG) { return uint8_t(1); }), options);
+    const std::vector<uint8_t> page = GreyBitmap(300, 400, [](LONG, LONG) { return uint8_t(1); });
+    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), page, options);
+    host_faults::Reset();
     EXPECT_HR_EQ(run.getNextStream, S_OK);
-    EXPECT_HR_FAILED(run.writeFailure);
-    EXPECT_TRUE(run.endOfStreamSent);
-    // The filter's own memory failed: the page it holds is not the driver's, so it is neither
-    // adjusted nor handed on as written. The failure goes back to the driver, 0 bytes are told,
-    // and adjusting stops.
-    EXPECT_HR_EQ(run.endOfStreamAnswer, run.writeFailure);
-    ASSERT_NE(app->LastStream(), nullptr);
-    EXPECT_EQ(StreamSize(app->LastStream()), 0u);
-    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, 0u);
-    EXPECT_TRUE(filter->IsStopped());
+    // Memory refused to the buffer loses no page: what was buffered and the rest of
+    // the driver's writes reach the application as written, told their true size, and
+    // adjusting goes on.
+    EXPECT_HR_EQ(run.writeFailure, S_OK);
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), page);
+    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, page.size());
+    EXPECT_FALSE(filter->IsStopped());
 }
 
 // The engine's own working memory failing is a failure, not a refusal: its E_OUTOFMEMORY goes

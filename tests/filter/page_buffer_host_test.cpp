@@ -1,7 +1,7 @@
 // Host only: the filter stream's buffer as the driver fills it, through the host layer's
 // accounting and fault seam: a header that lies big commits no more than what arrived, one
 // that lies small still takes every byte, and a reservation or commit that cannot be had
-// reaches the driver as a failed write, traced as the buffer's growth.
+// hands the page over to the application's stream, the driver's write made there.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -102,24 +102,31 @@ TEST_F(PageBufferHostTest, TruePageIsReservedOnceAndAdjustedAsFromAPlainStream) 
     EXPECT_BYTES_EQ(StreamBytes(destination_.get()), EngineResult(file, 100, 0));
 }
 
-TEST_F(PageBufferHostTest, ReservationOrCommitThatCannotBeHadFailsTheDriversWrite) {
+// Memory refused to the buffer does not fail the driver's write: the page goes on in the
+// application's stream, as written (its trace line comes at the end of stream).
+TEST_F(PageBufferHostTest, ReservationOrCommitThatCannotBeHadHandsThePageOver) {
     const Kind kinds[] = {Kind::VirtualReserve, Kind::VirtualCommit};
     for (Kind kind : kinds) {
         SCOPED_TRACE(kind == Kind::VirtualReserve ? "reserve" : "commit");
+        destination_ = EmptyStream();  // a stream of its own for each kind
+        stream_ = KBFilterStream::Create();
+        ASSERT_TRUE(stream_);
+        ASSERT_HR_EQ(stream_->AttachDestination(100, 0, destination_.get()), S_OK);
         CaughtTraceLines().clear();
         SetTraceSinkForTests(&CatchTraceLine);
         host_faults::FailNth(kind, 1);
         const std::vector<uint8_t> file = BufferPage(300, 300);
         ULONG written = 99;
-        EXPECT_HR_EQ(stream_->Write(file.data(), kChunk, &written), STG_E_MEDIUMFULL);
-        EXPECT_EQ(written, 0u);
-        EXPECT_EQ(StreamSize(stream_.get()), 0u);
-        SetTraceSinkForTests(nullptr);
-        ASSERT_EQ(CaughtTraceLines().size(), 1u);
-        EXPECT_NE(CaughtTraceLines()[0].find(L"buffer growth failed: 0x80030070"),
-                  std::wstring::npos)
-            << std::string(CaughtTraceLines()[0].begin(), CaughtTraceLines()[0].end());
+        EXPECT_HR_EQ(stream_->Write(file.data(), kChunk, &written), S_OK);
         host_faults::Reset();
+        EXPECT_EQ(written, kChunk);
+        EXPECT_TRUE(stream_->HandedOver());
+        EXPECT_HR_EQ(stream_->HandOverCause(), E_OUTOFMEMORY);
+        EXPECT_EQ(Reserved(), 0u) << "the buffer's reservation outlived the hand-over";
+        EXPECT_BYTES_EQ(StreamBytes(destination_.get()),
+                        std::vector<uint8_t>(file.begin(), file.begin() + kChunk));
+        SetTraceSinkForTests(nullptr);
+        EXPECT_EQ(CaughtTraceLines().size(), 0u) << "a line before the end of stream";
     }
 }
 

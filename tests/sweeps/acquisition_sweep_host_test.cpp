@@ -53,6 +53,12 @@ bool IsUnexaminedCall(const char* kind, int k) {
            name == "GdipCreateImageAttributes";
 }
 
+// The kinds of call through which the filter's page buffer gets its memory.
+bool IsBufferMemory(const char* kind) {
+    const std::string name = kind;
+    return name == "MemoryAlloc" || name == "VirtualReserve" || name == "VirtualCommit";
+}
+
 // A whole bitmap file: 'BM', bfSize the file's size, pixels inside it.
 // A MEMORYBMP page's DIB: a 40-byte info header, then what it describes.
 void ExpectWholeDib(const std::vector<uint8_t>& dib) {
@@ -255,7 +261,10 @@ class AcquisitionRun : public SweepRun {
 
     // Observes, releases everything and checks the invariants. `expected` is what the
     // application's stream holds after a run without faults (empty: record it instead).
-    void Check(const std::string& where, std::vector<uint8_t>* expected, bool unexamined = false) {
+    // `bufferMemory`: the armed fault may refuse the filter's buffer memory (a memory stream's
+    // growth, a reservation or commit).
+    void Check(const std::string& where, std::vector<uint8_t>* expected, bool unexamined = false,
+               bool bufferMemory = false) {
         SCOPED_TRACE(where);
         EXPECT_EQ(item_->References(), 1u);
         EXPECT_EQ(app_->References(), 1u);
@@ -283,7 +292,9 @@ class AcquisitionRun : public SweepRun {
                 ExpectWholeBitmap(received);
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());
-        } else if (ok && (case_.memoryBitmap || case_.format) && received == Page()) {
+        } else if (ok && (case_.memoryBitmap || case_.format || bufferMemory) &&
+                   received == Page()) {
+            // A buffer refused memory hands the page over: it arrives as written, not failed.
             // A MEMORYBMP, JPEG or PNG page whose format the filter could not read (its property
             // read's memory failing) is taken for a bitmap file, which it is not: refused, it
             // reaches the application whole, as the driver wrote it.
@@ -336,7 +347,7 @@ int SweepRunEveryCall(Run& run) {
         [&] { run.Run(); },
         [&](const char* kind, int k) {
             run.Check(std::string(kind) + " #" + std::to_string(k) + " " + GdiplusCallName(k),
-                      &expected, IsUnexaminedCall(kind, k));
+                      &expected, IsUnexaminedCall(kind, k), IsBufferMemory(kind));
         });
 }
 
@@ -465,7 +476,9 @@ class PreviewRun : public SweepRun {
     // The preview only reads it.
     void MakeInput() { input_ = StreamWithBytes(case_.file); }
 
-    void Check(const std::string& where, std::vector<uint8_t>* expected, bool unexamined) {
+    // A preview has no page buffer: a memory fault is one like any other.
+    void Check(const std::string& where, std::vector<uint8_t>* expected, bool unexamined,
+               bool /*bufferMemory*/) {
         SCOPED_TRACE(where);
         EXPECT_EQ(item_->References(), 1u);
         EXPECT_EQ(app_->References(), 1u);

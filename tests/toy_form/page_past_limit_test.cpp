@@ -19,6 +19,7 @@
 #include "tests/support/malformed_bitmaps.h"
 #include "tests/support/test_printers.h"
 #include "tests/tiff/tiff_test_files.h"
+#include "tests/toy_form/handed_over_checks.h"
 #include "tests/toy_form/toy_form.h"
 #include "tools/common/simulated_driver.h"
 
@@ -211,15 +212,8 @@ TEST_F(PagePastLimitTest, AFailingApplicationStreamLosesNothingSilently) {
         app->HandOut(failing.get());
         const simulated::TransferRecord run = Send(page, 10000);
         EXPECT_HR_EQ(run.writeFailure, kWriteFault);
-        EXPECT_EQ(failing->Calls(StreamOp::Write), c.failingWrite) << "written after the failure";
-        const std::vector<uint8_t> held = StreamBytes(failing->inner());
-        ASSERT_EQ(held.size(), c.heldAfterwards);
-        EXPECT_TRUE(std::equal(held.begin(), held.end(), page.begin()))
-            << "the stream holds something other than the start of the page";
-        const ReceivedMessage& end = app->Messages().back();
-        EXPECT_EQ(end.params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
-        EXPECT_EQ(end.params.ulTransferredBytes, held.size());
-        EXPECT_HR_EQ(end.params.hrErrorStatus, kWriteFault);
+        ExpectStartOfPageHeld(failing.get(), c.failingWrite, page, c.heldAfterwards, *app.get());
+        EXPECT_HR_EQ(app->Messages().back().params.hrErrorStatus, kWriteFault);
         EXPECT_HR_EQ(run.endOfStreamAnswer, c.filtersFailure ? kWriteFault : S_OK);
         EXPECT_EQ(filter->IsStopped(), c.filtersFailure);
         EXPECT_EQ(LimitLines(), c.filtersFailure ? 0u : 1u);
