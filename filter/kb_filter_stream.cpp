@@ -14,6 +14,20 @@ ComPtr<KBFilterStream> KBFilterStream::Create() {
     return ComPtr<KBFilterStream>::attach(new (std::nothrow) KBFilterStream());
 }
 
+void* KBFilterStream::operator new(size_t bytes, const std::nothrow_t&) noexcept {
+    return HeapAlloc(GetProcessHeap(), 0, bytes);
+}
+
+void KBFilterStream::operator delete(void* object) noexcept {
+    if (object)
+        HeapFree(GetProcessHeap(), 0, object);
+}
+
+// Only for a constructor that throws, which this one does not.
+void KBFilterStream::operator delete(void* object, const std::nothrow_t&) noexcept {
+    operator delete(object);
+}
+
 HRESULT KBFilterStream::QueryInterface(REFIID riid, void** ppv) {
     // ISequentialStream is deliberately not offered: the driver is handed an IStream.
     return AnswerQueryInterface(static_cast<IStream*>(this), riid, ppv,
@@ -117,7 +131,7 @@ HRESULT KBFilterStream::AttachDestination(LONG brightness, LONG contrast, IStrea
     // platform's HGLOBAL stream copies its whole block on every growth).
     ComPtr<IStream> buffer;
     if (FAILED(CreateFileBufferStream(&form.buffer, buffer.put())) || !buffer)
-        return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
+        return E_OUTOFMEMORY;
     inner_ = std::move(buffer);
     return S_OK;
 }

@@ -11,6 +11,9 @@
 // pass-through mode (HandedOver). Each live object counts once in g_moduleRefCount.
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 #include "engine/page_answer.h"
 #include "engine/page_form.h"
 #include "engine/page_forms.h"
@@ -24,6 +27,12 @@ class KBFilterStream final : public ForwardingStream {
     // A new stream with its creator's reference (see ref_counted.h), or empty when memory
     // runs out.
     static ComPtr<KBFilterStream> Create();
+
+    // The object lives on the process heap, as the engine's working memory does: a refused
+    // heap allocation makes Create answer empty (the host's fault seam fails it there too).
+    static void* operator new(size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* object) noexcept;
+    static void operator delete(void* object, const std::nothrow_t&) noexcept;
 
     // IUnknown: IID_IUnknown and IID_IStream only; a null ppv gives E_POINTER.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
@@ -39,7 +48,8 @@ class KBFilterStream final : public ForwardingStream {
     HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER libNewSize) override;
 
     // Called once, right after creation. E_INVALIDARG for a null destination (nothing stored);
-    // E_OUTOFMEMORY when the memory buffer cannot be made (the destination stays held).
+    // E_OUTOFMEMORY, without a trace line, when the memory buffer cannot be made (the
+    // destination stays held): the caller then hands the page on without the filter stream.
     // `form`: the page's form (engine/page_form.h), whose rule the buffer follows and whose
     // entry adjusts it; it must outlive the stream.
     HRESULT AttachDestination(LONG brightness, LONG contrast, IStream* destination,

@@ -1,7 +1,8 @@
 // ImageFilter's IWiaTransferCallback side: the driver calls it in place of the application.
 //
 // GetNextStream hands the driver a filter stream for each image (or the application's own
-// stream for finished files, folders, raw data and formats other than bitmap files);
+// stream for finished files, folders, raw data and formats other than bitmap files, and for a
+// page whose filter stream or buffer cannot be made for want of memory);
 // TransferCallback forwards every message to the application and, at the end of an image's
 // stream, has the buffered image adjusted into the application's stream first (or handed on
 // as the driver wrote it, when it is not adjusted). Both hold the
@@ -113,6 +114,17 @@ HRESULT DeliverBufferedImage(KBFilterStream* stream, bool stopped, const WiaTran
                          copy, &delivered);
 }
 
+// A page whose filter stream or buffer cannot be made for memory is not lost: the driver writes
+// it into the application's stream itself, as for a page passed through, and with no filter
+// stream current its messages reach the application with the driver's own counts. The next
+// page is buffered again. The line is the page's one; it is written before the page is.
+HRESULT HandOverUnbuffered(const wchar_t* reason, ComPtr<IStream>* appStream,
+                           IStream** destination) {
+    TraceUnbuffered(reason, E_OUTOFMEMORY);
+    *destination = appStream->detach();
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
@@ -169,11 +181,14 @@ HRESULT ImageFilter::GetNextStream(LONG flags, BSTR itemName, BSTR fullItemName,
 
     filterStream = KBFilterStream::Create();
     if (!filterStream)
-        return TraceFailure(TraceStep::BufferGrowth, E_OUTOFMEMORY);
-    hr = filterStream->AttachDestination(settings.brightness, settings.contrast, appStream.get(),
-                                         *form);
-    if (FAILED(hr))
-        return hr;  // the filter stream stays current until it is dropped
+        return HandOverUnbuffered(L"the page's filter stream could not be made", &appStream,
+                                  destination);
+    // The application's stream, checked above, is not null: the buffer's memory alone fails.
+    if (FAILED(filterStream->AttachDestination(settings.brightness, settings.contrast,
+                                               appStream.get(), *form))) {
+        filterStream.reset();
+        return HandOverUnbuffered(L"the page's buffer could not be made", &appStream, destination);
+    }
     return filterStream->QueryInterface(IID_IStream, reinterpret_cast<void**>(destination));
 }
 

@@ -141,12 +141,20 @@ void TraceImage(const wchar_t* mode, ULONG64 bytes) {
     Emit(line);
 }
 
+// How every line of an image handed on as it was given begins.
+constexpr wchar_t kAsWritten[] = L"TAMOSCN_ImageFilter: image delivered as written, not adjusted";
+
 void TraceUnadjusted(const wchar_t* reason, HRESULT cause, ULONG64 bytes) {
     wchar_t line[224];
-    std::swprintf(line, sizeof line / sizeof line[0],
-                  L"TAMOSCN_ImageFilter: image delivered as written, not adjusted: %ls, %ls: "
-                  L"%llu bytes\n",
+    std::swprintf(line, sizeof line / sizeof line[0], L"%ls: %ls, %ls: %llu bytes\n", kAsWritten,
                   reason, HresultText(cause).text, static_cast<unsigned long long>(bytes));
+    Emit(line);
+}
+
+void TraceUnbuffered(const wchar_t* reason, HRESULT cause) {
+    wchar_t line[224];
+    std::swprintf(line, sizeof line / sizeof line[0], L"%ls: %ls, %ls\n", kAsWritten, reason,
+                  HresultText(cause).text);
     Emit(line);
 }
 

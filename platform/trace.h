@@ -48,6 +48,12 @@ void TraceImage(const wchar_t* mode, ULONG64 bytes);
 // driver's status) and the bytes the application received.
 void TraceUnadjusted(const wchar_t* reason, HRESULT cause, ULONG64 bytes);
 
+// The same line, without a size, for a page whose driver is handed the application's own
+// stream because the filter's buffer for it cannot be made: the page is still to be written,
+// and the transfer's messages tell its size as in pass-through. `reason` as above (e.g.
+// L"the page's buffer could not be made"), `cause` the code that says so.
+void TraceUnbuffered(const wchar_t* reason, HRESULT cause);
+
 // The same line for a page a named check of the engine refused: why (`reason`, e.g. L"the
 // engine refuses the page"), followed by the check's name (`check`: ASCII, static text; none
 // when null), the check's code and the bytes the application received.

@@ -1,5 +1,8 @@
 // Host-only: the filter when memory runs out or the buffer stream fails, with the host's fault
 // seam; nothing is lost, leaked or reported as success.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/host/fault_injection.h"
@@ -14,7 +17,7 @@ namespace {
 using host_faults::Kind;
 using test_bitmaps::GreyBitmap;
 
-class FilterFaultsHostTest : public FaultSeamFixture<AcquisitionTest> {
+class FilterFaultsHostTest : public FaultSeamFixture<TraceCatchingAcquisitionTest> {
   protected:
     IWiaTransferCallback* Filter() { return AsCallback(filter.get()); }
 };
@@ -25,24 +28,57 @@ std::vector<uint8_t> FaultPage() {
 
 }  // namespace
 
-TEST_F(FilterFaultsHostTest, BufferThatCannotBeMadeIsOutOfMemory) {
-    Initialise(100, 0);
-    // The application's stream comes first; the filter's buffer is the second memory stream.
-    host_faults::FailNth(Kind::MemoryAlloc, 2);
-    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), FaultPage());
-    EXPECT_HR_EQ(run.getNextStream, E_OUTOFMEMORY);
-    EXPECT_FALSE(run.gotStream);
-    // The failed filter stream stays current until the next image drops it.
-    EXPECT_TRUE(filter->HasCurrentFilterStream());
-    WiaTransferParams end = {WIA_TRANSFER_MSG_END_OF_STREAM, 100, 10, S_OK};
-    EXPECT_HR_EQ(Filter()->TransferCallback(0, &end), E_UNEXPECTED);  // nothing buffered to adjust
-    EXPECT_FALSE(filter->HasCurrentFilterStream());
-    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, 0u);
+// A page whose filter stream or buffer cannot be made is not lost (this used to answer the
+// driver E_OUTOFMEMORY, losing the page): the driver writes it into the application's stream
+// itself, every message tells the driver's own count, as in pass-through, one line says why,
+// and the next page is buffered and adjusted again.
+TEST_F(FilterFaultsHostTest, PageWhoseBufferCannotBeMadeGoesStraightToTheApplication) {
+    const struct {
+        const char* name;
+        Kind kind;
+        int k;
+        const wchar_t* line;
+    } cases[] = {
+        // The filter stream is the first heap block of a page's transfer.
+        {"filter stream refused", Kind::HeapAlloc, 1,
+         L"TAMOSCN_ImageFilter: image delivered as written, not adjusted: the page's filter "
+         L"stream could not be made, 0x8007000E (E_OUTOFMEMORY)\n"},
+        // The application's stream is the first memory stream; the page's buffer the second.
+        {"buffer refused", Kind::MemoryAlloc, 2,
+         L"TAMOSCN_ImageFilter: image delivered as written, not adjusted: the page's buffer "
+         L"could not be made, 0x8007000E (E_OUTOFMEMORY)\n"},
+    };
+    const std::vector<uint8_t> page = FaultPage();
+    simulated::DriverOptions options;
+    options.chunkBytes = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Initialise(100, 0);
+        CaughtTraceLines().clear();
+        host_faults::FailNth(c.kind, c.k);
+        const simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), page, options);
+        const int calls = host_faults::CallCount(c.kind);
+        host_faults::Reset();
+        ASSERT_GE(calls, c.k) << "the armed allocation was never asked for";
+        EXPECT_HR_EQ(run.getNextStream, S_OK);
+        EXPECT_HR_EQ(run.writeFailure, S_OK);
+        EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), page);
+        const std::vector<ReceivedMessage>& messages = app->Messages();
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages.front().params.ulTransferredBytes, 1000u);  // not 0, as when buffered
+        EXPECT_EQ(messages.back().params.lMessage, WIA_TRANSFER_MSG_END_OF_STREAM);
+        EXPECT_EQ(messages.back().params.ulTransferredBytes, page.size());
+        EXPECT_EQ(CaughtTraceLines(), std::vector<std::wstring>{c.line});
+        EXPECT_FALSE(filter->HasCurrentFilterStream());
+        EXPECT_FALSE(filter->IsStopped());
 
-    // The next image goes through whole.
-    ASSERT_HR_EQ(filter->InitializeFilter(item.get(), app.get()), S_OK);
-    EXPECT_HR_EQ(simulated::RunDriverTransfer(Filter(), FaultPage()).endOfStreamAnswer, S_OK);
-    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(FaultPage(), 100, 0));
+        const simulated::TransferRecord next = simulated::RunDriverTransfer(Filter(), page);
+        EXPECT_HR_EQ(next.endOfStreamAnswer, S_OK);
+        const std::vector<uint8_t> adjusted = EngineResult(page, 100, 0);
+        EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), adjusted);
+        EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, adjusted.size());
+    }
 }
 
 TEST_F(FilterFaultsHostTest, BufferGrowthRefusedForMemoryHandsThePageOver) {
@@ -69,7 +105,7 @@ TEST_F(FilterFaultsHostTest, BufferGrowthRefusedForMemoryHandsThePageOver) {
 // back to the driver and nothing reaches the application.
 TEST_F(FilterFaultsHostTest, EnginesOwnMemoryFailingIsAFailure) {
     Initialise(100, 0);
-    host_faults::FailNth(Kind::HeapAlloc, 1);  // the writer's block, the engine's first
+    host_faults::FailNth(Kind::HeapAlloc, 2);  // the writer's block, after the filter stream
     simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), FaultPage());
     host_faults::Reset();
     EXPECT_HR_EQ(run.endOfStreamAnswer, E_OUTOFMEMORY);

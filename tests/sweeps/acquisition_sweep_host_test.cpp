@@ -53,10 +53,13 @@ bool IsUnexaminedCall(const char* kind, int k) {
            name == "GdipCreateImageAttributes";
 }
 
-// The kinds of call through which the filter's page buffer gets its memory.
-bool IsBufferMemory(const char* kind) {
+// The calls through which the filter's page buffer gets its memory, and the filter stream's
+// own allocation, the first heap block of a transfer: a page they refuse reaches the
+// application as the driver wrote it.
+bool IsBufferMemory(const char* kind, int k) {
     const std::string name = kind;
-    return name == "MemoryAlloc" || name == "VirtualReserve" || name == "VirtualCommit";
+    return name == "MemoryAlloc" || name == "VirtualReserve" || name == "VirtualCommit" ||
+           (name == "HeapAlloc" && k == 1);
 }
 
 // A whole bitmap file: 'BM', bfSize the file's size, pixels inside it.
@@ -262,7 +265,7 @@ class AcquisitionRun : public SweepRun {
     // Observes, releases everything and checks the invariants. `expected` is what the
     // application's stream holds after a run without faults (empty: record it instead).
     // `bufferMemory`: the armed fault may refuse the filter's buffer memory (a memory stream's
-    // growth, a reservation or commit).
+    // creation or growth, a reservation or commit) or the filter stream itself.
     void Check(const std::string& where, std::vector<uint8_t>* expected, bool unexamined = false,
                bool bufferMemory = false) {
         SCOPED_TRACE(where);
@@ -294,7 +297,8 @@ class AcquisitionRun : public SweepRun {
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());
         } else if (ok && (case_.memoryBitmap || case_.format || bufferMemory) &&
                    received == Page()) {
-            // A buffer refused memory hands the page over: it arrives as written, not failed.
+            // A buffer (or filter stream) refused memory hands the page over: it arrives as
+            // written, not failed.
             // A MEMORYBMP, JPEG or PNG page whose format the filter could not read (its property
             // read's memory failing) is taken for a bitmap file, which it is not: refused, it
             // reaches the application whole, as the driver wrote it.
@@ -347,7 +351,7 @@ int SweepRunEveryCall(Run& run) {
         [&] { run.Run(); },
         [&](const char* kind, int k) {
             run.Check(std::string(kind) + " #" + std::to_string(k) + " " + GdiplusCallName(k),
-                      &expected, IsUnexaminedCall(kind, k), IsBufferMemory(kind));
+                      &expected, IsUnexaminedCall(kind, k), IsBufferMemory(kind, k));
         });
 }
 
