@@ -8,6 +8,7 @@
 #include "engine/jpeg/jpeg_page.h"
 #include "platform/host/fault_injection.h"
 #include "tests/jpeg/jpeg_builder.h"
+#include "tests/support/faulty_stream.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
