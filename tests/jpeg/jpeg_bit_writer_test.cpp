@@ -84,25 +84,28 @@ TEST(JpegBitWriterTest, MarkerAfterPaddingIsNotStuffed) {
                     (std::vector<uint8_t>{0x7F, 0xFF, 0xD3, 0xAB}));
 }
 
-// Many runs of stuffed bytes, several times the writer's gathering block: every byte once, in
-// order, across each time the gathered bytes go out.
+// Runs of the most a block can put out (64 codes of 27 bits, every byte stuffed), several
+// times the writer's gathering block: every byte once, in order, and none written past the
+// block (under the sanitizers) before the gathered bytes go out.
 TEST(JpegBitWriterTest, LongRunsCrossTheGatheringBlock) {
-    constexpr int kRuns = 1000;
+    constexpr int kRuns = 40;
     ByteBuilder out;
     std::vector<uint8_t> expected;
     {
         jpeg::BitWriter writer(&out);
         for (int r = 0; r < kRuns; ++r) {
             jpeg::BitWriter::Run run = writer.Begin();
-            // 64 bits a run: ones, then the run's number, so that a byte lost or doubled shows.
-            for (int i = 0; i < 7; ++i) {
-                jpeg::BitWriter::Put(run, 0xFF, 8);
+            // 1,720 ones (215 bytes), then the run's number, so that a byte lost or doubled
+            // shows.
+            for (int i = 0; i < 63; ++i)
+                jpeg::BitWriter::Put(run, 0x7FFFFFF, 27);
+            jpeg::BitWriter::Put(run, 0x7FFFF00u | static_cast<uint32_t>(r & 0x7F), 27);
+            writer.End(run);
+            for (int i = 0; i < 215; ++i) {
                 expected.push_back(0xFF);
                 expected.push_back(0x00);
             }
-            jpeg::BitWriter::Put(run, static_cast<uint32_t>(r & 0x7F), 8);
             expected.push_back(static_cast<uint8_t>(r & 0x7F));
-            writer.End(run);
         }
         writer.Align();
         ASSERT_TRUE(writer.Ok());
