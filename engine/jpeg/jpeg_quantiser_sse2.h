@@ -1,5 +1,5 @@
 // The writer's quantiser eight coefficients at a time with SSE2 (x86-64's baseline, so both
-// builds have it): the multiply-and-shift division of jpeg_encoder.cpp as two unsigned 16-bit
+// builds have it): the multiply-and-shift division of jpeg_block_source.cpp as two unsigned 16-bit
 // high multiplies, ((m + correction) * reciprocal) >> 16, then >> (shift - 16) as a multiply
 // by 2^(32 - shift) kept high. The same quotients wherever every term fits in 16 bits, which
 // the preparation checks.

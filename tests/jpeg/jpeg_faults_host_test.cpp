@@ -1,6 +1,7 @@
 // Host only (the fault seam): every allocation and every destination Write of the JPEG page
 // form made to fail in turn, and the heap it takes at its peak.
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "engine/jpeg/jpeg_page.h"
 #include "platform/host/fault_injection.h"
 #include "tests/jpeg/jpeg_builder.h"
+#include "tests/support/faulty_stream.h"
 #include "tests/support/host_seam_fixtures.h"
 #include "tests/support/stream_helpers.h"
 #include "tests/support/test_printers.h"
@@ -18,6 +20,10 @@ struct FaultPage {
     const char* name;
     JpegRecipe recipe;
 };
+
+void PrintTo(const FaultPage& page, std::ostream* os) {
+    *os << page.name;
+}
 
 std::vector<FaultPage> FaultPages() {
     JpegRecipe grey;
