@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/adjust_page.h"
+#include "filter/destination_write_watch.h"
 #include "filter/whole_stream_copy.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_size.h"
@@ -161,10 +162,46 @@ PageAnswer KBFilterStream::ApplyAdjustments() {
     // The size the application is told is the engine's (TellFileSize,
     // engine/destination_writer.h): a failure before the writing leaves the 0. Never the
     // destination's Stat size, which counts whatever the stream held before this file.
+    DestinationWriteWatch watch(destination_.get());
     const PageAnswer answer =
-        AdjustPage(*form_, inner_.get(), destination_.get(), Adjustment(brightness_, contrast_));
+        AdjustPage(*form_, inner_.get(), &watch, Adjustment(brightness_, contrast_));
+    destinationFailure_ = watch.FirstFailure();
     deliveredSize_ = answer.IsRefused() ? 0 : answer.sizeTold;
     return answer;
+}
+
+bool KBFilterStream::EngineRefusedMemory(const PageAnswer& answer) const {
+    return answer.IsFailed() && answer.code == E_OUTOFMEMORY && SUCCEEDED(destinationFailure_);
+}
+
+HRESULT KBFilterStream::CopyOverFailedPage(ULONG64 reached) {
+    HRESULT hr = RequireBuffer();
+    if (FAILED(hr))
+        return hr;
+    // Nothing written: the stream stands where the page begins (a stream that cannot seek
+    // takes it too). Else the writer stands after the bytes it wrote, its growth given back.
+    ULONG64 start = 0;
+    ULONG64 engineEnd = 0;
+    if (reached > 0) {
+        if (FAILED(StreamPosition(destination_.get(), &engineEnd)) || engineEnd < reached)
+            return S_FALSE;
+        start = engineEnd - reached;
+        if (FAILED(SeekTo(destination_.get(), start)))
+            return S_FALSE;
+    }
+    deliveredSize_ = 0;
+    hr = CopyHeldStream(inner_.get(), destination_.get(), &deliveredSize_);
+    if (FAILED(hr) || reached <= deliveredSize_)
+        return hr;
+    // The engine wrote past the driver's last byte: when the stream ends where the engine
+    // stopped, that tail goes, so that only the driver's bytes follow where the page began.
+    ULONG64 size = 0;
+    hr = StatStreamSize(destination_.get(), &size);
+    if (FAILED(hr) || size != engineEnd)
+        return hr;
+    ULARGE_INTEGER keep;
+    keep.QuadPart = start + deliveredSize_;
+    return destination_->SetSize(keep);
 }
 
 HRESULT KBFilterStream::CopyBufferedImage() {

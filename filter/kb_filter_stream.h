@@ -62,6 +62,18 @@ class KBFilterStream final : public ForwardingStream {
     // refusal (nothing was written). Adjusted with size 0 at once in pass-through mode; failed with
     // E_UNEXPECTED in adjusting mode without a buffer.
     PageAnswer ApplyAdjustments();
+    // Whether `answer` (ApplyAdjustments') failed for the engine's own memory: E_OUTOFMEMORY
+    // with every Write of the application's stream successful (a stream that refused to grow
+    // is the application's failure, and stays one).
+    bool EngineRefusedMemory(const PageAnswer& answer) const;
+    // For a page the engine failed for its memory after `reached` bytes reached the
+    // application's stream: puts that stream back where the page began (`reached` bytes
+    // before where the engine left it) and copies the buffered file there as the driver wrote
+    // it (CopyHeldStream: no memory of its own), giving back what the engine wrote past it; the
+    // delivered size is then the copy's. S_FALSE, nothing touched, when the engine wrote and
+    // the stream cannot be put back (it does not seek); else the copy's failure, by
+    // CopyBufferedImage's rule, or the failure to give back the engine's bytes past the copy.
+    HRESULT CopyOverFailedPage(ULONG64 reached);
     // Copies the buffered file into the destination as the driver wrote it (CopyHeldStream,
     // filter/whole_stream_copy.h: where the destination stands, in one run, from the buffer's
     // own bytes), storing its size
@@ -129,6 +141,8 @@ class KBFilterStream final : public ForwardingStream {
     ComPtr<IStream> destination_;
     ULONG64 deliveredSize_ = 0;
     HRESULT bufferResult_ = S_OK;
+    // The application's stream's first failing Write in the last ApplyAdjustments.
+    HRESULT destinationFailure_ = S_OK;
     HRESULT handOverResult_ = S_OK;
     HRESULT handOverCause_ = S_OK;
     bool handedOver_ = false;

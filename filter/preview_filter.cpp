@@ -62,6 +62,9 @@ class PreviewInputCopy final : public AsWrittenCopy {
     HRESULT Copy(ULONG64* delivered) override {
         return CopyWholeStream(input_, destination_, delivered);
     }
+    // A preview whose adjustment failed stays a failure: its input is the driver's stream,
+    // which this filter cannot copy without memory of its own.
+    HRESULT CopyOverFailure(const PageAnswer&, ULONG64*) override { return S_FALSE; }
 
   private:
     IStream* input_;

@@ -77,13 +77,22 @@ HRESULT TraceHandedOver(const KBFilterStream& stream, ULONG64 driversCount) {
     return S_OK;
 }
 
-// The driver's bytes of a buffered image, for a page the engine refused.
+// The driver's bytes of a buffered image, for a page the engine refused or failed for want of
+// its own memory.
 class BufferedImageCopy final : public AsWrittenCopy {
   public:
     explicit BufferedImageCopy(KBFilterStream* stream) : stream_(stream) {}
     HRESULT Copy(ULONG64* delivered) override {
         const HRESULT hr = stream_->CopyBufferedImage();
         *delivered = stream_->DeliveredSize();
+        return hr;
+    }
+    HRESULT CopyOverFailure(const PageAnswer& failed, ULONG64* delivered) override {
+        if (!stream_->EngineRefusedMemory(failed))
+            return S_FALSE;
+        const HRESULT hr = stream_->CopyOverFailedPage(failed.sizeTold);
+        if (hr != S_FALSE)
+            *delivered = stream_->DeliveredSize();
         return hr;
     }
 

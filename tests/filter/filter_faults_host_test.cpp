@@ -101,17 +101,32 @@ TEST_F(FilterFaultsHostTest, BufferGrowthRefusedForMemoryHandsThePageOver) {
     EXPECT_FALSE(filter->IsStopped());
 }
 
-// The engine's own working memory failing is a failure, not a refusal: its E_OUTOFMEMORY goes
-// back to the driver and nothing reaches the application.
-TEST_F(FilterFaultsHostTest, EnginesOwnMemoryFailingIsAFailure) {
+// The engine's own working memory refused (the writer's block, after the filter stream) loses
+// no page: the driver's bytes reach the application, told their true size, with one line that
+// says why, and the next page is adjusted. (This used to answer the driver E_OUTOFMEMORY and
+// deliver nothing.)
+TEST_F(FilterFaultsHostTest, EnginesOwnMemoryRefusedDeliversThePageAsWritten) {
     Initialise(100, 0);
-    host_faults::FailNth(Kind::HeapAlloc, 2);  // the writer's block, after the filter stream
-    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), FaultPage());
+    CaughtTraceLines().clear();
+    const std::vector<uint8_t> page = FaultPage();
+    host_faults::FailNth(Kind::HeapAlloc, 2);
+    simulated::TransferRecord run = simulated::RunDriverTransfer(Filter(), page);
+    const int calls = host_faults::CallCount(Kind::HeapAlloc);
     host_faults::Reset();
-    EXPECT_HR_EQ(run.endOfStreamAnswer, E_OUTOFMEMORY);
-    EXPECT_EQ(StreamSize(app->LastStream()), 0u);
-    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, 0u);
-    EXPECT_TRUE(filter->IsStopped());
+    ASSERT_GE(calls, 2) << "the writer's block was never asked for";
+    EXPECT_HR_EQ(run.endOfStreamAnswer, S_OK);
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), page);
+    EXPECT_EQ(app->Messages().back().params.ulTransferredBytes, page.size());
+    EXPECT_EQ(CaughtTraceLines(),
+              std::vector<std::wstring>{
+                  L"TAMOSCN_ImageFilter: image delivered as written, not adjusted: the engine was "
+                  L"refused memory, 0x8007000E (E_OUTOFMEMORY): " +
+                  std::to_wstring(page.size()) + L" bytes\n"});
+    EXPECT_FALSE(filter->IsStopped());
+
+    const simulated::TransferRecord next = simulated::RunDriverTransfer(Filter(), page);
+    EXPECT_HR_EQ(next.endOfStreamAnswer, S_OK);
+    EXPECT_BYTES_EQ(StreamBytes(app->LastStream()), EngineResult(page, 100, 0));
 }
 
 // The engine reads the buffer's bytes in place; the platform's decoder reads them through a

@@ -53,13 +53,14 @@ bool IsUnexaminedCall(const char* kind, int k) {
            name == "GdipCreateImageAttributes";
 }
 
-// The calls through which the filter's page buffer gets its memory, and the filter stream's
-// own allocation, the first heap block of a transfer: a page they refuse reaches the
-// application as the driver wrote it.
-bool IsBufferMemory(const char* kind, int k) {
+// The calls that refuse memory: the filter's page buffer's, the filter stream's own allocation
+// (the first heap block of a transfer), the engine's heap blocks and its GDI+ calls, which the
+// sweep fails with OutOfMemory. A page they refuse reaches the application as the driver wrote
+// it. (The engine's refusals once lost the page: only the filter's own were taken here.)
+bool RefusesMemory(const char* kind) {
     const std::string name = kind;
     return name == "MemoryAlloc" || name == "VirtualReserve" || name == "VirtualCommit" ||
-           (name == "HeapAlloc" && k == 1);
+           name == "HeapAlloc" || name == "GdipAlloc" || name == "GdiplusCall";
 }
 
 // A whole bitmap file: 'BM', bfSize the file's size, pixels inside it.
@@ -264,10 +265,10 @@ class AcquisitionRun : public SweepRun {
 
     // Observes, releases everything and checks the invariants. `expected` is what the
     // application's stream holds after a run without faults (empty: record it instead).
-    // `bufferMemory`: the armed fault may refuse the filter's buffer memory (a memory stream's
-    // creation or growth, a reservation or commit) or the filter stream itself.
+    // `memory`: the armed fault may refuse memory to the filter (its buffer, a memory stream's
+    // creation or growth, a reservation or commit; the filter stream itself) or to the engine.
     void Check(const std::string& where, std::vector<uint8_t>* expected, bool unexamined = false,
-               bool bufferMemory = false) {
+               bool memory = false) {
         SCOPED_TRACE(where);
         EXPECT_EQ(item_->References(), 1u);
         EXPECT_EQ(app_->References(), 1u);
@@ -295,10 +296,9 @@ class AcquisitionRun : public SweepRun {
                 ExpectWholeBitmap(received);
             ASSERT_NE(end, nullptr);
             EXPECT_EQ(end->params.ulTransferredBytes, received.size());
-        } else if (ok && (case_.memoryBitmap || case_.format || bufferMemory) &&
-                   received == Page()) {
-            // A buffer (or filter stream) refused memory hands the page over: it arrives as
-            // written, not failed.
+        } else if (ok && (case_.memoryBitmap || case_.format || memory) && received == Page()) {
+            // A buffer (or filter stream) refused memory hands the page over, and the engine
+            // refused memory delivers it as written: it arrives as written, not failed.
             // A MEMORYBMP, JPEG or PNG page whose format the filter could not read (its property
             // read's memory failing) is taken for a bitmap file, which it is not: refused, it
             // reaches the application whole, as the driver wrote it.
@@ -351,7 +351,7 @@ int SweepRunEveryCall(Run& run) {
         [&] { run.Run(); },
         [&](const char* kind, int k) {
             run.Check(std::string(kind) + " #" + std::to_string(k) + " " + GdiplusCallName(k),
-                      &expected, IsUnexaminedCall(kind, k), IsBufferMemory(kind, k));
+                      &expected, IsUnexaminedCall(kind, k), RefusesMemory(kind));
         });
 }
 
@@ -482,7 +482,7 @@ class PreviewRun : public SweepRun {
 
     // A preview has no page buffer: a memory fault is one like any other.
     void Check(const std::string& where, std::vector<uint8_t>* expected, bool unexamined,
-               bool /*bufferMemory*/) {
+               bool /*memory*/) {
         SCOPED_TRACE(where);
         EXPECT_EQ(item_->References(), 1u);
         EXPECT_EQ(app_->References(), 1u);
