@@ -115,8 +115,24 @@ ctest_suite() { # ctest_suite PRESET: the whole output in build/test-logs/PRESET
     return $rc
 }
 
+# gtest_cases PRESET: what GoogleTest counted in the suite just run, from the output CTest kept
+# of every test ("N GoogleTest cases, K skipped"); the skipped cases are listed in
+# build/test-logs/PRESET-skipped.txt. A CTest test runs a whole test suite, so CTest's own
+# count is of suites, and a skipped case shows only in GoogleTest's output.
+gtest_cases() {
+    local kept="$ROOT/build/$1/Testing/Temporary/LastTest.log" skipped="$LOGS/$1-skipped.txt" ran
+    [ -s "$kept" ] || return 0
+    tr -d '\r' <"$kept" | grep -E '^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$' |
+        sed -E 's/^\[  SKIPPED \] ([^ ]+) .*/\1/' | sort -u >"$skipped"
+    ran=$(tr -d '\r' <"$kept" | sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' |
+        awk '{n += $1} END {print n + 0}')
+    printf '%s GoogleTest cases, %s skipped' "$ran" "$(wc -l <"$skipped")"
+    [ -s "$skipped" ] && printf ' (build/test-logs/%s-skipped.txt)' "$1"
+    return 0
+}
+
 run_suite() { # run_suite PRESET: its folder held from the configure to the last test
-    local preset=$1 log="$LOGS/$1.log" rc line
+    local preset=$1 log="$LOGS/$1.log" rc line cases
     if ! tamoscn_tree_lock "$preset"; then
         record "$preset" 1 "build/$preset is not this line's (scripts/build-owners)"
         return
@@ -138,6 +154,8 @@ run_suite() { # run_suite PRESET: its folder held from the configure to the last
         line=$(grep -E 'No tests were found' "$log" | head -n 1)
         line=${line:-"ctest gave no summary (exit $rc)"}
     fi
+    cases=$(gtest_cases "$preset")
+    [ -z "$cases" ] || line="$line; $cases"
     banner "$preset: $line"
     record "$preset" "$rc" "$line"
     tamoscn_tree_unlock "$preset"
