@@ -6,7 +6,8 @@
 #                                   OUT <file> EACH <suite|case> TIMEOUT <s> LIST_TIMEOUT <s>)
 #
 # EACH suite: one CTest test per test suite, named `Suite.*` and run as
-# `--gtest_filter=Suite.*`, its cases in one process. EACH case: one per case, `Suite.Case`.
+# `--gtest_filter=Suite.*`, its cases in one process. EACH case: one per case, `Suite.Case`,
+# started before the short tests (COST; CTest goes by the times it measured once it has them).
 # A suite's test passes when every case of it passed or was skipped; GoogleTest's output, which
 # CTest keeps (and prints on a failure), names each case that failed or was skipped.
 
@@ -38,7 +39,7 @@ function(tamoscn_write_gtest_ctest_tests)
                " [==[--gtest_filter=${name}]==] --gtest_also_run_disabled_tests)\n"
                "set_tests_properties([==[${name}]==] PROPERTIES"
                " WORKING_DIRECTORY [==[${ARG_WORKING_DIR}]==] TIMEOUT ${ARG_TIMEOUT}"
-               " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+               " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] COST 10)\n")
         if(suite MATCHES "^DISABLED_" OR test MATCHES "^DISABLED_")
           string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
         endif()
