@@ -217,11 +217,11 @@ stage_fault_sweeps() {
     echo "fault-sweep points run: $points in $scenarios scenarios" >>"$LOGS/sweeps.log"
     banner "sweeps: $points fault points in $scenarios scenarios"
     figure sweeps "fault-sweep points run" "$points"
-    # CTest's result line of every sweep case: all passed, or the stage fails.
+    # GoogleTest's word on every sweep case that started: all passed, or the stage fails (a
+    # case that crashed started and never passed).
     local cases passed rc=0
-    cases=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: [^ ]*SweepHostTest\.' "$LOGS/host-asan.log")
-    passed=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: [^ ]*SweepHostTest\.' "$LOGS/host-asan.log" |
-        grep -c ' Passed ')
+    cases=$(grep -cE '^\[ RUN      \] [^ ]*SweepHostTest\.' "$out")
+    passed=$(grep -cE '^\[       OK \] [^ ]*SweepHostTest\.' "$out")
     [ "$points" -gt 0 ] && [ "$cases" -gt 0 ] && [ "$passed" = "$cases" ] || rc=1
     record sweeps "$rc" "$points fault points in $scenarios scenarios ($passed of $cases cases passed), every one checked for leaks and references"
 }
