@@ -68,14 +68,32 @@ record() { # record NAME STATUS(0 = passed) TEXT
     printf '%s\n%-12s %s\n' "$2" "$1" "$3" >"$RESULTS/$1.result"
 }
 
-# timed NAME WHAT COMMAND...: runs COMMAND and keeps its time as the figure "NAME: WHAT".
+# processor_seconds FILE: the user and system time of the finished children in FILE, the output
+# of the shell's own `times` (which must run in the shell itself: a subshell counts only its own).
+processor_seconds() {
+    awk 'NR == 2 {
+        n = 0
+        for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] }
+        printf "%d\n", n
+    }' "$1"
+}
+
+# timed NAME WHAT COMMAND...: runs COMMAND and keeps its time as the figure "NAME: WHAT", with
+# the processor time its processes took (user and system; a Wine suite's server, which outlives
+# the stage's processes, is not counted).
 timed() {
-    local name=$1 what=$2 t0 rc
+    local name=$1 what=$2 t0 rc c0 c1 scratch="$RESULTS/$1.cpu.$BASHPID"
     shift 2
     t0=$(date +%s)
+    times >"$scratch"
+    c0=$(processor_seconds "$scratch")
     "$@"
     rc=$?
-    printf '%-34s %s s\n' "stage $name: $what" "$(($(date +%s) - t0))" >>"$RESULTS/$name.times"
+    times >"$scratch"
+    c1=$(processor_seconds "$scratch")
+    rm -f "$scratch"
+    printf '%-34s %s s (processor %s s)\n' "stage $name: $what" "$(($(date +%s) - t0))" \
+        "$((c1 - c0))" >>"$RESULTS/$name.times"
     return $rc
 }
 
