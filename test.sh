@@ -48,7 +48,9 @@ tamoscn_tree_lock test-logs || exit 1
 mkdir -p "$LOGS"
 export WINEDEBUG=${WINEDEBUG:--all}
 
-scripts/bootstrap || { echo "test.sh: bootstrap failed; nothing was built" >&2; exit 1; }
+# The Wine prefix is made by the Windows line itself (below), beside the other lines' builds:
+# making it is mostly waiting for Wine.
+scripts/bootstrap --no-wine || { echo "test.sh: bootstrap failed; nothing was built" >&2; exit 1; }
 
 # --- results ------------------------------------------------------------------------------
 # The stages run side by side in subshells, so each keeps what it found in files: one summary
@@ -326,7 +328,7 @@ if [ "$quick" = 1 ]; then
 else
     # The Windows suite is the longest line; the other two fill the cores beside it. Each line
     # names itself (TAMOSCN_STAGE), so that a script it runs may build its own folders only.
-    { export TAMOSCN_STAGE=windows; run_suite windows; } &
+    { export TAMOSCN_STAGE=windows; tamoscn_wine_prepare; run_suite windows; } &
     { export TAMOSCN_STAGE=host; run_suite host; run_suite host-asan; stage_fault_sweeps; } &
     { export TAMOSCN_STAGE=fuzz; stage_fuzz; stage_tsan; stage_valgrind; } &
     wait
