@@ -30,6 +30,14 @@ function(tamoscn_test_flags)
     return()
   endif()
   foreach(target IN LISTS ARGN)
+    if(TAMOSCN_SANITIZE)
+      # The sanitizer build's test code keeps AddressSanitizer, whose redzones around the
+      # tests' own buffers catch the product writing past them, but not UndefinedBehavior-
+      # Sanitizer's checks of the tests' own arithmetic and pointers: a third of that build's
+      # time for the test objects (10.5 s against 6.7 s for one batch). The product's
+      # libraries keep both.
+      target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og> -g1)
     elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
