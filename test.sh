@@ -48,7 +48,9 @@ tamoscn_tree_lock test-logs || exit 1
 mkdir -p "$LOGS"
 export WINEDEBUG=${WINEDEBUG:--all}
 
-scripts/bootstrap || { echo "test.sh: bootstrap failed; nothing was built" >&2; exit 1; }
+# The Wine prefix is made by the Windows line itself (below), beside the other lines' builds:
+# making it is mostly waiting for Wine.
+scripts/bootstrap --no-wine || { echo "test.sh: bootstrap failed; nothing was built" >&2; exit 1; }
 
 # --- results ------------------------------------------------------------------------------
 # The stages run side by side in subshells, so each keeps what it found in files: one summary
@@ -68,14 +70,32 @@ record() { # record NAME STATUS(0 = passed) TEXT
     printf '%s\n%-12s %s\n' "$2" "$1" "$3" >"$RESULTS/$1.result"
 }
 
-# timed NAME WHAT COMMAND...: runs COMMAND and keeps its time as the figure "NAME: WHAT".
+# processor_seconds FILE: the user and system time of the finished children in FILE, the output
+# of the shell's own `times` (which must run in the shell itself: a subshell counts only its own).
+processor_seconds() {
+    awk 'NR == 2 {
+        n = 0
+        for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] }
+        printf "%d\n", n
+    }' "$1"
+}
+
+# timed NAME WHAT COMMAND...: runs COMMAND and keeps its time as the figure "NAME: WHAT", with
+# the processor time its processes took (user and system; a Wine suite's server, which outlives
+# the stage's processes, is not counted).
 timed() {
-    local name=$1 what=$2 t0 rc
+    local name=$1 what=$2 t0 rc c0 c1 scratch="$RESULTS/$1.cpu.$BASHPID"
     shift 2
     t0=$(date +%s)
+    times >"$scratch"
+    c0=$(processor_seconds "$scratch")
     "$@"
     rc=$?
-    printf '%-34s %s s\n' "stage $name: $what" "$(($(date +%s) - t0))" >>"$RESULTS/$name.times"
+    times >"$scratch"
+    c1=$(processor_seconds "$scratch")
+    rm -f "$scratch"
+    printf '%-34s %s s (processor %s s)\n' "stage $name: $what" "$(($(date +%s) - t0))" \
+        "$((c1 - c0))" >>"$RESULTS/$name.times"
     return $rc
 }
 
@@ -115,8 +135,24 @@ ctest_suite() { # ctest_suite PRESET: the whole output in build/test-logs/PRESET
     return $rc
 }
 
+# gtest_cases PRESET: what GoogleTest counted in the suite just run, from the output CTest kept
+# of every test ("N GoogleTest cases, K skipped"); the skipped cases are listed in
+# build/test-logs/PRESET-skipped.txt. A CTest test runs a whole test suite, so CTest's own
+# count is of suites, and a skipped case shows only in GoogleTest's output.
+gtest_cases() {
+    local kept="$ROOT/build/$1/Testing/Temporary/LastTest.log" skipped="$LOGS/$1-skipped.txt" ran
+    [ -s "$kept" ] || return 0
+    tr -d '\r' <"$kept" | grep -E '^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$' |
+        sed -E 's/^\[  SKIPPED \] ([^ ]+) .*/\1/' | sort -u >"$skipped"
+    ran=$(tr -d '\r' <"$kept" | sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' |
+        awk '{n += $1} END {print n + 0}')
+    printf '%s GoogleTest cases, %s skipped' "$ran" "$(wc -l <"$skipped")"
+    [ -s "$skipped" ] && printf ' (build/test-logs/%s-skipped.txt)' "$1"
+    return 0
+}
+
 run_suite() { # run_suite PRESET: its folder held from the configure to the last test
-    local preset=$1 log="$LOGS/$1.log" rc line
+    local preset=$1 log="$LOGS/$1.log" rc line cases
     if ! tamoscn_tree_lock "$preset"; then
         record "$preset" 1 "build/$preset is not this line's (scripts/build-owners)"
         return
@@ -138,6 +174,8 @@ run_suite() { # run_suite PRESET: its folder held from the configure to the last
         line=$(grep -E 'No tests were found' "$log" | head -n 1)
         line=${line:-"ctest gave no summary (exit $rc)"}
     fi
+    cases=$(gtest_cases "$preset")
+    [ -z "$cases" ] || line="$line; $cases"
     banner "$preset: $line"
     record "$preset" "$rc" "$line"
     tamoscn_tree_unlock "$preset"
@@ -199,11 +237,11 @@ stage_fault_sweeps() {
     echo "fault-sweep points run: $points in $scenarios scenarios" >>"$LOGS/sweeps.log"
     banner "sweeps: $points fault points in $scenarios scenarios"
     figure sweeps "fault-sweep points run" "$points"
-    # CTest's result line of every sweep case: all passed, or the stage fails.
+    # GoogleTest's word on every sweep case that started: all passed, or the stage fails (a
+    # case that crashed started and never passed).
     local cases passed rc=0
-    cases=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: [^ ]*SweepHostTest\.' "$LOGS/host-asan.log")
-    passed=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: [^ ]*SweepHostTest\.' "$LOGS/host-asan.log" |
-        grep -c ' Passed ')
+    cases=$(grep -cE '^\[ RUN      \] [^ ]*SweepHostTest\.' "$out")
+    passed=$(grep -cE '^\[       OK \] [^ ]*SweepHostTest\.' "$out")
     [ "$points" -gt 0 ] && [ "$cases" -gt 0 ] && [ "$passed" = "$cases" ] || rc=1
     record sweeps "$rc" "$points fault points in $scenarios scenarios ($passed of $cases cases passed), every one checked for leaks and references"
 }
@@ -290,7 +328,7 @@ if [ "$quick" = 1 ]; then
 else
     # The Windows suite is the longest line; the other two fill the cores beside it. Each line
     # names itself (TAMOSCN_STAGE), so that a script it runs may build its own folders only.
-    { export TAMOSCN_STAGE=windows; run_suite windows; } &
+    { export TAMOSCN_STAGE=windows; tamoscn_wine_prepare; run_suite windows; } &
     { export TAMOSCN_STAGE=host; run_suite host; run_suite host-asan; stage_fault_sweeps; } &
     { export TAMOSCN_STAGE=fuzz; stage_fuzz; stage_tsan; stage_valgrind; } &
     wait

@@ -190,6 +190,34 @@ def make_pages(seed):
 
 # --- the reader -----------------------------------------------------------------------------------
 
+def unfilter_row(kind, row, prior, step):
+    """One row's bytes with PNG's filter `kind` undone against the row above (`prior`)."""
+    out = bytearray(row)
+    n = len(out)
+    if kind == 0:
+        return out
+    if kind == 2:
+        up = np.frombuffer(row, np.uint8).astype(np.uint16) + np.frombuffer(prior, np.uint8)
+        return bytearray((up & 0xFF).astype(np.uint8).tobytes())
+    if kind == 1:
+        for i in range(step, n):
+            out[i] = (out[i] + out[i - step]) & 0xFF
+    elif kind == 3:
+        for i in range(min(step, n)):
+            out[i] = (out[i] + (prior[i] >> 1)) & 0xFF
+        for i in range(step, n):
+            out[i] = (out[i] + ((out[i - step] + prior[i]) >> 1)) & 0xFF
+    else:
+        # Paeth; at the row's left edge a and c are 0, so the predictor is the byte above.
+        for i in range(min(step, n)):
+            out[i] = (out[i] + prior[i]) & 0xFF
+        for i in range(step, n):
+            a, b, c = out[i - step], prior[i], prior[i - step]
+            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - c - c)
+            out[i] = (out[i] + (a if pa <= pb and pa <= pc else (b if pb <= pc else c))) & 0xFF
+    return out
+
+
 def read_png(data):
     """(header, palette, samples): samples (h, w, channels) of the file's depth."""
     chunks = chunks_of(data)
@@ -206,32 +234,16 @@ def read_png(data):
         if pw == 0 or ph == 0:
             continue
         row_bytes = (pw * bits + 7) // 8
-        prior = np.zeros(row_bytes, np.int32)
+        prior = bytes(row_bytes)
         rows = []
         for _ in range(ph):
             kind = raw[at]
-            row = np.frombuffer(raw[at + 1:at + 1 + row_bytes], np.uint8).astype(np.int32)
+            row = raw[at + 1:at + 1 + row_bytes]
+            if len(row) != row_bytes:
+                raise ValueError(f"image data ends {row_bytes - len(row)} bytes into a row")
             at += 1 + row_bytes
-            out = np.zeros(row_bytes, np.int32)
-            for i in range(row_bytes):
-                a = out[i - step] if i >= step else 0
-                b = prior[i]
-                c = prior[i - step] if i >= step else 0
-                if kind == 0:
-                    pred = 0
-                elif kind == 1:
-                    pred = a
-                elif kind == 2:
-                    pred = b
-                elif kind == 3:
-                    pred = (a + b) // 2
-                else:
-                    p = a + b - c
-                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                    pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                out[i] = (row[i] + pred) & 0xFF
-            prior = out
-            rows.append(out.astype(np.uint8))
+            prior = unfilter_row(kind, row, prior, step)
+            rows.append(np.frombuffer(bytes(prior), np.uint8))
         block = np.array(rows)
         if depth == 16:
             values = block.view(">u2").astype(np.uint16).reshape(ph, pw, channels)

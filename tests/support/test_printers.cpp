@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/wia_api.h"
 #include "tools/common/tool_text.h"
@@ -211,11 +212,13 @@ std::string GuidName(const GUID& guid) {
                                       const std::vector<uint8_t>& a,
                                       const std::vector<uint8_t>& b) {
     const size_t common = a.size() < b.size() ? a.size() : b.size();
+    // Equal bytes compared at once: a byte at a time, the unoptimised test builds spent most of
+    // a fault sweep in this comparison. The first difference is looked for only when there is one.
+    if (a.size() == b.size() && (common == 0 || std::memcmp(a.data(), b.data(), common) == 0))
+        return ::testing::AssertionSuccess();
     size_t at = 0;
     while (at < common && a[at] == b[at])
         ++at;
-    if (at == common && a.size() == b.size())
-        return ::testing::AssertionSuccess();
     // Eight bytes of each from a little before the first difference.
     const size_t from = at < 4 ? 0 : at - 4;
     auto window = [&](const std::vector<uint8_t>& v) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "platform/com_api.h"
@@ -50,7 +51,11 @@ void ShowModuleTrace() {}
 
 std::string ModuleVersionText(const std::filesystem::path& module) {
     std::ifstream in(module, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one piece, not a character at a time: a sanitizer build's module is megabytes,
+    // which took the unoptimised tool a second for every run.
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string bytes = read.str();
     static const char kMarker[] = "TAMOSCN-VERSION:";
     const size_t at = bytes.find(kMarker);
     if (at == std::string::npos)
