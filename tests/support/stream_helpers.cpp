@@ -51,12 +51,6 @@ ComPtr<IStream> StreamWithBytes(const std::vector<uint8_t>& bytes) {
     return stream;
 }
 
-HRESULT SeekTo(IStream* stream, ULONG64 offset) {
-    LARGE_INTEGER move;
-    move.QuadPart = static_cast<LONGLONG>(offset);
-    return stream->Seek(move, STREAM_SEEK_SET, nullptr);
-}
-
 ULONG64 StreamPosition(IStream* stream) {
     LARGE_INTEGER zero;
     zero.QuadPart = 0;

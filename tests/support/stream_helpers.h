@@ -7,6 +7,7 @@
 
 #include "platform/com_api.h"
 #include "platform/com_ptr.h"
+#include "platform/stream_size.h"  // SeekTo
 
 // A new stream holding `bytes`, positioned at 0. Fails the current test (and returns an empty
 // holder) if the stream cannot be made or written.
@@ -29,9 +30,6 @@ ULONG64 StreamSize(IStream* stream);
 
 // The current seek position (0 and a test failure if Seek fails).
 ULONG64 StreamPosition(IStream* stream);
-
-// Moves the position to `offset` from the beginning; returns Seek's result.
-HRESULT SeekTo(IStream* stream, ULONG64 offset);
 
 // The records IStream's Seek, SetSize and CopyTo take, from plain numbers.
 inline LARGE_INTEGER Offset(LONGLONG value) {
